@@ -1,0 +1,305 @@
+#include "imaging/jpeg_codec.h"
+
+#include <csetjmp>
+#include <cstddef>
+#include <cstdio>  // jpeglib.h needs FILE and size_t declared first
+#include <cstdlib>
+#include <memory>
+
+#include <jpeglib.h>
+// After jpeglib.h: the warning and error codes used by the memory source and destination.
+#include <jerror.h>
+
+// libjpeg reports fatal errors through error_exit, which must not return. Ours
+// longjmps to RunGuarded(), the only setjmp here; the steps it runs are plain
+// functions over raw pointers, so no C++ object lives in the frames a longjmp
+// skips. The library objects, the pixel block and the encoded block are owned by
+// the public functions and released on every return.
+
+namespace marrowby {
+namespace {
+
+// A picture whose block would pass this is refused before anything is allocated.
+constexpr std::uint64_t kMaxPixelBlockBytes = std::uint64_t{1} << 30;
+
+constexpr std::uint32_t kMinimumStreamBytes = 6;
+constexpr std::size_t kInitialBlockBytes = 4096;
+
+struct SilentErrorManager {
+  jpeg_error_mgr pub;
+  std::jmp_buf exit;
+};
+
+[[noreturn]] void JumpToGuard(j_common_ptr cinfo) {
+  auto* manager = reinterpret_cast<SilentErrorManager*>(cinfo->err);
+  std::longjmp(manager->exit, 1);
+}
+
+void DiscardMessage(j_common_ptr) {}
+
+void InstallSilentErrors(SilentErrorManager& manager) {
+  jpeg_std_error(&manager.pub);
+  manager.pub.error_exit = JumpToGuard;
+  manager.pub.output_message = DiscardMessage;
+}
+
+using GuardedStep = void (*)(void*);
+
+// The one place that catches libjpeg's error exit.
+bool RunGuarded(SilentErrorManager* manager, GuardedStep step, void* context) {
+  if (setjmp(manager->exit)) {
+    return false;
+  }
+  step(context);
+  return true;
+}
+
+// ---- decoding ----
+
+// Reads straight from the caller's bytes. When they run out, a fake end-of-image
+// marker ends the picture, so a cut stream never reads past the buffer; the
+// decoder fills the missing rows as for any premature end of data.
+const JOCTET kFakeEndOfImage[2] = {0xFF, JPEG_EOI};
+
+void InitSource(j_decompress_ptr) {}
+void TermSource(j_decompress_ptr) {}
+
+boolean FillFromEnd(j_decompress_ptr cinfo) {
+  WARNMS(cinfo, JWRN_JPEG_EOF);
+  cinfo->src->next_input_byte = kFakeEndOfImage;
+  cinfo->src->bytes_in_buffer = sizeof kFakeEndOfImage;
+  return TRUE;
+}
+
+void SkipInput(j_decompress_ptr cinfo, long count) {
+  jpeg_source_mgr* source = cinfo->src;
+  if (count <= 0) {
+    return;
+  }
+  const auto skip = static_cast<std::size_t>(count) < source->bytes_in_buffer
+                        ? static_cast<std::size_t>(count)
+                        : source->bytes_in_buffer;
+  source->next_input_byte += skip;
+  source->bytes_in_buffer -= skip;
+}
+
+struct Decompressor {
+  jpeg_decompress_struct cinfo{};
+  SilentErrorManager errors{};
+  jpeg_source_mgr source{};
+  Decompressor() {
+    InstallSilentErrors(errors);
+    cinfo.err = &errors.pub;
+  }
+  Decompressor(const Decompressor&) = delete;
+  Decompressor& operator=(const Decompressor&) = delete;
+  // Safe on a zeroed or half-made object: it releases only what the library made.
+  ~Decompressor() { jpeg_destroy_decompress(&cinfo); }
+};
+
+struct HeaderStep {
+  jpeg_decompress_struct* cinfo;
+  jpeg_source_mgr* source;
+  const std::uint8_t* data;
+  std::uint32_t size;
+  bool headerOk;
+};
+
+void ReadHeader(void* context) {
+  auto* step = static_cast<HeaderStep*>(context);
+  jpeg_decompress_struct* cinfo = step->cinfo;
+  jpeg_create_decompress(cinfo);
+  step->source->init_source = InitSource;
+  step->source->fill_input_buffer = FillFromEnd;
+  step->source->skip_input_data = SkipInput;
+  step->source->resync_to_restart = jpeg_resync_to_restart;
+  step->source->term_source = TermSource;
+  step->source->next_input_byte = step->data;
+  step->source->bytes_in_buffer = step->size;
+  cinfo->src = step->source;
+  step->headerOk = jpeg_read_header(cinfo, TRUE) == JPEG_HEADER_OK;
+}
+
+void StartDecompress(void* context) {
+  auto* cinfo = static_cast<jpeg_decompress_struct*>(context);
+  // Colour and greyscale both come out as B, G, R, 255 (grey repeated into the
+  // three colour bytes), the same bytes a conversion of RGB or grey rows would give.
+  cinfo->out_color_space = JCS_EXT_BGRA;
+  jpeg_start_decompress(cinfo);
+}
+
+struct ScanlineStep {
+  jpeg_decompress_struct* cinfo;
+  std::uint8_t* block;
+  std::size_t rowBytes;
+};
+
+void ReadScanlines(void* context) {
+  auto* step = static_cast<ScanlineStep*>(context);
+  jpeg_decompress_struct* cinfo = step->cinfo;
+  while (cinfo->output_scanline < cinfo->output_height) {
+    JSAMPROW row = step->block + std::size_t{cinfo->output_scanline} * step->rowBytes;
+    jpeg_read_scanlines(cinfo, &row, 1);
+  }
+  jpeg_finish_decompress(cinfo);
+}
+
+// ---- encoding ----
+
+// A growing std::malloc'd block, like the library's memory destination, but one
+// that we own: on failure part-way the block is freed here, which the library's
+// own destination leaves to a caller that cannot see its latest buffer.
+struct MemoryDestination {
+  jpeg_destination_mgr pub;
+  JOCTET* buffer;
+  std::size_t capacity;
+};
+
+void InitDestination(j_compress_ptr) {}
+
+boolean GrowDestination(j_compress_ptr cinfo) {
+  auto* destination = reinterpret_cast<MemoryDestination*>(cinfo->dest);
+  const std::size_t grown = destination->capacity * 2;
+  auto* buffer = static_cast<JOCTET*>(std::realloc(destination->buffer, grown));
+  if (buffer == nullptr) {
+    ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 10);
+  }
+  destination->pub.next_output_byte = buffer + destination->capacity;
+  destination->pub.free_in_buffer = grown - destination->capacity;
+  destination->buffer = buffer;
+  destination->capacity = grown;
+  return TRUE;
+}
+
+void TermDestination(j_compress_ptr) {}
+
+struct Compressor {
+  jpeg_compress_struct cinfo{};
+  SilentErrorManager errors{};
+  MemoryDestination destination{};
+  Compressor() {
+    InstallSilentErrors(errors);
+    cinfo.err = &errors.pub;
+  }
+  Compressor(const Compressor&) = delete;
+  Compressor& operator=(const Compressor&) = delete;
+  ~Compressor() {
+    jpeg_destroy_compress(&cinfo);
+    std::free(destination.buffer);
+  }
+};
+
+struct EncodeStep {
+  jpeg_compress_struct* cinfo;
+  jpeg_destination_mgr* destination;
+  const std::uint8_t* rgb;
+  JDIMENSION width;
+  JDIMENSION height;
+  int quality;
+};
+
+void Compress(void* context) {
+  auto* step = static_cast<EncodeStep*>(context);
+  jpeg_compress_struct* cinfo = step->cinfo;
+  jpeg_create_compress(cinfo);
+  cinfo->dest = step->destination;  // after create, which clears the object
+  cinfo->image_width = step->width;
+  cinfo->image_height = step->height;
+  cinfo->input_components = 3;
+  cinfo->in_color_space = JCS_RGB;
+  jpeg_set_defaults(cinfo);
+  jpeg_set_quality(cinfo, step->quality, TRUE);
+  jpeg_start_compress(cinfo, TRUE);
+  const std::size_t rowBytes = std::size_t{step->width} * 3;
+  while (cinfo->next_scanline < cinfo->image_height) {
+    // The library only reads input rows; its prototype lacks the const.
+    JSAMPROW row =
+        const_cast<JSAMPROW>(step->rgb + std::size_t{cinfo->next_scanline} * rowBytes);
+    jpeg_write_scanlines(cinfo, &row, 1);
+  }
+  jpeg_finish_compress(cinfo);
+}
+
+struct FreeDeleter {
+  void operator()(void* block) const { std::free(block); }
+};
+
+}  // namespace
+
+bool DecodeJpeg(const std::uint8_t* data, std::uint32_t size, std::uint8_t** pixels,
+                int* width, int* height, int* bitsPerPixel) {
+  if (data == nullptr || size < kMinimumStreamBytes || pixels == nullptr ||
+      width == nullptr || height == nullptr || bitsPerPixel == nullptr) {
+    return false;
+  }
+  Decompressor decoder;
+  HeaderStep header{&decoder.cinfo, &decoder.source, data, size, false};
+  if (!RunGuarded(&decoder.errors, ReadHeader, &header) || !header.headerOk) {
+    return false;
+  }
+  // Only colour and greyscale streams; CMYK and YCCK come out with 4 components.
+  if (decoder.cinfo.out_color_space != JCS_RGB &&
+      decoder.cinfo.out_color_space != JCS_GRAYSCALE) {
+    return false;
+  }
+  // No scaling, so the output has the stream's size. 64-bit: no wrap-around.
+  const std::uint64_t blockBytes =
+      std::uint64_t{decoder.cinfo.image_width} * decoder.cinfo.image_height * 4;
+  if (blockBytes == 0 || blockBytes > kMaxPixelBlockBytes) {
+    return false;
+  }
+  if (!RunGuarded(&decoder.errors, StartDecompress, &decoder.cinfo) ||
+      decoder.cinfo.output_components != 4 ||
+      std::uint64_t{decoder.cinfo.output_width} * decoder.cinfo.output_height * 4 !=
+          blockBytes) {
+    return false;
+  }
+
+  std::unique_ptr<std::uint8_t, FreeDeleter> block(
+      static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(blockBytes))));
+  if (!block) {
+    return false;
+  }
+  ScanlineStep scan{&decoder.cinfo, block.get(), std::size_t{decoder.cinfo.output_width} * 4};
+  if (!RunGuarded(&decoder.errors, ReadScanlines, &scan)) {
+    return false;
+  }
+
+  *pixels = block.release();
+  *width = static_cast<int>(decoder.cinfo.output_width);
+  *height = static_cast<int>(decoder.cinfo.output_height);
+  *bitsPerPixel = 32;
+  return true;
+}
+
+bool EncodeJpeg(const std::uint8_t* rgb, int width, int height, std::uint8_t** block,
+                unsigned long* blockSize, int quality) {
+  if (rgb == nullptr || width <= 0 || height <= 0 || block == nullptr ||
+      blockSize == nullptr) {
+    return false;
+  }
+  Compressor encoder;
+  encoder.destination.buffer = static_cast<JOCTET*>(std::malloc(kInitialBlockBytes));
+  if (encoder.destination.buffer == nullptr) {
+    return false;
+  }
+  encoder.destination.capacity = kInitialBlockBytes;
+  encoder.destination.pub.next_output_byte = encoder.destination.buffer;
+  encoder.destination.pub.free_in_buffer = kInitialBlockBytes;
+  encoder.destination.pub.init_destination = InitDestination;
+  encoder.destination.pub.empty_output_buffer = GrowDestination;
+  encoder.destination.pub.term_destination = TermDestination;
+
+  EncodeStep step{&encoder.cinfo, &encoder.destination.pub, rgb, static_cast<JDIMENSION>(width),
+                  static_cast<JDIMENSION>(height), quality};
+  if (!RunGuarded(&encoder.errors, Compress, &step)) {
+    return false;
+  }
+  *blockSize = static_cast<unsigned long>(encoder.destination.capacity -
+                                          encoder.destination.pub.free_in_buffer);
+  *block = encoder.destination.buffer;
+  encoder.destination.buffer = nullptr;
+  return true;
+}
+
+}  // namespace marrowby

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+
+namespace marrowby {
+
+// Decodes a complete JPEG stream (colour or greyscale, baseline or progressive)
+// into a new block of 32-bit pixels: bytes B, G, R, 255, rows top-down, no
+// padding. The block comes from std::malloc; the caller releases it with std::free.
+// A stream cut short still gives a whole picture (the missing rows are filled by
+// the decoder). CMYK/YCCK streams, damaged headers and pictures whose block would
+// pass 1 GiB give false; on false nothing is stored and nothing stays allocated.
+bool DecodeJpeg(const std::uint8_t* data, std::uint32_t size, std::uint8_t** pixels,
+                int* width, int* height, int* bitsPerPixel);
+
+// Encodes packed rows of R, G, B bytes (width x 3 per row, top-down) as a baseline
+// JFIF stream at the given quality (1..100; the library clamps). On success *block
+// receives a std::malloc'd stream of *blockSize bytes that the caller releases with
+// std::free; on false both outputs are left as they were.
+bool EncodeJpeg(const std::uint8_t* rgb, int width, int height, std::uint8_t** block,
+                unsigned long* blockSize, int quality);
+
+}  // namespace marrowby

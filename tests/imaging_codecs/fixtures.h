@@ -1,0 +1,92 @@
+#pragma once
+
+// Small picture writers for the codec tests: they drive libpng and libjpeg
+// directly, so each test makes exactly the stream it needs.
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace marrowby::test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A picture as straight (not premultiplied) R, G, B, A bytes, rows top-down.
+struct Rgba {
+  int width = 0;
+  int height = 0;
+  Bytes samples;
+};
+
+// Varied colours and alphas (including 0 and 255) so that every channel and
+// every interlace pass carries different values.
+Rgba MakePattern(int width, int height);
+
+// A smooth picture, the kind JPEG keeps close.
+Rgba MakeSmoothPicture(int width, int height);
+
+// Grey types take the red byte; palette pictures index a palette of their colours.
+// `transparentRgb` (0xRRGGBB, for RGB) adds a tRNS chunk marking that colour.
+Bytes WritePng(const Rgba& picture, int colourType, int bitDepth = 8, bool interlaced = false,
+               std::optional<std::uint32_t> transparentRgb = std::nullopt);
+
+// A PNG made of a signature, an IHDR with these values and one IDAT holding
+// `idat` (CRCs correct), then IEND.
+Bytes WritePngChunks(std::uint32_t width, std::uint32_t height, int bitDepth, int colourType,
+                     const Bytes& idat);
+
+// The start of a zlib stream holding `raw` in stored (uncompressed) blocks; the
+// stream is left open, as if the data went on.
+Bytes ZlibStoredPrefix(const Bytes& raw);
+
+// What a decoder should deliver for a straight RGBA picture: B, G, R, A with the
+// colour multiplied by alpha / 255, rounded down (or alpha taken as 255 when opaque).
+Bytes PremultipliedBgra(const Rgba& picture, bool opaque);
+
+struct JpegOptions {
+  int components = 3;  // 1 grey, 3 colour, 4 CMYK
+  bool ycck = false;   // with 4 components: store as YCCK instead of CMYK
+  bool progressive = false;
+  int quality = 90;
+};
+
+// Grey takes the red byte; CMYK takes R, G, B, A as C, M, Y, K.
+Bytes WriteJpeg(const Rgba& picture, const JpegOptions& options);
+
+// Reference decode by the library with its default output (RGB or grey), widened
+// to B, G, R, 255 in the test.
+Bytes ReferenceDecodeJpeg(const Bytes& stream, int* width, int* height);
+
+// Offset of header segment 0xFF `code` (before the first scan) in a JPEG stream, or npos.
+std::size_t FindMarker(const Bytes& stream, std::uint8_t code);
+
+struct FreeDeleter {
+  void operator()(void* block) const { std::free(block); }
+};
+using MallocBlock = std::unique_ptr<std::uint8_t, FreeDeleter>;
+
+using DecodeFunction = bool (*)(const std::uint8_t*, std::uint32_t, std::uint8_t**, int*,
+                                int*, int*);
+
+// One decoder call. On false, `outputsUntouched` says whether the outputs still
+// hold the values they had before the call.
+struct Decoded {
+  bool ok = false;
+  bool outputsUntouched = false;
+  MallocBlock pixels;
+  int width = 0;
+  int height = 0;
+  int bitsPerPixel = 0;
+
+  // The block as bytes (width x height x 4).
+  Bytes Pixels() const;
+};
+
+Decoded RunDecoder(DecodeFunction decode, const std::uint8_t* data, std::size_t size);
+inline Decoded RunDecoder(DecodeFunction decode, const Bytes& stream) {
+  return RunDecoder(decode, stream.data(), stream.size());
+}
+
+}  // namespace marrowby::test

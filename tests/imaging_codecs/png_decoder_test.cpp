@@ -1,0 +1,205 @@
+#include "imaging/png_decoder.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <string>
+
+#include "fixtures.h"
+
+namespace marrowby::test {
+namespace {
+
+const std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+Rgba OnePixelRow(std::initializer_list<std::uint8_t> rgbaSamples) {
+  Rgba picture;
+  picture.samples = rgbaSamples;
+  picture.width = static_cast<int>(picture.samples.size() / 4);
+  picture.height = 1;
+  return picture;
+}
+
+TEST(DecodePng, RefusesShortOrForeignInputAndLeavesOutputsAlone) {
+  const std::uint8_t notPng[8] = {'G', 'I', 'F', '8', '9', 'a', 0, 0};
+  struct Case {
+    const char* name;
+    const std::uint8_t* data;
+    std::size_t size;
+  };
+  const Case cases[] = {
+      {"null", nullptr, 64},
+      {"empty", kSignature, 0},
+      {"five bytes", kSignature, 5},
+      {"seven bytes", kSignature, 7},
+      {"foreign signature", notPng, 8},
+      {"signature alone", kSignature, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Decoded decoded = RunDecoder(DecodePng, c.data, c.size);
+    EXPECT_FALSE(decoded.ok);
+    EXPECT_TRUE(decoded.outputsUntouched);
+  }
+}
+
+TEST(DecodePng, DamagedStreamsFailWithoutLeaks) {
+  const Bytes good = WritePng(MakePattern(16, 16), PNG_COLOR_TYPE_RGB_ALPHA);
+  ASSERT_TRUE(RunDecoder(DecodePng, good).ok);
+
+  Bytes badIdatCrc = good;
+  badIdatCrc[good.size() - 12 - 8] ^= 0x40;  // a byte of the last IDAT's data
+  Bytes zeroWidth = WritePngChunks(0, 4, 8, PNG_COLOR_TYPE_RGB_ALPHA, {0x78, 0x9C});
+  Bytes badDepth = WritePngChunks(4, 4, 4, PNG_COLOR_TYPE_RGB, {0x78, 0x9C});
+  Bytes notZlib = WritePngChunks(4, 4, 8, PNG_COLOR_TYPE_RGB_ALPHA, Bytes(40, 0xAB));
+  struct Case {
+    const char* name;
+    Bytes stream;
+  };
+  const Case cases[] = {
+      {"cut after the header chunk", Bytes(good.begin(), good.begin() + 33)},
+      {"cut in the image data", Bytes(good.begin(), good.begin() + good.size() / 2)},
+      {"cut before the end chunk", Bytes(good.begin(), good.end() - 12)},
+      {"image data checksum", badIdatCrc},
+      {"zero width", zeroWidth},
+      {"bit depth 4 for RGB", badDepth},
+      {"image data not deflate", notZlib},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Decoded decoded = RunDecoder(DecodePng, c.stream);
+    EXPECT_FALSE(decoded.ok);
+    EXPECT_TRUE(decoded.outputsUntouched);
+  }
+}
+
+// A hostile header must not reach the allocator: 65535 x 65535 x 4 is 16 GiB, and
+// 32768 x 32768 x 4 wraps to 0 in 32-bit arithmetic. The image data holds a real
+// first row, so a block sized wrongly would be written past its end.
+TEST(DecodePng, RefusesPicturesBeyondTheBlockLimit) {
+  struct Case {
+    std::uint32_t width, height;
+  };
+  for (const Case& c : {Case{65535, 65535}, Case{32768, 32768}, Case{16385, 16384}}) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    const Bytes firstRow(1 + std::size_t{c.width} * 4, 0);
+    const Bytes stream = WritePngChunks(c.width, c.height, 8, PNG_COLOR_TYPE_RGB_ALPHA,
+                                        ZlibStoredPrefix(firstRow));
+    Decoded decoded = RunDecoder(DecodePng, stream);
+    EXPECT_FALSE(decoded.ok);
+    EXPECT_TRUE(decoded.outputsUntouched);
+  }
+}
+
+TEST(DecodePng, RejectsPaletteAndGreyPictures) {
+  const Rgba picture = MakePattern(5, 4);
+  struct Case {
+    const char* name;
+    int colourType;
+    int bitDepth;
+  };
+  const Case cases[] = {
+      {"palette", PNG_COLOR_TYPE_PALETTE, 8},
+      {"grey", PNG_COLOR_TYPE_GRAY, 8},
+      {"grey 16-bit", PNG_COLOR_TYPE_GRAY, 16},
+      {"grey with alpha", PNG_COLOR_TYPE_GRAY_ALPHA, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Decoded decoded = RunDecoder(DecodePng, WritePng(picture, c.colourType, c.bitDepth));
+    EXPECT_FALSE(decoded.ok);
+    EXPECT_TRUE(decoded.outputsUntouched);
+  }
+}
+
+TEST(DecodePng, PremultipliesAndReordersSinglePixels) {
+  struct Case {
+    const char* name;
+    int colourType;
+    Rgba picture;
+    Bytes expected;
+  };
+  const Case cases[] = {
+      {"half-transparent RGBA", PNG_COLOR_TYPE_RGB_ALPHA, OnePixelRow({50, 100, 200, 128}),
+       {100, 50, 25, 128}},
+      {"transparent RGBA loses its colour", PNG_COLOR_TYPE_RGB_ALPHA,
+       OnePixelRow({9, 99, 199, 0}), {0, 0, 0, 0}},
+      {"opaque RGBA keeps its colour", PNG_COLOR_TYPE_RGB_ALPHA, OnePixelRow({1, 2, 3, 255}),
+       {3, 2, 1, 255}},
+      {"RGB is opaque", PNG_COLOR_TYPE_RGB, OnePixelRow({1, 2, 3, 0}), {3, 2, 1, 255}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Decoded decoded = RunDecoder(DecodePng, WritePng(c.picture, c.colourType));
+    ASSERT_TRUE(decoded.ok);
+    EXPECT_EQ(decoded.width, 1);
+    EXPECT_EQ(decoded.height, 1);
+    EXPECT_EQ(decoded.bitsPerPixel, 32);
+    EXPECT_EQ(decoded.Pixels(), c.expected);
+  }
+}
+
+// 16-bit samples and Adam7 interlacing change the stream, never the pixels.
+// Odd sizes leave some interlace passes short or empty.
+TEST(DecodePng, DepthAndInterlacingGiveTheSamePixels) {
+  const Rgba picture = MakePattern(13, 11);
+  struct Case {
+    const char* name;
+    int colourType;
+    int bitDepth;
+    bool interlaced;
+  };
+  const Case cases[] = {
+      {"RGBA 8", PNG_COLOR_TYPE_RGB_ALPHA, 8, false},
+      {"RGBA 16", PNG_COLOR_TYPE_RGB_ALPHA, 16, false},
+      {"RGBA 8 interlaced", PNG_COLOR_TYPE_RGB_ALPHA, 8, true},
+      {"RGBA 16 interlaced", PNG_COLOR_TYPE_RGB_ALPHA, 16, true},
+      {"RGB 8", PNG_COLOR_TYPE_RGB, 8, false},
+      {"RGB 16", PNG_COLOR_TYPE_RGB, 16, false},
+      {"RGB 8 interlaced", PNG_COLOR_TYPE_RGB, 8, true},
+      {"RGB 16 interlaced", PNG_COLOR_TYPE_RGB, 16, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes stream = WritePng(picture, c.colourType, c.bitDepth, c.interlaced);
+    Decoded decoded = RunDecoder(DecodePng, stream);
+    ASSERT_TRUE(decoded.ok);
+    EXPECT_EQ(decoded.width, 13);
+    EXPECT_EQ(decoded.height, 11);
+    EXPECT_EQ(decoded.Pixels(),
+              PremultipliedBgra(picture, c.colourType == PNG_COLOR_TYPE_RGB));
+  }
+}
+
+// RGB with a transparency chunk: the marked colour becomes fully transparent
+// (premultiplied to zero), every other pixel stays opaque.
+TEST(DecodePng, RgbTransparencyChunkBecomesAlpha) {
+  Rgba picture = MakePattern(6, 5);
+  const std::uint8_t marked[3] = {10, 20, 30};
+  Rgba expectedPicture = picture;
+  for (std::size_t i = 0; i < picture.samples.size(); i += 4) {
+    const bool transparent = (i / 4) % 4 == 1;
+    if (transparent) {
+      std::copy(marked, marked + 3, &picture.samples[i]);
+    }
+    expectedPicture.samples[i + 3] = transparent ? 0 : 255;
+  }
+  const Bytes expected = PremultipliedBgra(expectedPicture, false);
+  struct Case {
+    const char* name;
+    int bitDepth;
+    bool interlaced;
+  };
+  for (const Case& c : {Case{"8-bit", 8, false}, Case{"16-bit", 16, false},
+                        Case{"8-bit interlaced", 8, true}}) {
+    SCOPED_TRACE(c.name);
+    const Bytes stream =
+        WritePng(picture, PNG_COLOR_TYPE_RGB, c.bitDepth, c.interlaced, 0x0A141E);
+    Decoded decoded = RunDecoder(DecodePng, stream);
+    ASSERT_TRUE(decoded.ok);
+    EXPECT_EQ(decoded.Pixels(), expected);
+  }
+}
+
+}  // namespace
+}  // namespace marrowby::test
