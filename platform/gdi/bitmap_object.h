@@ -17,9 +17,20 @@ struct BitmapObject final : GdiObject {
   int bitsPerPixel = 32;
   int stride = 0;  // bytes per row
   std::unique_ptr<std::uint8_t[]> pixels;
-  HDC selectedInto = nullptr;  // the DC holding it, if any (one at a time)
+  HDC selectedInto = nullptr;  // the DC holding it, if any (one at a time; never set for stock)
 
   std::uint8_t* Bits() const { return pixels.get(); }
 };
+
+// Largest pixel block we hand out; anything bigger is a caller's mistake.
+inline constexpr std::uint64_t kMaxBitmapBytes = std::uint64_t{1} << 30;
+
+// A bitmap of width x height pixels, all bytes zero; null for a non-positive
+// size, one above kMaxBitmapBytes, or when memory runs out.
+std::unique_ptr<BitmapObject> MakeBitmap(int width, int height);
+
+// The stock 1x1 bitmap every memory DC holds at first. Any number of DCs may
+// hold it at once; it is never deleted.
+HBITMAP StockBitmap();
 
 }  // namespace marrowby::platform::gdi

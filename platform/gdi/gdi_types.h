@@ -23,6 +23,13 @@ using HICON = HICON__*;
 using HGDIOBJ = void*;
 using HWND = void*;
 
+// Failure results of the colour setters and getters.
+inline constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
+
+// GetStockObject indices we support (both give the stock default font).
+inline constexpr int SYSTEM_FONT = 13;
+inline constexpr int DEFAULT_GUI_FONT = 17;
+
 // Region combine modes and region kinds.
 inline constexpr int RGN_AND = 1;
 inline constexpr int RGN_OR = 2;

@@ -1,0 +1,59 @@
+#include "platform/gdi/bitmap.h"
+
+#include <cstdint>
+#include <new>
+
+#include "platform/gdi/bitmap_object.h"
+#include "platform/gdi/device_context_object.h"
+
+namespace marrowby::platform {
+namespace gdi {
+
+std::unique_ptr<BitmapObject> MakeBitmap(int width, int height) {
+  if (width <= 0 || height <= 0) return nullptr;
+  const std::uint64_t bytes = std::uint64_t(width) * std::uint64_t(height) * 4;
+  if (bytes > kMaxBitmapBytes) return nullptr;
+  auto bitmap = std::unique_ptr<BitmapObject>(new (std::nothrow) BitmapObject);
+  if (!bitmap) return nullptr;
+  // Zeroed, as GDI's section memory is: nobody reads bytes nobody wrote.
+  bitmap->pixels.reset(new (std::nothrow) std::uint8_t[bytes]());
+  if (!bitmap->pixels) return nullptr;
+  bitmap->width = width;
+  bitmap->height = height;
+  bitmap->stride = width * 4;
+  return bitmap;
+}
+
+HBITMAP StockBitmap() {
+  static const HBITMAP stock = static_cast<HBITMAP>(RegisterStockObject(MakeBitmap(1, 1)));
+  return stock;
+}
+
+}  // namespace gdi
+
+HBITMAP CreateDIBSection(HDC /*dc*/, const BITMAPINFO* info, UINT usage, void** bits,
+                         HANDLE section, DWORD /*offset*/) {
+  if (bits) *bits = nullptr;
+  if (!info || section) return nullptr;
+  const BITMAPINFOHEADER& header = info->bmiHeader;
+  if (header.biSize < sizeof(BITMAPINFOHEADER) || header.biPlanes != 1 ||
+      header.biBitCount != 32 || header.biCompression != BI_RGB || usage != DIB_RGB_COLORS) {
+    return nullptr;
+  }
+  // Both signs are stored top-down; negating INT32_MIN would overflow.
+  if (header.biHeight == INT32_MIN) return nullptr;
+  const int height = header.biHeight < 0 ? -header.biHeight : header.biHeight;
+  auto bitmap = gdi::MakeBitmap(header.biWidth, height);
+  if (!bitmap) return nullptr;
+  std::uint8_t* pixels = bitmap->Bits();
+  const auto handle = static_cast<HBITMAP>(gdi::RegisterObject(std::move(bitmap)));
+  if (handle && bits) *bits = pixels;
+  return handle;
+}
+
+HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height) {
+  if (!gdi::Lookup<gdi::DeviceContextObject>(dc)) return nullptr;
+  return static_cast<HBITMAP>(gdi::RegisterObject(gdi::MakeBitmap(width, height)));
+}
+
+}  // namespace marrowby::platform
