@@ -1,6 +1,9 @@
 #pragma once
-// Regions are pixman_region32 values: a y-x banded list of disjoint boxes in
-// device coordinates (right and bottom exclusive).
+// Regions are pixman_region32 values in device coordinates (right and bottom
+// exclusive). Invariant, kept by pixman and checked by SelfCheck: the region
+// is a list of disjoint boxes sorted into bands by y, then by x; all boxes in
+// a band share top and bottom, no box is empty, and touching boxes in a band
+// are merged. An empty region has no boxes; a one-box region is its extents.
 #include <pixman.h>
 
 #include "platform/gdi/gdi_object.h"
@@ -11,6 +14,7 @@ namespace marrowby::platform::gdi {
 class PixmanRegion {
  public:
   PixmanRegion() { pixman_region32_init(&region_); }
+  // Corners are put in order; an empty rectangle gives an empty region.
   PixmanRegion(int left, int top, int right, int bottom);
   PixmanRegion(const PixmanRegion& other);
   PixmanRegion& operator=(const PixmanRegion& other);
@@ -19,6 +23,10 @@ class PixmanRegion {
   pixman_region32_t* get() { return &region_; }
   const pixman_region32_t* get() const { return &region_; }
   bool IsEmpty() const;
+  // NULLREGION, SIMPLEREGION (one box) or COMPLEXREGION.
+  int Kind() const;
+  // Whether the invariant above holds; tests call it after every operation.
+  bool SelfCheck() const;
 
  private:
   pixman_region32_t region_;

@@ -1,0 +1,42 @@
+#include "platform/gdi/region_object.h"
+
+#include <algorithm>
+
+namespace marrowby::platform::gdi {
+
+PixmanRegion::PixmanRegion(int left, int top, int right, int bottom) {
+  if (left > right) std::swap(left, right);
+  if (top > bottom) std::swap(top, bottom);
+  if (left == right || top == bottom) {
+    pixman_region32_init(&region_);
+    return;
+  }
+  const pixman_box32_t box{left, top, right, bottom};
+  pixman_region32_init_with_extents(&region_, &box);
+}
+
+PixmanRegion::PixmanRegion(const PixmanRegion& other) {
+  pixman_region32_init(&region_);
+  pixman_region32_copy(&region_, &other.region_);
+}
+
+PixmanRegion& PixmanRegion::operator=(const PixmanRegion& other) {
+  if (this != &other) pixman_region32_copy(&region_, &other.region_);
+  return *this;
+}
+
+bool PixmanRegion::IsEmpty() const {
+  return !pixman_region32_not_empty(const_cast<pixman_region32_t*>(&region_));
+}
+
+int PixmanRegion::Kind() const {
+  const int boxes = pixman_region32_n_rects(const_cast<pixman_region32_t*>(&region_));
+  if (boxes == 0) return NULLREGION;
+  return boxes == 1 ? SIMPLEREGION : COMPLEXREGION;
+}
+
+bool PixmanRegion::SelfCheck() const {
+  return pixman_region32_selfcheck(const_cast<pixman_region32_t*>(&region_));
+}
+
+}  // namespace marrowby::platform::gdi
