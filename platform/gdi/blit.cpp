@@ -1,0 +1,257 @@
+// BitBlt, StretchBlt and AlphaBlend share one plan:
+//  1. the source rectangle is cut to the source bitmap (AlphaBlend instead
+//     refuses a source rectangle that leaves it, as GDI does);
+//  2. destination pixels whose centre maps into what is left of the source
+//     form the target area, which is then cut to the DC's clip and surface;
+//  3. pixman samples the source through a sub-image of exactly that source
+//     area (PAD at its edges), so filters never reach into neighbouring
+//     pixels or outside memory, and composites into the target area.
+// Destination pixels with no source behind them are left as they were.
+//
+// Blend arithmetic: with AC_SRC_ALPHA, pixman's OVER with a solid mask of the
+// constant alpha computes s' = s*m/255 and s' + d*(255 - a')/255, each
+// product rounded to nearest (pixman's MUL_UN8), which equals GDI's
+// (x + 127) / 255 for every integer x. Without AC_SRC_ALPHA, GDI mixes all
+// four bytes as (s*m + d*(255 - m) + 127) / 255 in one rounding; pixman has
+// no such operator, so that case samples with pixman and mixes by hand.
+#include "platform/gdi/blit.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "platform/gdi/blit_surface.h"
+#include "platform/gdi/device_context_object.h"
+
+namespace marrowby::platform {
+namespace gdi {
+namespace {
+
+enum class Blend { Copy, OverPremultiplied, Mix };
+
+struct Request {
+  HDC dst;
+  int x, y, width, height;
+  HDC src;
+  int sx, sy, sw, sh;
+  bool halftone;
+  Blend blend;
+  BYTE constantAlpha;
+};
+
+// ceil(a / b) for b > 0.
+__int128 CeilDiv(__int128 a, __int128 b) { return a >= 0 ? (a + b - 1) / b : -((-a) / b); }
+
+// Destination indices [first, end) of a span of `length` pixels whose centres
+// map into source positions [from, to), given `sourceLength` source pixels
+// spread over the span starting at `origin`.
+void MapSpan(long long origin, long long sourceLength, long long from, long long to,
+             long long length, long long& first, long long& end) {
+  // Pixel i's centre lands on origin + (i + 0.5) * sourceLength / length.
+  const __int128 twice = 2 * __int128(sourceLength);
+  first = static_cast<long long>(
+      std::clamp<__int128>(CeilDiv(2 * __int128(from - origin) * length - sourceLength, twice), 0, length));
+  end = static_cast<long long>(
+      std::clamp<__int128>(CeilDiv(2 * __int128(to - origin) * length - sourceLength, twice), 0, length));
+}
+
+struct PixmanFree {
+  void operator()(pixman_fixed_t* p) const { std::free(p); }
+};
+
+// Area averaging on a shrinking axis, bilinear on an enlarging one.
+bool SetHalftoneFilter(pixman_image_t* image, double scaleX, double scaleY) {
+  if (scaleX <= 1.0 && scaleY <= 1.0) {
+    return pixman_image_set_filter(image, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+  }
+  const auto kernels = [](double scale, pixman_kernel_t& reconstruct, pixman_kernel_t& sample) {
+    reconstruct = scale > 1.0 ? PIXMAN_KERNEL_BOX : PIXMAN_KERNEL_LINEAR;
+    sample = scale > 1.0 ? PIXMAN_KERNEL_BOX : PIXMAN_KERNEL_IMPULSE;
+  };
+  pixman_kernel_t reconstructX, sampleX, reconstructY, sampleY;
+  kernels(scaleX, reconstructX, sampleX);
+  kernels(scaleY, reconstructY, sampleY);
+  int count = 0;
+  std::unique_ptr<pixman_fixed_t, PixmanFree> params(pixman_filter_create_separable_convolution(
+      &count, pixman_double_to_fixed(std::max(scaleX, 1.0)),
+      pixman_double_to_fixed(std::max(scaleY, 1.0)), reconstructX, reconstructY, sampleX, sampleY,
+      4, 4));
+  if (!params) return false;
+  return pixman_image_set_filter(image, PIXMAN_FILTER_SEPARABLE_CONVOLUTION, params.get(), count);
+}
+
+// out = (s*m + d*(255 - m) + 127) / 255 for each of the four bytes.
+void MixInto(std::uint8_t* d, const std::uint8_t* s, int pixels, unsigned m) {
+  for (int i = 0; i < pixels * 4; ++i) d[i] = std::uint8_t((s[i] * m + d[i] * (255 - m) + 127) / 255);
+}
+
+BOOL Run(const Request& r) {
+  auto* dstDc = Lookup<DeviceContextObject>(r.dst);
+  auto* srcDc = Lookup<DeviceContextObject>(r.src);
+  if (!dstDc || !srcDc) return 0;
+  // GDI mirrors on negative extents; nothing here asks for that, so refuse.
+  if (r.width < 0 || r.height < 0 || r.sw < 0 || r.sh < 0) return 0;
+  const BitmapObject* source = srcDc->Target();
+  if (!source) return 0;  // the screen has no pixels to read
+  if (r.width == 0 || r.height == 0 || r.sw == 0 || r.sh == 0) return 1;
+  if (dstDc->isScreen) return 1;
+  BitmapObject* target = dstDc->Target();
+  if (!target) return 0;
+
+  // 1. Source area that exists.
+  const long long vx0 = std::max<long long>(r.sx, 0);
+  const long long vy0 = std::max<long long>(r.sy, 0);
+  const long long vx1 = std::min<long long>(static_cast<long long>(r.sx) + r.sw, source->width);
+  const long long vy1 = std::min<long long>(static_cast<long long>(r.sy) + r.sh, source->height);
+  if (vx0 >= vx1 || vy0 >= vy1) return 1;
+
+  // 2. Destination pixels fed by it, cut to clip and surface.
+  long long i0, i1, j0, j1;
+  MapSpan(r.sx, r.sw, vx0, vx1, r.width, i0, i1);
+  MapSpan(r.sy, r.sh, vy0, vy1, r.height, j0, j1);
+  const long long left = std::max<long long>(r.x + i0, 0);
+  const long long top = std::max<long long>(r.y + j0, 0);
+  const long long right = std::min<long long>(r.x + i1, target->width);
+  const long long bottom = std::min<long long>(r.y + j1, target->height);
+  if (left >= right || top >= bottom) return 1;
+  PixmanRegion area = dstDc->VisibleRegion();
+  pixman_region32_intersect_rect(area.get(), area.get(), int(left), int(top),
+                                 unsigned(right - left), unsigned(bottom - top));
+  if (area.IsEmpty()) return 1;
+  const pixman_box32_t extents = *pixman_region32_extents(area.get());
+
+  // 3. The source sub-image; a private copy when reading and writing one bitmap.
+  const int vw = int(vx1 - vx0), vh = int(vy1 - vy0);
+  std::uint8_t* sourceBits = source->Bits() + vy0 * source->stride + vx0 * 4;
+  int sourceStride = source->stride;
+  std::vector<std::uint8_t> copy;
+  if (source == target) {
+    try {
+      copy.resize(std::size_t(vw) * vh * 4);
+    } catch (const std::bad_alloc&) {
+      return 0;
+    }
+    for (int row = 0; row < vh; ++row) {
+      std::memcpy(copy.data() + std::size_t(row) * vw * 4, sourceBits + std::size_t(row) * sourceStride,
+                  std::size_t(vw) * 4);
+    }
+    sourceBits = copy.data();
+    sourceStride = vw * 4;
+  }
+  PixmanImage src = WrapPixels(sourceBits, vw, vh, sourceStride);
+  if (!src) return 0;
+
+  // Source coordinates, for destination pixel (r.x + i0 + j, ...), at centre
+  // (j + 0.5) * scale + shift inside the sub-image.
+  const bool scaled = r.sw != r.width || r.sh != r.height;
+  int srcX = int(extents.x1 - (r.x + i0));
+  int srcY = int(extents.y1 - (r.y + j0));
+  if (scaled) {
+    const double scaleX = double(r.sw) / r.width, scaleY = double(r.sh) / r.height;
+    const double shiftX = double(i0) * scaleX + double(r.sx - vx0);
+    const double shiftY = double(j0) * scaleY + double(r.sy - vy0);
+    pixman_f_transform f;
+    pixman_f_transform_init_scale(&f, scaleX, scaleY);
+    pixman_f_transform_translate(&f, nullptr, shiftX, shiftY);
+    pixman_transform_t t;
+    // Fixed 16.16 holds scales and shifts below 32768.
+    if (!pixman_transform_from_pixman_f_transform(&t, &f) || !pixman_image_set_transform(src.get(), &t)) {
+      return 0;
+    }
+    const bool filtered = r.halftone ? SetHalftoneFilter(src.get(), scaleX, scaleY)
+                                     : pixman_image_set_filter(src.get(), PIXMAN_FILTER_NEAREST, nullptr, 0);
+    if (!filtered) return 0;
+    pixman_image_set_repeat(src.get(), PIXMAN_REPEAT_PAD);
+  } else {
+    srcX += int(i0 + r.sx - vx0);
+    srcY += int(j0 + r.sy - vy0);
+  }
+
+  const int ew = extents.x2 - extents.x1, eh = extents.y2 - extents.y1;
+  if (r.blend == Blend::Mix) {
+    // Sample into a scratch block covering the area, then mix by hand.
+    std::vector<std::uint8_t> sampled;
+    try {
+      sampled.resize(std::size_t(ew) * eh * 4);
+    } catch (const std::bad_alloc&) {
+      return 0;
+    }
+    PixmanImage scratch = WrapPixels(sampled.data(), ew, eh, ew * 4);
+    if (!scratch) return 0;
+    pixman_image_composite32(PIXMAN_OP_SRC, src.get(), nullptr, scratch.get(), srcX, srcY, 0, 0, 0, 0,
+                             ew, eh);
+    int boxCount = 0;
+    const pixman_box32_t* boxes = pixman_region32_rectangles(area.get(), &boxCount);
+    for (int b = 0; b < boxCount; ++b) {
+      const pixman_box32_t& box = boxes[b];
+      for (int row = box.y1; row < box.y2; ++row) {
+        MixInto(target->Bits() + std::size_t(row) * target->stride + std::size_t(box.x1) * 4,
+                sampled.data() + (std::size_t(row - extents.y1) * ew + (box.x1 - extents.x1)) * 4,
+                box.x2 - box.x1, r.constantAlpha);
+      }
+    }
+    return 1;
+  }
+
+  PixmanImage dst = WrapPixels(target->Bits(), target->width, target->height, target->stride);
+  if (!dst || !pixman_image_set_clip_region32(dst.get(), area.get())) return 0;
+  PixmanImage mask;
+  if (r.blend == Blend::OverPremultiplied && r.constantAlpha != 255) {
+    const std::uint16_t a = std::uint16_t(r.constantAlpha * 257);
+    const pixman_color_t color{a, a, a, a};
+    mask.reset(pixman_image_create_solid_fill(&color));
+    if (!mask) return 0;
+  }
+  pixman_image_composite32(r.blend == Blend::Copy ? PIXMAN_OP_SRC : PIXMAN_OP_OVER, src.get(), mask.get(),
+                           dst.get(), srcX, srcY, 0, 0, extents.x1, extents.y1, ew, eh);
+  return 1;
+}
+
+}  // namespace
+}  // namespace gdi
+
+BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int sy, DWORD rop) {
+  if (rop != SRCCOPY) return 0;
+  return gdi::Run({dst, x, y, width, height, src, sx, sy, width, height, false, gdi::Blend::Copy, 255});
+}
+
+BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int sy, int sw,
+                int sh, DWORD rop) {
+  const auto* context = gdi::Lookup<gdi::DeviceContextObject>(dst);
+  if (!context || rop != SRCCOPY) return 0;
+  return gdi::Run({dst, x, y, width, height, src, sx, sy, sw, sh, context->stretchMode == HALFTONE,
+                   gdi::Blend::Copy, 255});
+}
+
+BOOL AlphaBlend(HDC dst, int x, int y, int width, int height, HDC src, int sx, int sy, int sw,
+                int sh, BLENDFUNCTION blend) {
+  if (blend.BlendOp != AC_SRC_OVER || blend.BlendFlags != 0 ||
+      (blend.AlphaFormat != 0 && blend.AlphaFormat != AC_SRC_ALPHA)) {
+    return 0;
+  }
+  const auto* dstDc = gdi::Lookup<gdi::DeviceContextObject>(dst);
+  const auto* srcDc = gdi::Lookup<gdi::DeviceContextObject>(src);
+  if (!dstDc || !srcDc) return 0;
+  const gdi::BitmapObject* source = srcDc->Target();
+  if (!source || width < 0 || height < 0 || sw < 0 || sh < 0) return 0;
+  // GDI refuses a source rectangle that leaves the source bitmap...
+  if (sx < 0 || sy < 0 || static_cast<long long>(sx) + sw > source->width ||
+      static_cast<long long>(sy) + sh > source->height) {
+    return 0;
+  }
+  // ...and overlapping rectangles on one bitmap.
+  if (source == dstDc->Target() && static_cast<long long>(x) < static_cast<long long>(sx) + sw &&
+      static_cast<long long>(sx) < static_cast<long long>(x) + width &&
+      static_cast<long long>(y) < static_cast<long long>(sy) + sh &&
+      static_cast<long long>(sy) < static_cast<long long>(y) + height) {
+    return 0;
+  }
+  // AlphaBlend stretches as COLORONCOLOR whatever the DC's mode.
+  return gdi::Run({dst, x, y, width, height, src, sx, sy, sw, sh, false,
+                   blend.AlphaFormat == AC_SRC_ALPHA ? gdi::Blend::OverPremultiplied : gdi::Blend::Mix,
+                   blend.SourceConstantAlpha});
+}
+
+}  // namespace marrowby::platform
