@@ -1,0 +1,69 @@
+#pragma once
+// Scratch folders and child processes for the system-service tests.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace marrowby::test {
+
+// A fresh folder under the system's temporary folder, removed with all it holds.
+class ScratchDir {
+ public:
+  ScratchDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "marrowby-sys-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~ScratchDir() {
+    if (path_.empty()) return;
+    std::error_code ec;
+    // Make everything removable again, whatever a test left read-only.
+    for (auto it = std::filesystem::recursive_directory_iterator(path_, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+      if (!it->is_symlink(ec)) chmod(it->path().c_str(), 0700);
+    }
+    chmod(path_.c_str(), 0700);
+    std::filesystem::remove_all(path_, ec);
+  }
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+
+  const std::string& Path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+// Runs body in a forked child and returns its exit status (-1 when it did not
+// exit normally). body returns the status; gtest assertions in the child do
+// not reach the parent, so bodies report through the status only.
+inline pid_t StartChild(const std::function<int()>& body) {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(body());
+  return pid;
+}
+
+inline int WaitChild(pid_t pid) {
+  if (pid <= 0) return -1;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+inline int RunInChild(const std::function<int()>& body) { return WaitChild(StartChild(body)); }
+
+// Root ignores file permissions; a child that drops to an unprivileged user
+// sees them as everybody else does. Returns false when that is impossible.
+inline bool DropPrivileges() {
+  if (geteuid() != 0) return true;
+  constexpr uid_t kNobody = 65534;
+  return setgid(kNobody) == 0 && setuid(kNobody) == 0;
+}
+
+}  // namespace marrowby::test
