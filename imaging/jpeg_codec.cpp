@@ -22,6 +22,11 @@ namespace {
 // A picture whose block would pass this is refused before anything is allocated.
 constexpr std::uint64_t kMaxPixelBlockBytes = std::uint64_t{1} << 30;
 
+// The library's own working memory. Progressive streams keep every coefficient of
+// the picture (up to 6 bytes a pixel), so a header of a few bytes could otherwise
+// make it take more than the pixel block itself.
+constexpr long kMaxLibraryMemoryBytes = 512L << 20;
+
 constexpr std::uint32_t kMinimumStreamBytes = 6;
 constexpr std::size_t kInitialBlockBytes = 4096;
 
@@ -109,6 +114,7 @@ void ReadHeader(void* context) {
   auto* step = static_cast<HeaderStep*>(context);
   jpeg_decompress_struct* cinfo = step->cinfo;
   jpeg_create_decompress(cinfo);
+  cinfo->mem->max_memory_to_use = kMaxLibraryMemoryBytes;
   step->source->init_source = InitSource;
   step->source->fill_input_buffer = FillFromEnd;
   step->source->skip_input_data = SkipInput;

@@ -97,6 +97,19 @@ TEST(DecodeJpeg, RefusesPicturesBeyondTheBlockLimit) {
   }
 }
 
+// A progressive stream keeps all its coefficients in memory: 16000 x 16000 fits the
+// pixel block but would need 768 MB of library memory from a header of a few bytes.
+TEST(DecodeJpeg, RefusesProgressiveHeadersBeyondTheLibraryMemoryLimit) {
+  Bytes stream = WriteJpeg(MakeSmoothPicture(37, 23), {3, false, true, 90});
+  const std::size_t sof = FindMarker(stream, kSof2);
+  ASSERT_NE(sof, std::string::npos);
+  stream[sof + 5] = stream[sof + 7] = 16000 >> 8;
+  stream[sof + 6] = stream[sof + 8] = 16000 & 0xFF;
+  Decoded decoded = RunDecoder(DecodeJpeg, stream);
+  EXPECT_FALSE(decoded.ok);
+  EXPECT_TRUE(decoded.outputsUntouched);
+}
+
 // The decoder writes B, G, R, A rows directly; they must hold the same bytes as
 // the library's plain RGB or grey rows, reordered and made opaque.
 TEST(DecodeJpeg, MatchesTheLibrarysOwnRgbAndGreyOutput) {
