@@ -1,0 +1,147 @@
+#include "app/card_command_line.h"
+
+#include <charconv>
+
+#include "platform/base/utf.h"
+
+namespace marrowby {
+namespace {
+
+template <class T>
+bool ParseInteger(std::string_view text, T& out) {
+  if (text.empty()) return false;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, out);
+  return ec == std::errc() && ptr == end;
+}
+
+bool ParseMode(std::string_view text, CardMode& mode) {
+  if (text == "solo") {
+    mode = CardMode::Solo;
+  } else if (text == "duo") {
+    mode = CardMode::Duo;
+  } else if (text == "squad") {
+    mode = CardMode::Squad;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+CardCommandLineResult Fail(std::string message) {
+  CardCommandLineResult result;
+  result.error = std::move(message);
+  return result;
+}
+
+}  // namespace
+
+CardCommandLineResult ParseCardCommandLine(std::span<const std::string_view> args) {
+  CardCommandLineResult result;
+  CardCommandLine& o = result.options;
+  bool haveKills = false;
+
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string_view arg = args[i];
+    if (arg == "--help" || arg == "-h") {
+      o.help = true;
+      continue;
+    }
+    if (arg == "--version") {
+      o.version = true;
+      continue;
+    }
+    // Both "--opt value" and "--opt=value".
+    std::string_view name = arg;
+    std::optional<std::string_view> value;
+    if (const auto eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
+      name = arg.substr(0, eq);
+      value = arg.substr(eq + 1);
+    }
+    const bool known = name == "--mode" || name == "--name" || name == "--kills" ||
+                       name == "--output" || name == "--time" || name == "--quality";
+    if (!known) return Fail("unknown option '" + std::string(arg) + "'");
+    if (!value) {
+      if (i + 1 >= args.size()) return Fail("option " + std::string(name) + " needs a value");
+      value = args[++i];
+    }
+
+    if (name == "--mode") {
+      if (!ParseMode(*value, o.mode)) {
+        return Fail("--mode must be solo, duo or squad, not '" + std::string(*value) + "'");
+      }
+    } else if (name == "--name") {
+      if (o.names.size() == 4) return Fail("at most four --name options");
+      o.names.emplace_back(*value);
+    } else if (name == "--kills") {
+      o.kills = std::string(*value);
+      haveKills = true;
+    } else if (name == "--output") {
+      if (value->empty()) return Fail("--output needs a file name or -");
+      o.output = std::string(*value);
+    } else if (name == "--time") {
+      std::int64_t seconds = 0;
+      if (!ParseInteger(*value, seconds)) {
+        return Fail("--time must be a whole number of seconds, not '" + std::string(*value) + "'");
+      }
+      o.time = seconds;
+    } else if (name == "--quality") {
+      int quality = 0;
+      if (!ParseInteger(*value, quality) || quality < 0 || quality > 100) {
+        return Fail("--quality must be a whole number from 0 to 100, not '" +
+                    std::string(*value) + "'");
+      }
+      o.quality = quality;
+    }
+  }
+
+  if (!o.help && !o.version && !haveKills) return Fail("--kills is required");
+  result.ok = true;
+  return result;
+}
+
+std::string CardUsage(std::string_view program) {
+  std::string usage = "Usage: ";
+  usage += program;
+  usage +=
+      " [--mode solo|duo|squad] [--name NAME]... --kills TEXT [--output FILE]\n"
+      "       [--time SECONDS] [--quality N]\n"
+      "\n"
+      "Paints a victory card and saves it as a 1920x1080 JPEG.\n"
+      "\n"
+      "  --mode MODE      solo (default), duo or squad\n"
+      "  --name NAME      a player name, in card order; up to four (solo draws the\n"
+      "                   first, duo the first two, squad all four)\n"
+      "  --kills TEXT     the kill count, drawn exactly as typed (1 to 99)\n"
+      "  --output FILE    where to save; - writes the JPEG to standard output\n"
+      "                   (default: NAME_KILLS.jpg in the current folder)\n"
+      "  --time SECONDS   the clock reading the figures are drawn from (default: now)\n"
+      "  --quality N      JPEG quality 0..100 (default 100)\n"
+      "  --help, --version\n"
+      "\n"
+      "Exit status: 0 saved, 2 usage error, 3 request rejected, 4 card not made or\n"
+      "not written.\n";
+  return usage;
+}
+
+CardRequest MakeCardRequest(const CardCommandLine& options) {
+  CardRequest request;
+  request.mode = options.mode;
+  for (std::size_t i = 0; i < options.names.size() && i < 4; ++i) {
+    request.playerNames[i] = platform::Utf8ToUtf16(options.names[i]);
+  }
+  request.killText = platform::Utf8ToUtf16(options.kills);
+  return request;
+}
+
+std::string DefaultCardFileName(const CardCommandLine& options) {
+  std::string name = options.names.empty() ? std::string() : options.names[0];
+  name += '_';
+  name += options.kills;
+  for (char& c : name) {
+    if (c == '/') c = '_';
+  }
+  return name + ".jpg";
+}
+
+}  // namespace marrowby
