@@ -274,13 +274,14 @@ def wires(d, towers, fill, sag):
 
 def town(img, rng, base, fill, lit=None, lit_share=0.0, xmin=900, xmax=W):
     d = ImageDraw.Draw(img)
-    d.rectangle((xmin + 20, base - 14, xmax, base + 140), fill=fill)  # walls and yards between houses
+    d.polygon([(xmin - 260, base + 140), (xmin + 120, base - 14), (xmax, base - 14),
+               (xmax, base + 140)], fill=fill)  # walls and yards between the houses
     x = xmin
     while x < xmax:
         bw = rng.uniform(26, 70)
-        bh = rng.uniform(24, 80)
+        bh = rng.uniform(24, 80) * (0.3 + 0.7 * clamp01((x - xmin) / 220))  # outskirts first
         top = base - bh
-        d.rectangle((x, top, x + bw, base + 140), fill=fill)
+        d.rectangle((x, top, x + bw, base + 10), fill=fill)
         if rng.random() < 0.5:
             d.polygon([(x - 3, top), (x + bw / 2, top - bw * 0.35), (x + bw + 3, top)], fill=fill)
         if lit:
@@ -354,6 +355,48 @@ def aurora(img, rng):
     img.paste(Image.new("RGB", (W, H), (150, 90, 200)), (0, 0), tint)
 
 
+def airdrop(img, cx, cy, size, canopy, dark):
+    """A supply crate drifting down under a striped canopy, drawn 4x and scaled."""
+    k = 4
+    w = int(size * 2.4 * k)
+    layer = Image.new("RGBA", (w, w), (0, 0, 0, 0))
+    d = ImageDraw.Draw(layer)
+    c, r = w / 2, size * k
+    top = w * 0.12
+    d.pieslice((c - r, top, c + r, top + r * 1.1), 180, 360, fill=canopy + (255,))
+    for i in range(1, 6, 2):  # darker gores
+        a0, a1 = 180 + 180 * i / 6, 180 + 180 * (i + 1) / 6
+        d.pieslice((c - r, top, c + r, top + r * 1.1), a0, a1, fill=mix(canopy, dark, 0.45) + (255,))
+    d.rectangle((c - r, top + r * 0.55 - 2, c + r, top + r * 0.55 + k), fill=mix(canopy, dark, 0.6) + (255,))
+    box_top = top + r * 1.45
+    bw = r * 0.34
+    for sx in (-1.0, -0.45, 0.45, 1.0):
+        d.line([(c + sx * r * 0.98, top + r * 0.55), (c + sx * bw * 0.9, box_top)], fill=dark + (220,), width=k)
+    d.rectangle((c - bw, box_top, c + bw, box_top + bw * 1.5), fill=dark + (255,))
+    d.rectangle((c - bw, box_top + bw * 0.6, c + bw, box_top + bw * 0.75), fill=mix(canopy, dark, 0.3) + (255,))
+    small = layer.resize((w // k, w // k), Image.LANCZOS)
+    base = img.convert("RGBA")
+    base.alpha_composite(small, (int(cx - small.width / 2), int(cy - small.height / 2)))
+    img.paste(base.convert("RGB"))
+
+
+def plane(img, x, y, length, colour, trail):
+    """A far transport plane with its contrail fading behind it."""
+    mask = Image.new("L", (W, H))
+    d = ImageDraw.Draw(mask)
+    for k in range(40):
+        t = k / 40
+        d.line([(x - 30 - t * length, y + t * length * 0.05), (x - 30 - (t + 0.026) * length, y + (t + 0.026) * length * 0.05)],
+               fill=int(120 * (1 - t)), width=4 + int(t * 8))
+    mask = mask.filter(ImageFilter.GaussianBlur(3))
+    img.paste(Image.new("RGB", (W, H), trail), (0, 0), mask)
+    d = ImageDraw.Draw(img)
+    d.polygon([(x - 26, y - 2), (x + 24, y - 3), (x + 30, y), (x + 24, y + 3), (x - 26, y + 3)], fill=colour)
+    d.polygon([(x - 4, y), (x - 14, y + 16), (x - 8, y + 16), (x + 8, y)], fill=colour)
+    d.polygon([(x - 4, y), (x - 12, y - 14), (x - 6, y - 14), (x + 8, y)], fill=colour)
+    d.polygon([(x - 26, y - 2), (x - 30, y - 12), (x - 24, y - 12), (x - 18, y - 2)], fill=colour)
+
+
 def grain(img, rng, amount):
     noise = Image.frombytes("L", (W, H), rng.randbytes(W * H))
     noise = noise.point(lambda v: 128 + int((v - 128) * amount / 128))
@@ -392,6 +435,7 @@ def scene_dusk_ridges(rng):
     front = ridge(rng, 960, 40, 200, 4, 0.5)
     fill_below(img, front, (18, 12, 24))
     forest(img, rng, front, (18, 12, 24), 70, 170, gap=(8, 26))
+    airdrop(img, 1210, 250, 32, (214, 70, 52), (40, 24, 36))
     d = ImageDraw.Draw(img)
     for _ in range(9):  # a few birds far out
         bx, by, s = rng.uniform(1150, 1700), rng.uniform(380, 520), rng.uniform(4, 8)
@@ -406,18 +450,31 @@ def scene_desert(rng):
     glow(img, (255, 214, 140), 1260, 610, 820, 340, power=1.5, peak=180)
     glow(img, (255, 244, 210), 1260, 630, 48, 48, power=0.8, peak=255)
     clouds(img, rng, 14, 330, 560, (250, 170, 110), 90, blur=20, stretch=8)
+    plane(img, 1330, 200, 700, (60, 36, 40), (255, 214, 180))
     mesa = [0.0] * W
     base = ridge(rng, 650, 18, 300, 4, 0.5)
+    jag = value_noise(rng, W, 23)
     for x in range(W):
         m = 0.0
         for cx, half, top in ((1560, 170, 120), (1800, 80, 70), (1090, 60, 50)):
             dx = abs(x - cx)
-            if dx < half:
-                m = max(m, top)
-            elif dx < half + 40:
-                m = max(m, top * (1 - (dx - half) / 40) ** 0.6)
+            if dx < half:  # flat cap, slightly ragged
+                h = top + 2 * jag[x]
+            elif dx < half + 16:  # sheer cliff
+                h = top * (1 - 0.3 * (dx - half) / 16)
+            elif dx < half + 110:  # scree slope
+                h = top * 0.7 * (1 - (dx - half - 16) / 94) ** 1.6
+            else:
+                h = 0.0
+            m = max(m, h)
         mesa[x] = base[x] - m
-    fill_below(img, mesa, (150, 84, 66))
+    mesa_mask = fill_below(img, mesa, (150, 84, 66))
+    strata = Image.new("L", (W, H))
+    sd = ImageDraw.Draw(strata)
+    for k, y in enumerate(range(int(min(mesa)) + 12, 650, 11)):
+        sd.line([(0, y), (W, y + 2)], fill=60 if k % 2 else 36, width=2)
+    strata = ImageChops.multiply(strata, mesa_mask)
+    img.paste(Image.new("RGB", (W, H), (120, 62, 52)), (0, 0), strata)
     rim_light(img, mesa, (255, 200, 140), 90)
     haze(img, (238, 160, 100), 520, 660, 760, 130, rng, 30)
     dunes = [
@@ -433,9 +490,12 @@ def scene_desert(rng):
     d = ImageDraw.Draw(img)
     near = dunes[1][0]
     water_tower(d, 1380, near[1380] + 6, 150, (64, 34, 30))
-    for px in (1180, 1290, 1490, 1610, 1730):
+    poles = []
+    for px in (1180, 1290, 1490, 1610, 1730, 1850):
         d.line([(px, near[px] + 4), (px, near[px] - 60)], fill=(70, 38, 32), width=3)
         d.line([(px - 12, near[px] - 54), (px + 12, near[px] - 54)], fill=(70, 38, 32), width=2)
+        poles.append([(px - 11, near[px] - 53), (px + 11, near[px] - 53)])
+    wires(d, poles, (70, 38, 32), 10)
     front = ridge(rng, 990, 45, 500, 3, 0.4)
     fill_below(img, front, (30, 16, 18))
     for x in (1520, 1710, 1860):
@@ -482,6 +542,7 @@ def scene_misty_town(rng):
     glow(img, (255, 220, 170), 980, 640, 760, 260, power=1.7, peak=150)
     clouds(img, rng, 18, 80, 460, (140, 146, 156), 120, blur=22, stretch=8)
     clouds(img, rng, 10, 380, 560, (230, 200, 160), 80, blur=18, stretch=7)
+    airdrop(img, 1430, 230, 30, (200, 60, 48), (36, 40, 44))
     hills = [
         (ridge(rng, 620, 60, 480, 5, 0.45), (120, 124, 124)),
         (ridge(rng, 690, 50, 420, 5, 0.45), (90, 96, 98)),
@@ -531,8 +592,11 @@ def scene_aurora_peaks(rng):
         line = peaks[x] + 70 + 45 * depth[x] + max(0, 620 - peaks[x]) * 0.5
         a, b = max(0, x - 14), min(W - 1, x + 14)
         slope = (peaks[b] - peaks[a]) / (b - a)
-        colour = mix((112, 134, 160), (212, 226, 238), clamp01(0.5 - slope * 1.4))
-        sd.line([(x, peaks[x]), (x, line)], fill=colour)
+        lit = mix((150, 172, 196), (214, 228, 240), clamp01(0.5 - slope * 1.2))
+        shade = (92, 114, 140)
+        steps = max(1, int(line - peaks[x]))
+        for k in range(0, steps, 4):  # bright crest, bluer towards the snow line
+            sd.line([(x, peaks[x] + k), (x, peaks[x] + k + 4)], fill=mix(lit, shade, (k / steps) ** 1.3))
         sm.line([(x, peaks[x]), (x, line)], fill=200)
         sm.line([(x, line), (x, line + 30)], fill=70)
     snow_mask = snow_mask.filter(ImageFilter.GaussianBlur(1.5))
@@ -588,8 +652,8 @@ def panel_backdrop(img, mode):
     small = Image.new("L", (sw, 1))
     px = small.load()
     for x in range(sw):
-        t = x * 8 / W
-        v = 0.82 if t < 0.3 else 0.82 * (1 - clamp01((t - 0.3) / 0.3)) ** 1.4
+        t = clamp01((x * 8 / W - 0.12) / 0.52)
+        v = 0.84 * (1 - t * t * (3 - 2 * t))
         px[x, 0] = int(255 * v)
     mask = small.resize((W, H), Image.BICUBIC)
     img.paste(Image.new("RGB", (W, H), (8, 11, 18)), (0, 0), mask)
@@ -597,6 +661,11 @@ def panel_backdrop(img, mode):
     band = band_alpha(250, 300, 500, 70)
     band = ImageChops.multiply(band, mask)
     img.paste(Image.new("RGB", (W, H), (30, 44, 60)), (0, 0), band)
+    # A soft darker block behind the results, so they read on bright scenes.
+    block = Image.new("L", (W, H))
+    right = 930 if mode != "solo" else 835
+    ImageDraw.Draw(block).rounded_rectangle((56, 276, right, 492), radius=10, fill=96)
+    img.paste(Image.new("RGB", (W, H), (6, 9, 15)), (0, 0), block.filter(ImageFilter.GaussianBlur(10)))
     # A light footer strip, so the small dark name and build number read.
     foot = Image.new("L", (W, H))
     fd = ImageDraw.Draw(foot)
