@@ -420,3 +420,66 @@ TEST(AlphaBlend, RefusesWhatGdiRefuses) {
 
 }  // namespace
 }  // namespace marrowby::platform
+
+namespace marrowby::platform {
+namespace {
+
+// Random rectangles, many off the bitmaps or extreme: no call may touch
+// memory outside the bitmaps (the asan preset watches) or a pixel outside
+// the destination rectangle and the clip.
+TEST(Blits, RandomRectanglesStayInsideTheDestinationAndClip) {
+  std::uint32_t seed = 12345;
+  const auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  const int extremes[] = {INT_MIN, INT_MIN / 2, -70000, 70000, INT_MAX / 2, INT_MAX};
+  const auto coordinate = [&] {
+    const std::uint32_t pick = next() % 16;
+    return pick < 2 ? extremes[next() % 6] : int(next() % 30) - 10;
+  };
+  const auto extent = [&] {
+    const std::uint32_t pick = next() % 16;
+    return pick < 2 ? extremes[next() % 6] : int(next() % 24) - 2;
+  };
+  Surface source(7, 5);
+  source.Pattern();
+  Surface target(9, 6);
+  const RECT clip{1, 1, 8, 5};
+  HRGN region = CreateRectRgn(clip.left, clip.top, clip.right, clip.bottom);
+  ASSERT_EQ(SelectClipRgn(target.dc(), region), SIMPLEREGION);
+  DeleteObject(region);
+  for (int round = 0; round < 3000; ++round) {
+    target.Fill(0xDEADBEEF);
+    const int x = coordinate(), y = coordinate(), w = extent(), h = extent();
+    const int sx = coordinate(), sy = coordinate(), sw = extent(), sh = extent();
+    const int kind = int(next() % 4);
+    HDC src = next() % 8 == 0 ? target.dc() : source.dc();
+    SetStretchBltMode(target.dc(), next() % 2 ? HALFTONE : COLORONCOLOR);
+    BLENDFUNCTION blend;
+    blend.SourceConstantAlpha = BYTE(next());
+    blend.AlphaFormat = next() % 2 ? AC_SRC_ALPHA : 0;
+    switch (kind) {
+      case 0: BitBlt(target.dc(), x, y, w, h, src, sx, sy, SRCCOPY); break;
+      case 1:
+      case 2: StretchBlt(target.dc(), x, y, w, h, src, sx, sy, sw, sh, SRCCOPY); break;
+      default: AlphaBlend(target.dc(), x, y, w, h, src, sx, sy, sw, sh, blend); break;
+    }
+    for (int py = 0; py < 6; ++py) {
+      for (int px = 0; px < 9; ++px) {
+        const bool inRect = w > 0 && h > 0 && px >= static_cast<long long>(x) &&
+                            px < static_cast<long long>(x) + w && py >= static_cast<long long>(y) &&
+                            py < static_cast<long long>(y) + h;
+        const bool inClip = px >= clip.left && px < clip.right && py >= clip.top && py < clip.bottom;
+        if (!(inRect && inClip)) {
+          ASSERT_EQ(target.at(px, py), 0xDEADBEEFu)
+              << "round " << round << " kind " << kind << " at " << px << "," << py << " dst " << x << ","
+              << y << " " << w << "x" << h << " src " << sx << "," << sy << " " << sw << "x" << sh;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace marrowby::platform
