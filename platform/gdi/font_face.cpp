@@ -1,0 +1,161 @@
+#include "platform/gdi/font_face.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_SFNT_NAMES_H
+#include FT_TRUETYPE_IDS_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <algorithm>
+#include <cstdlib>
+#include <mutex>
+
+namespace marrowby::platform::gdi {
+namespace {
+
+constexpr FT_UShort kFamilyNameId = 1;
+constexpr FT_UShort kFullNameId = 4;
+
+char16_t FoldAscii(char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c; }
+
+// Windows name records are UTF-16BE; Macintosh Roman ones are taken as
+// Latin-1, which is exact for the ASCII names faces carry in practice.
+std::u16string DecodeName(const FT_SfntName& name) {
+  std::u16string out;
+  if (name.platform_id == TT_PLATFORM_MICROSOFT) {
+    for (FT_UInt i = 0; i + 1 < name.string_len; i += 2)
+      out.push_back(char16_t((name.string[i] << 8) | name.string[i + 1]));
+  } else {
+    for (FT_UInt i = 0; i < name.string_len; ++i) out.push_back(char16_t(name.string[i]));
+  }
+  return out;
+}
+
+void ReadNames(FT_Face face, FT_UShort id, std::vector<std::u16string>& out) {
+  std::vector<std::u16string> mac;
+  const FT_UInt count = FT_Get_Sfnt_Name_Count(face);
+  for (FT_UInt i = 0; i < count; ++i) {
+    FT_SfntName name;
+    if (FT_Get_Sfnt_Name(face, i, &name) != 0 || name.name_id != id) continue;
+    if (name.platform_id == TT_PLATFORM_MICROSOFT)
+      out.push_back(DecodeName(name));
+    else if (name.platform_id == TT_PLATFORM_MACINTOSH && name.encoding_id == TT_MAC_ID_ROMAN)
+      mac.push_back(DecodeName(name));
+  }
+  if (out.empty()) out = std::move(mac);
+}
+
+bool AnyNameIs(const std::vector<std::u16string>& names, std::u16string_view wanted) {
+  for (const auto& name : names)
+    if (SameFaceName(name, wanted)) return true;
+  return false;
+}
+
+}  // namespace
+
+bool SameFaceName(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+  return true;
+}
+
+FreeTypeLibrary SharedFreeType() {
+  static std::mutex mutex;
+  static FreeTypeLibrary library;
+  std::lock_guard lock(mutex);
+  if (!library) {
+    FT_Library raw = nullptr;
+    if (FT_Init_FreeType(&raw) != 0) return nullptr;
+    library = FreeTypeLibrary(raw, [](FT_Library l) { FT_Done_FreeType(l); });
+  }
+  return library;
+}
+
+void FaceCloser::operator()(FT_FaceRec_* face) const {
+  if (face) FT_Done_Face(face);
+}
+
+long CountFaces(const FontBytes& bytes) {
+  FreeTypeLibrary library = SharedFreeType();
+  if (!library || !bytes || bytes->empty()) return 0;
+  FT_Face raw = nullptr;
+  if (FT_New_Memory_Face(library.get(), bytes->data(), FT_Long(bytes->size()), -1, &raw) != 0)
+    return 0;
+  FaceHandle face(raw, FaceCloser{library});
+  return face->num_faces;
+}
+
+FaceHandle FaceSource::Open() const {
+  FreeTypeLibrary library = SharedFreeType();
+  if (!library) return nullptr;
+  FT_Face raw = nullptr;
+  const FT_Error error =
+      bytes_ ? FT_New_Memory_Face(library.get(), bytes_->data(), FT_Long(bytes_->size()),
+                                  index_, &raw)
+             : FT_New_Face(library.get(), path_.c_str(), index_, &raw);
+  if (error != 0) return nullptr;
+  return FaceHandle(raw, FaceCloser{std::move(library)});
+}
+
+bool FaceSource::ReadFacts(FT_Face face) {
+  if (!FT_IS_SFNT(face) || !FT_IS_SCALABLE(face) || face->units_per_EM == 0) return false;
+  unitsPerEm = face->units_per_EM;
+  bold = (face->style_flags & FT_STYLE_FLAG_BOLD) != 0;
+  italic = (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
+  const auto* hhea = static_cast<const TT_HoriHeader*>(FT_Get_Sfnt_Table(face, FT_SFNT_HHEA));
+  const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+  const int hheaAscent = hhea ? hhea->Ascender : face->ascender;
+  const int hheaDescent = std::abs(hhea ? hhea->Descender : face->descender);
+  if (os2 && os2->version != 0xFFFF) {
+    winAscent = os2->usWinAscent;
+    winDescent = os2->usWinDescent;  // unsigned in the table; some tools write it negated
+    averageWidth = os2->xAvgCharWidth;
+    weightClass = os2->usWeightClass;
+  }
+  if (winAscent == 0 && winDescent == 0) {
+    winAscent = hheaAscent;
+    winDescent = hheaDescent;
+  }
+  if (winAscent + winDescent <= 0) {  // a face without vertical metrics: assume 80/20
+    winAscent = unitsPerEm * 4 / 5;
+    winDescent = unitsPerEm - winAscent;
+  }
+  if (hhea) {
+    lineGap = std::max(0, hhea->Line_Gap + hheaAscent + hheaDescent - winAscent - winDescent);
+    maxAdvance = hhea->advance_Width_Max;
+  }
+  if (averageWidth <= 0) averageWidth = unitsPerEm / 2;
+  ReadNames(face, kFamilyNameId, familyNames_);
+  ReadNames(face, kFullNameId, fullNames_);
+  return true;
+}
+
+std::shared_ptr<const FaceSource> FaceSource::FromMemory(FontBytes bytes, long index) {
+  if (!bytes || bytes->empty()) return nullptr;
+  std::shared_ptr<FaceSource> source(new FaceSource);
+  source->bytes_ = std::move(bytes);
+  source->index_ = index;
+  FaceHandle face = source->Open();
+  if (!face || !source->ReadFacts(face.get())) return nullptr;
+  return source;
+}
+
+std::shared_ptr<const FaceSource> FaceSource::FromFile(std::string path, long index) {
+  std::shared_ptr<FaceSource> source(new FaceSource);
+  source->path_ = std::move(path);
+  source->index_ = index;
+  FaceHandle face = source->Open();
+  if (!face || !source->ReadFacts(face.get())) return nullptr;
+  return source;
+}
+
+bool FaceSource::HasFamilyName(std::u16string_view name) const {
+  return AnyNameIs(familyNames_, name);
+}
+
+bool FaceSource::HasFullName(std::u16string_view name) const {
+  return AnyNameIs(fullNames_, name);
+}
+
+}  // namespace marrowby::platform::gdi

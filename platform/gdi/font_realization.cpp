@@ -1,0 +1,230 @@
+#include "platform/gdi/font_realization.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+#include <hb.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <list>
+#include <utility>
+
+#include "platform/gdi/font_registry.h"
+
+namespace marrowby::platform::gdi {
+namespace {
+
+// round(a / b) for a >= 0, b > 0, halves up.
+std::int64_t RoundDiv(std::int64_t a, std::int64_t b) { return (2 * a + b) / (2 * b); }
+// Rounds halves away from zero for either sign of a.
+std::int64_t RoundDivSigned(std::int64_t a, std::int64_t b) {
+  return a < 0 ? -RoundDiv(-a, b) : RoundDiv(a, b);
+}
+std::int64_t CeilDiv(std::int64_t a, std::int64_t b) { return (a + b - 1) / b; }
+
+FaceStyle StyleOf(const FontRequest& request) { return {request.weight > 550, request.italic}; }
+
+hb_blob_t* OpenBlob(const FaceSource& source, const FontBytes& bytes) {
+  if (bytes)
+    return hb_blob_create(reinterpret_cast<const char*>(bytes->data()),
+                          static_cast<unsigned>(bytes->size()), HB_MEMORY_MODE_READONLY,
+                          nullptr, nullptr);
+  return hb_blob_create_from_file_or_fail(source.path().c_str());
+}
+
+}  // namespace
+
+std::shared_ptr<RealizedFont> RealizedFont::Create(std::shared_ptr<const FaceSource> source,
+                                                   const FontRequest& request) {
+  if (!source) return nullptr;
+  std::shared_ptr<RealizedFont> font(new RealizedFont);
+  font->source_ = source;
+  font->request_ = request;
+  font->face_ = source->Open();
+  if (!font->face_) return nullptr;
+
+  const std::int64_t upem = source->unitsPerEm;
+  const std::int64_t winA = source->winAscent;
+  const std::int64_t winD = source->winDescent;
+  const std::int64_t cell = winA + winD;
+  const std::int64_t asked = std::clamp<std::int64_t>(request.height, -kMaxFontHeight,
+                                                      kMaxFontHeight);
+  FontMetrics& m = font->metrics_;
+  std::int64_t ppem = 0;
+  if (asked >= 0) {
+    const std::int64_t height = asked == 0 ? 16 : asked;
+    ppem = RoundDiv(upem * height, cell);
+    if (RoundDiv(cell * ppem, upem) > height) --ppem;
+    m.descent = int(RoundDiv(winD * height, cell));
+    m.ascent = int(height - m.descent);
+  } else {
+    ppem = -asked;
+    m.ascent = int(RoundDiv(winA * ppem, upem));
+    m.descent = int(RoundDiv(winD * ppem, upem));
+  }
+  ppem = std::max<std::int64_t>(ppem, 1);
+  m.ppem = int(ppem);
+  m.height = m.ascent + m.descent;
+  m.internalLeading = std::max(0, m.height - m.ppem);
+  m.externalLeading = int(RoundDiv(std::int64_t(source->lineGap) * ppem, upem));
+
+  const std::int64_t natural = std::max<std::int64_t>(1, RoundDiv(source->averageWidth * ppem, upem));
+  const std::int64_t wanted = std::abs(std::int64_t(request.width));
+  m.averageWidth = int(natural);
+  if (wanted != 0 && asked != 0 && wanted <= 100 * std::int64_t(m.height)) {
+    font->stretchNum_ = std::min<std::int64_t>(wanted, kMaxFontHeight);
+    font->stretchDen_ = natural;
+    m.averageWidth = int(font->stretchNum_);
+  }
+  font->emboldened_ = request.weight > 550 && !source->bold;
+  font->slanted_ = request.italic && !source->italic;
+  m.maxWidth = int(CeilDiv(source->maxAdvance * ppem * font->stretchNum_, upem * font->stretchDen_)) +
+               (font->emboldened_ ? 1 : 0);
+  m.weight = font->emboldened_ ? 700 : source->weightClass;
+
+  if (FT_Set_Pixel_Sizes(font->face_.get(), FT_UInt(ppem), FT_UInt(ppem)) != 0) return nullptr;
+
+  // The shaper works in font units; pixels follow from our own rounding.
+  font->blob_ = OpenBlob(*source, source->bytes());
+  if (!font->blob_) return nullptr;
+  hb_face_t* face = hb_face_create(font->blob_, unsigned(source->index()));
+  font->shaper_ = hb_font_create(face);
+  hb_face_destroy(face);
+  hb_font_set_scale(font->shaper_, int(upem), int(upem));
+  return font;
+}
+
+RealizedFont::~RealizedFont() {
+  hb_font_destroy(shaper_);
+  hb_blob_destroy(blob_);
+}
+
+std::uint32_t RealizedFont::GlyphFor(char32_t character) const {
+  return FT_Get_Char_Index(face_.get(), character);
+}
+
+int RealizedFont::Advance(std::uint32_t glyph) const {
+  const std::int64_t units = hb_font_get_glyph_h_advance(shaper_, glyph);
+  const std::int64_t upem = source_->unitsPerEm;
+  const std::int64_t ppem = metrics_.ppem;
+  const std::int64_t pixels = stretchNum_ == stretchDen_
+                                  ? RoundDiv(units * ppem, upem)
+                                  : CeilDiv(units * ppem * stretchNum_, upem * stretchDen_);
+  return int(pixels) + (emboldened_ ? 1 : 0);
+}
+
+int RealizedFont::UnitsToPixelsX(int units) const {
+  return int(RoundDivSigned(std::int64_t(units) * metrics_.ppem * stretchNum_,
+                            std::int64_t(source_->unitsPerEm) * stretchDen_));
+}
+
+int RealizedFont::UnitsToPixelsY(int units) const {
+  return int(RoundDivSigned(std::int64_t(units) * metrics_.ppem, source_->unitsPerEm));
+}
+
+GlyphBitmap RealizedFont::Render(std::uint32_t glyph) const {
+  GlyphBitmap out;
+  FT_Face face = face_.get();
+  if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_NORMAL) != 0 ||
+      face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
+    return out;
+  FT_Outline* outline = &face->glyph->outline;
+  if (emboldened_) FT_Outline_Embolden(outline, FT_Pos(metrics_.ppem) * 64 / 24);
+  if (stretchNum_ != stretchDen_ || slanted_) {
+    FT_Matrix matrix;
+    matrix.xx = FT_Fixed(stretchNum_ * 0x10000 / stretchDen_);
+    matrix.xy = slanted_ ? 0x3333 : 0;  // a 0.2 shear, GDI's usual synthetic oblique
+    matrix.yx = 0;
+    matrix.yy = 0x10000;
+    FT_Outline_Transform(outline, &matrix);
+  }
+  if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0) return out;
+  const FT_Bitmap& bitmap = face->glyph->bitmap;
+  if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) return out;
+  out.left = face->glyph->bitmap_left;
+  out.top = face->glyph->bitmap_top;
+  out.width = int(bitmap.width);
+  out.height = int(bitmap.rows);
+  out.coverage.resize(std::size_t(out.width) * std::size_t(out.height));
+  for (int y = 0; y < out.height; ++y) {
+    const unsigned char* row = bitmap.pitch >= 0
+                                   ? bitmap.buffer + std::ptrdiff_t(y) * bitmap.pitch
+                                   : bitmap.buffer + std::ptrdiff_t(out.height - 1 - y) * -bitmap.pitch;
+    std::memcpy(out.coverage.data() + std::size_t(y) * out.width, row, std::size_t(out.width));
+  }
+  return out;
+}
+
+const GlyphBitmap* RealizedFont::Glyph(std::uint32_t glyph) {
+  if (const GlyphBitmap* kept = glyphs_.Find(glyph)) return kept;
+  GlyphBitmap rendered = Render(glyph);
+  if (const GlyphBitmap* kept = glyphs_.Keep(glyph, std::move(rendered))) return kept;
+  uncached_ = std::move(rendered);  // Keep leaves it alone when it declines
+  return &uncached_;
+}
+
+namespace {
+
+// Realisations shared between font objects: the card makes a new font for
+// every row of every card, and opening a face costs far more than a lookup.
+struct RealizationKey {
+  const FaceSource* source;
+  int height;
+  int width;
+  bool bold;
+  bool italic;
+  bool operator==(const RealizationKey&) const = default;
+};
+
+struct RealizationCache {
+  static constexpr std::size_t kCapacity = 32;
+  std::list<std::pair<RealizationKey, std::shared_ptr<RealizedFont>>> entries;  // newest first
+  std::uint64_t generation = 0;
+};
+
+RealizationCache& TheCache() {
+  static RealizationCache cache;
+  return cache;
+}
+
+std::shared_ptr<RealizedFont> RealizeIn(std::shared_ptr<const FaceSource> source,
+                                        const FontRequest& request) {
+  if (!source) return nullptr;
+  RealizationCache& cache = TheCache();
+  // Faces of a removed registration must not stay alive through the cache.
+  if (cache.generation != FontRegistryGeneration()) {
+    cache.generation = FontRegistryGeneration();
+    cache.entries.remove_if([](const auto& entry) { return entry.second->source().IsPrivate(); });
+  }
+  const RealizationKey key{source.get(), request.height, request.width, request.weight > 550,
+                           request.italic};
+  for (auto it = cache.entries.begin(); it != cache.entries.end(); ++it) {
+    if (it->first == key) {
+      cache.entries.splice(cache.entries.begin(), cache.entries, it);
+      return it->second;
+    }
+  }
+  auto font = RealizedFont::Create(std::move(source), request);
+  if (!font) return nullptr;
+  cache.entries.emplace_front(key, font);
+  if (cache.entries.size() > RealizationCache::kCapacity) cache.entries.pop_back();
+  return font;
+}
+
+}  // namespace
+
+RealizedFont* RealizedFont::FallbackFor(char32_t character) {
+  if (auto it = fallbacks_.find(character); it != fallbacks_.end()) return it->second.get();
+  std::shared_ptr<RealizedFont> fallback;
+  auto source = FindFallbackFace(character, StyleOf(request_));
+  if (source && source != source_) fallback = RealizeIn(std::move(source), request_);
+  return fallbacks_.emplace(character, std::move(fallback)).first->second.get();
+}
+
+std::shared_ptr<RealizedFont> RealizeFont(const FontRequest& request) {
+  return RealizeIn(FindFace(request.faceName, StyleOf(request)), request);
+}
+
+}  // namespace marrowby::platform::gdi

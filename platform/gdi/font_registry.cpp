@@ -1,0 +1,242 @@
+#include "platform/gdi/font_registry.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "platform/base/utf.h"
+#include "platform/gdi/font.h"
+
+namespace marrowby::platform::gdi {
+namespace {
+
+struct PatternDeleter {
+  void operator()(FcPattern* p) const { FcPatternDestroy(p); }
+};
+struct FontSetDeleter {
+  void operator()(FcFontSet* s) const { FcFontSetDestroy(s); }
+};
+struct ObjectSetDeleter {
+  void operator()(FcObjectSet* s) const { FcObjectSetDestroy(s); }
+};
+using Pattern = std::unique_ptr<FcPattern, PatternDeleter>;
+using FontSet = std::unique_ptr<FcFontSet, FontSetDeleter>;
+using ObjectSet = std::unique_ptr<FcObjectSet, ObjectSetDeleter>;
+using Source = std::shared_ptr<const FaceSource>;
+
+std::u16string Folded(std::u16string_view name) {
+  std::u16string out(name);
+  for (auto& c : out)
+    if (c >= u'A' && c <= u'Z') c = char16_t(c + 32);
+  return out;
+}
+
+struct Registration {
+  FontBytes bytes;
+  std::vector<Source> faces;
+};
+
+struct Registry {
+  std::map<std::uintptr_t, Registration> registrations;  // in registration order
+  std::uintptr_t nextHandle = 0x6F000000;
+  std::uint64_t generation = 1;
+
+  // Installed faces, opened once per file and index.
+  std::map<std::pair<std::string, long>, Source> installed;
+  // Installed faces by folded name: [0] by family name, [1] by full name.
+  std::map<std::u16string, std::vector<Source>> byName[2];
+  std::map<std::pair<bool, bool>, Source> defaults;
+  std::map<std::pair<bool, bool>, FontSet> fallbackOrder;
+  std::map<std::tuple<char32_t, bool, bool>, Source> fallbacks;
+};
+
+Registry& TheRegistry() {
+  static Registry registry;
+  return registry;
+}
+
+bool FontconfigReady() {
+  static const bool ready = FcInit() == FcTrue;
+  return ready;
+}
+
+Source InstalledFace(Registry& registry, const FcPattern* pattern) {
+  FcChar8* file = nullptr;
+  int index = 0;
+  if (FcPatternGetString(pattern, FC_FILE, 0, &file) != FcResultMatch || !file) return nullptr;
+  FcPatternGetInteger(pattern, FC_INDEX, 0, &index);
+  auto key = std::make_pair(std::string(reinterpret_cast<const char*>(file)), long(index));
+  auto it = registry.installed.find(key);
+  if (it == registry.installed.end())
+    it = registry.installed.emplace(key, FaceSource::FromFile(key.first, key.second)).first;
+  return it->second;
+}
+
+void AddStyle(FcPattern* pattern, FaceStyle style) {
+  FcPatternAddInteger(pattern, FC_WEIGHT, style.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  FcPatternAddInteger(pattern, FC_SLANT, style.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+}
+
+// fontconfig's own name matching ignores blanks and merges typographic
+// families, so it only proposes candidates; the name table decides.
+const std::vector<Source>& InstalledByName(Registry& registry, std::u16string_view name,
+                                           bool fullName) {
+  auto& cache = registry.byName[fullName ? 1 : 0];
+  const std::u16string key = Folded(name);
+  if (auto it = cache.find(key); it != cache.end()) return it->second;
+  std::vector<Source> found;
+  if (FontconfigReady()) {
+    const std::string utf8 = Utf16ToUtf8(name);
+    Pattern pattern(FcPatternCreate());
+    ObjectSet objects(FcObjectSetBuild(FC_FILE, FC_INDEX, nullptr));
+    if (pattern && objects) {
+      FcPatternAddString(pattern.get(), fullName ? FC_FULLNAME : FC_FAMILY,
+                         reinterpret_cast<const FcChar8*>(utf8.c_str()));
+      FontSet set(FcFontList(nullptr, pattern.get(), objects.get()));
+      for (int i = 0; set && i < set->nfont; ++i) {
+        Source source = InstalledFace(registry, set->fonts[i]);
+        if (source && (fullName ? source->HasFullName(name) : source->HasFamilyName(name)))
+          found.push_back(std::move(source));
+      }
+    }
+  }
+  return cache.emplace(key, std::move(found)).first->second;
+}
+
+// The closest style wins; a wrong slant weighs more than a wrong weight.
+Source ChooseStyle(const std::vector<Source>& faces, FaceStyle style) {
+  Source best;
+  int bestScore = 1 << 30;
+  for (const auto& face : faces) {
+    const int score = (face->italic != style.italic ? 2 : 0) + (face->bold != style.bold ? 1 : 0);
+    if (score < bestScore) {
+      best = face;
+      bestScore = score;
+    }
+  }
+  return best;
+}
+
+Source PrivateByName(const Registry& registry, std::u16string_view name, FaceStyle style,
+                     bool fullName) {
+  std::vector<Source> found;
+  for (const auto& [handle, registration] : registry.registrations)
+    for (const auto& face : registration.faces)
+      if (fullName ? face->HasFullName(name) : face->HasFamilyName(name)) found.push_back(face);
+  return ChooseStyle(found, style);
+}
+
+Source DefaultFace(Registry& registry, FaceStyle style) {
+  const auto key = std::make_pair(style.bold, style.italic);
+  if (auto it = registry.defaults.find(key); it != registry.defaults.end()) return it->second;
+  Source source;
+  if (FontconfigReady()) {
+    Pattern pattern(FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif")));
+    if (pattern) {
+      AddStyle(pattern.get(), style);
+      FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
+      FcDefaultSubstitute(pattern.get());
+      FcResult result = FcResultNoMatch;
+      Pattern match(FcFontMatch(nullptr, pattern.get(), &result));
+      if (match) source = InstalledFace(registry, match.get());
+    }
+  }
+  registry.defaults.emplace(key, source);
+  return source;
+}
+
+// Installed faces in fontconfig's order of preference for "sans-serif" in
+// simplified Chinese, the locale the system runs in.
+const FcFontSet* FallbackOrder(Registry& registry, FaceStyle style) {
+  const auto key = std::make_pair(style.bold, style.italic);
+  if (auto it = registry.fallbackOrder.find(key); it != registry.fallbackOrder.end())
+    return it->second.get();
+  FontSet sorted;
+  if (FontconfigReady()) {
+    Pattern pattern(FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif:lang=zh-cn")));
+    if (pattern) {
+      AddStyle(pattern.get(), style);
+      FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
+      FcDefaultSubstitute(pattern.get());
+      FcResult result = FcResultNoMatch;
+      sorted.reset(FcFontSort(nullptr, pattern.get(), FcFalse, nullptr, &result));
+    }
+  }
+  return registry.fallbackOrder.emplace(key, std::move(sorted)).first->second.get();
+}
+
+}  // namespace
+
+std::shared_ptr<const FaceSource> FindFace(std::u16string_view name, FaceStyle style) {
+  Registry& registry = TheRegistry();
+  if (!name.empty()) {
+    for (bool fullName : {false, true})
+      if (Source face = PrivateByName(registry, name, style, fullName)) return face;
+    for (bool fullName : {false, true})
+      if (Source face = ChooseStyle(InstalledByName(registry, name, fullName), style)) return face;
+  }
+  return DefaultFace(registry, style);
+}
+
+std::shared_ptr<const FaceSource> FindFallbackFace(char32_t character, FaceStyle style) {
+  Registry& registry = TheRegistry();
+  const auto key = std::make_tuple(character, style.bold, style.italic);
+  if (auto it = registry.fallbacks.find(key); it != registry.fallbacks.end()) return it->second;
+  Source found;
+  if (const FcFontSet* order = FallbackOrder(registry, style)) {
+    for (int i = 0; i < order->nfont && !found; ++i) {
+      FcCharSet* charset = nullptr;
+      if (FcPatternGetCharSet(order->fonts[i], FC_CHARSET, 0, &charset) != FcResultMatch ||
+          !FcCharSetHasChar(charset, character))
+        continue;
+      found = InstalledFace(registry, order->fonts[i]);
+    }
+  }
+  registry.fallbacks.emplace(key, found);
+  return found;
+}
+
+std::uint64_t FontRegistryGeneration() { return TheRegistry().generation; }
+
+}  // namespace marrowby::platform::gdi
+
+namespace marrowby::platform {
+
+HANDLE AddFontMemResourceEx(const void* data, DWORD size, void* reserved, DWORD* faceCount) {
+  if (faceCount) *faceCount = 0;
+  if (!data || size == 0 || reserved) return nullptr;
+  const auto* begin = static_cast<const std::uint8_t*>(data);
+  auto bytes = std::make_shared<const std::vector<std::uint8_t>>(begin, begin + size);
+  const long count = gdi::CountFaces(bytes);
+  gdi::Registration registration{bytes, {}};
+  for (long i = 0; i < count; ++i) {
+    auto face = gdi::FaceSource::FromMemory(bytes, i);
+    if (!face) return nullptr;  // one damaged face spoils the file, as for GDI
+    registration.faces.push_back(std::move(face));
+  }
+  if (registration.faces.empty()) return nullptr;
+  gdi::Registry& registry = gdi::TheRegistry();
+  const std::uintptr_t handle = registry.nextHandle;
+  registry.nextHandle += 16;
+  if (faceCount) *faceCount = DWORD(registration.faces.size());
+  registry.registrations.emplace(handle, std::move(registration));
+  ++registry.generation;
+  return reinterpret_cast<HANDLE>(handle);
+}
+
+BOOL RemoveFontMemResourceEx(HANDLE registration) {
+  gdi::Registry& registry = gdi::TheRegistry();
+  if (registry.registrations.erase(reinterpret_cast<std::uintptr_t>(registration)) == 0)
+    return 0;
+  ++registry.generation;
+  return 1;
+}
+
+std::size_t PrivateFontRegistrationCount() { return gdi::TheRegistry().registrations.size(); }
+
+}  // namespace marrowby::platform

@@ -1,0 +1,96 @@
+#include "platform/gdi/text.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+#include "platform/base/utf.h"
+#include "platform/gdi/device_context_object.h"
+#include "platform/gdi/font_object.h"
+#include "platform/gdi/text_layout.h"
+#include "platform/gdi/text_raster.h"
+#include "platform/gdi/text_shaping.h"
+
+namespace marrowby::platform {
+namespace {
+
+// The boxes text may touch: the bitmap, the DC's clip and (without
+// DT_NOCLIP) the rectangle.
+gdi::ClipBoxes TextClip(const gdi::DeviceContextObject& dc, const gdi::BitmapObject& target,
+                        const RECT& rect, bool clipToRect) {
+  gdi::PixmanRegion region;
+  pixman_region32_t* r = region.get();
+  pixman_region32_union_rect(r, r, 0, 0, unsigned(target.width), unsigned(target.height));
+  if (const pixman_region32_t* clip = dc.Clip())
+    pixman_region32_intersect(r, r, const_cast<pixman_region32_t*>(clip));
+  if (clipToRect) {
+    if (rect.right <= rect.left || rect.bottom <= rect.top) return {};
+    gdi::PixmanRegion box;
+    pixman_region32_union_rect(box.get(), box.get(), rect.left, rect.top,
+                               unsigned(std::int64_t(rect.right) - rect.left),
+                               unsigned(std::int64_t(rect.bottom) - rect.top));
+    pixman_region32_intersect(r, r, box.get());
+  }
+  int count = 0;
+  const pixman_box32_t* boxes = pixman_region32_rectangles(r, &count);
+  return gdi::ClipBoxes(boxes, boxes + count);
+}
+
+}  // namespace
+
+int DrawTextW(HDC dc, LPCWSTR text, int count, RECT* rect, UINT format) {
+  auto* context = gdi::Lookup<gdi::DeviceContextObject>(dc);
+  if (!context || !text || !rect || count < -1) return 0;
+  for (LONG v : {rect->left, rect->top, rect->right, rect->bottom})
+    if (v < -gdi::kCoordinateLimit || v > gdi::kCoordinateLimit) return 0;
+  const std::size_t length = count == -1 ? Utf16Length(text) : std::size_t(count);
+  if (length == 0) {
+    if (format & DT_CALCRECT) {
+      rect->right = rect->left;
+      rect->bottom = rect->top;
+    }
+    return 0;
+  }
+  auto font = gdi::RealizeSelectedFont(context->font);
+  if (!font) return 0;
+  const gdi::FontMetrics& metrics = font->metrics();
+  const int lineHeight =
+      metrics.height + ((format & DT_EXTERNALLEADING) ? metrics.externalLeading : 0);
+
+  const auto lines = gdi::SplitLines(std::u16string_view(text, length), (format & DT_SINGLELINE) != 0);
+  std::vector<gdi::ShapedLine> shaped;
+  std::vector<int> widths;
+  shaped.reserve(lines.size());
+  for (const auto& line : lines) {
+    shaped.push_back(gdi::ShapeLine(*font, line));
+    widths.push_back(shaped.back().width);
+  }
+  const gdi::TextBlock block = gdi::LayoutText(widths, lineHeight, *rect, format);
+  if (format & DT_CALCRECT) {
+    *rect = block.bounds;
+    return block.result;
+  }
+
+  gdi::BitmapObject* bitmap = context->Target();
+  if (!bitmap || !bitmap->Bits()) return 0;
+  const gdi::PixelTarget target{bitmap->Bits(), bitmap->width, bitmap->height, bitmap->stride};
+  const gdi::ClipBoxes clip = TextClip(*context, *bitmap, *rect, (format & DT_NOCLIP) == 0);
+  const COLORREF color = context->textColor & 0xFFFFFF;
+  for (const gdi::LinePlacement& placed : block.lines) {
+    const gdi::ShapedLine& line = shaped[placed.line];
+    if (clip.empty()) break;
+    if (context->bkMode == OPAQUE) {
+      const pixman_box32_t box{placed.x, placed.top, placed.x + line.width,
+                               placed.top + lineHeight};
+      gdi::FillBox(target, clip, box, context->bkColor & 0xFFFFFF);
+    }
+    // Fallback glyphs sit on the base font's baseline.
+    const int baseline = placed.top + metrics.ascent;
+    for (const gdi::PlacedGlyph& glyph : line.glyphs)
+      gdi::BlendGlyph(target, clip, *glyph.font->Glyph(glyph.glyph), placed.x + glyph.x,
+                      baseline + glyph.y, color);
+  }
+  return block.result;
+}
+
+}  // namespace marrowby::platform

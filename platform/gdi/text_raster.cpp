@@ -1,0 +1,77 @@
+#include "platform/gdi/text_raster.h"
+
+#include <algorithm>
+
+namespace marrowby::platform::gdi {
+namespace {
+
+struct Bgr {
+  std::uint8_t b, g, r;
+};
+
+Bgr Channels(COLORREF color) {
+  return {std::uint8_t(color >> 16), std::uint8_t(color >> 8), std::uint8_t(color)};
+}
+
+std::uint8_t Mix(std::uint8_t text, std::uint8_t old, unsigned coverage) {
+  return std::uint8_t((text * coverage + old * (255 - coverage) + 127) / 255);
+}
+
+// The part of `area` inside one clip box; false when empty.
+bool Intersect(const pixman_box32_t& a, const pixman_box32_t& b, pixman_box32_t& out) {
+  out.x1 = std::max(a.x1, b.x1);
+  out.y1 = std::max(a.y1, b.y1);
+  out.x2 = std::min(a.x2, b.x2);
+  out.y2 = std::min(a.y2, b.y2);
+  return out.x1 < out.x2 && out.y1 < out.y2;
+}
+
+}  // namespace
+
+void BlendGlyph(const PixelTarget& target, const ClipBoxes& clip, const GlyphBitmap& glyph,
+                int x, int baseline, COLORREF color) {
+  if (glyph.width <= 0 || glyph.height <= 0) return;
+  const int left = x + glyph.left;
+  const int top = baseline - glyph.top;
+  const pixman_box32_t area{left, top, left + glyph.width, top + glyph.height};
+  const Bgr text = Channels(color);
+  for (const pixman_box32_t& box : clip) {
+    pixman_box32_t part;
+    if (!Intersect(area, box, part)) continue;
+    for (int py = part.y1; py < part.y2; ++py) {
+      const std::uint8_t* cover = glyph.coverage.data() +
+                                  std::size_t(py - top) * std::size_t(glyph.width) +
+                                  std::size_t(part.x1 - left);
+      std::uint8_t* pixel = target.bits + std::ptrdiff_t(py) * target.stride;
+      for (int px = part.x1; px < part.x2; ++px) {
+        const unsigned c = cover[px - part.x1];
+        if (c == 0) continue;
+        std::uint8_t* p = pixel + std::ptrdiff_t(px) * 4;
+        p[0] = Mix(text.b, p[0], c);
+        p[1] = Mix(text.g, p[1], c);
+        p[2] = Mix(text.r, p[2], c);
+        p[3] = 0;
+      }
+    }
+  }
+}
+
+void FillBox(const PixelTarget& target, const ClipBoxes& clip, const pixman_box32_t& area,
+             COLORREF color) {
+  const Bgr fill = Channels(color);
+  for (const pixman_box32_t& box : clip) {
+    pixman_box32_t part;
+    if (!Intersect(area, box, part)) continue;
+    for (int py = part.y1; py < part.y2; ++py) {
+      std::uint8_t* p = target.bits + std::ptrdiff_t(py) * target.stride + std::ptrdiff_t(part.x1) * 4;
+      for (int px = part.x1; px < part.x2; ++px, p += 4) {
+        p[0] = fill.b;
+        p[1] = fill.g;
+        p[2] = fill.r;
+        p[3] = 0;
+      }
+    }
+  }
+}
+
+}  // namespace marrowby::platform::gdi
