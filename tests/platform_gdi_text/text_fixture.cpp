@@ -1,0 +1,219 @@
+#include "text_fixture.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/gdi/bitmap_object.h"
+#include "platform/gdi/font.h"
+#include "platform/gdi/text.h"
+
+namespace marrowby::platform::test {
+namespace {
+
+// A pixel differs when a channel is off by more than kNoise; a picture
+// matches when at most kShareDiffering of its pixels differ and none by more
+// than kWorst. Room for antialiasing changes between FreeType releases,
+// none for a glyph moved by a pixel or drawn in another face.
+constexpr int kNoise = 8;
+constexpr double kShareDiffering = 0.005;
+constexpr int kWorst = 96;
+
+std::filesystem::path GoldenPath(const std::string& name) {
+  return std::filesystem::path(MARROWBY_SOURCE_DIR) / "tests/platform_gdi_text/golden" /
+         (name + ".png");
+}
+
+std::filesystem::path OutputPath(const std::string& name) {
+  return std::filesystem::path(MARROWBY_BINARY_DIR) / "test-output/platform_gdi_text" / name;
+}
+
+bool WritePng(const std::filesystem::path& path, int width, int height,
+              const std::uint8_t* bgra) {
+  std::filesystem::create_directories(path.parent_path());
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = png_uint_32(width);
+  image.height = png_uint_32(height);
+  image.format = PNG_FORMAT_BGRA;
+  return png_image_write_to_file(&image, path.c_str(), 0, bgra, width * 4, nullptr) != 0;
+}
+
+bool ReadPng(const std::filesystem::path& path, int& width, int& height,
+             std::vector<std::uint8_t>& bgra) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+  image.format = PNG_FORMAT_BGRA;
+  width = int(image.width);
+  height = int(image.height);
+  bgra.assign(PNG_IMAGE_SIZE(image), 0);
+  if (!png_image_finish_read(&image, nullptr, bgra.data(), 0, nullptr)) {
+    png_image_free(&image);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> ReadSourceFile(const std::string& relativePath) {
+  std::ifstream in(std::filesystem::path(MARROWBY_SOURCE_DIR) / relativePath, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+CardFonts::CardFonts() {
+  const auto ruda = ReadSourceFile("resources/fonts/Ruda-Bold.ttf");
+  const auto overpass = ReadSourceFile("resources/fonts/Overpass-ExtraBold.ttf");
+  DWORD faces = 0;
+  ruda_ = AddFontMemResourceEx(ruda.data(), DWORD(ruda.size()), nullptr, &faces);
+  overpass_ = AddFontMemResourceEx(overpass.data(), DWORD(overpass.size()), nullptr, &faces);
+}
+
+CardFonts::~CardFonts() {
+  if (ruda_) RemoveFontMemResourceEx(ruda_);
+  if (overpass_) RemoveFontMemResourceEx(overpass_);
+}
+
+CardFont::CardFont(const char16_t* face, int height, int width)
+    : font_(CreateFontW(height, width, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+                        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, face)) {}
+
+CardFont::~CardFont() { gdi::UnregisterObject(font_); }
+
+Canvas::Canvas(int width, int height, std::uint32_t fill) : width_(width), height_(height) {
+  auto bitmap = std::make_unique<gdi::BitmapObject>();
+  bitmap->width = width;
+  bitmap->height = height;
+  bitmap->stride = width * 4;
+  bitmap->pixels = std::make_unique<std::uint8_t[]>(std::size_t(width) * height * 4);
+  bitmap_ = static_cast<HBITMAP>(gdi::RegisterObject(std::move(bitmap)));
+  auto dc = std::make_unique<gdi::DeviceContextObject>();
+  dc->bitmap = bitmap_;
+  dc_ = static_cast<HDC>(gdi::RegisterObject(std::move(dc)));
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) Set(x, y, fill);
+}
+
+Canvas::~Canvas() {
+  gdi::UnregisterObject(dc_);
+  gdi::UnregisterObject(bitmap_);
+}
+
+gdi::DeviceContextObject& Canvas::state() const {
+  return *gdi::Lookup<gdi::DeviceContextObject>(dc_);
+}
+
+std::uint8_t* Canvas::bits() const { return gdi::Lookup<gdi::BitmapObject>(bitmap_)->Bits(); }
+
+std::uint32_t Canvas::At(int x, int y) const {
+  const std::uint8_t* p = bits() + (std::size_t(y) * width_ + x) * 4;
+  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+         std::uint32_t(p[3]) << 24;
+}
+
+void Canvas::Set(int x, int y, std::uint32_t argb) {
+  std::uint8_t* p = bits() + (std::size_t(y) * width_ + x) * 4;
+  p[0] = std::uint8_t(argb);
+  p[1] = std::uint8_t(argb >> 8);
+  p[2] = std::uint8_t(argb >> 16);
+  p[3] = std::uint8_t(argb >> 24);
+}
+
+std::vector<std::uint8_t> Canvas::Snapshot() const {
+  return {bits(), bits() + std::size_t(width_) * height_ * 4};
+}
+
+int Canvas::Draw(HFONT font, COLORREF color, const char16_t* text, RECT rect, UINT format) {
+  auto& dc = state();
+  dc.font = font;
+  dc.textColor = color;
+  dc.bkMode = TRANSPARENT;
+  return DrawTextW(dc_, text, -1, &rect, format);
+}
+
+void Canvas::RepairAlpha() {
+  std::uint8_t* p = bits();
+  for (std::size_t i = 0; i < std::size_t(width_) * height_; ++i)
+    if (p[i * 4 + 3] == 0) p[i * 4 + 3] = 255;
+}
+
+void Canvas::Frame(const RECT& r, std::uint32_t argb) {
+  for (int x = r.left - 1; x <= r.right; ++x) {
+    if (x < 0 || x >= width_) continue;
+    if (r.top - 1 >= 0) Set(x, r.top - 1, argb);
+    if (r.bottom < height_) Set(x, r.bottom, argb);
+  }
+  for (int y = r.top - 1; y <= r.bottom; ++y) {
+    if (y < 0 || y >= height_) continue;
+    if (r.left - 1 >= 0) Set(r.left - 1, y, argb);
+    if (r.right < width_) Set(r.right, y, argb);
+  }
+}
+
+RECT ChangedBox(const Canvas& canvas, const std::vector<std::uint8_t>& before) {
+  RECT box{canvas.width(), canvas.height(), 0, 0};
+  const std::uint8_t* now = canvas.bits();
+  for (int y = 0; y < canvas.height(); ++y)
+    for (int x = 0; x < canvas.width(); ++x) {
+      const std::size_t i = (std::size_t(y) * canvas.width() + x) * 4;
+      if (std::memcmp(now + i, before.data() + i, 4) == 0) continue;
+      box.left = std::min<LONG>(box.left, x);
+      box.top = std::min<LONG>(box.top, y);
+      box.right = std::max<LONG>(box.right, x + 1);
+      box.bottom = std::max<LONG>(box.bottom, y + 1);
+    }
+  if (box.right == 0) return RECT{};
+  return box;
+}
+
+::testing::AssertionResult MatchesGolden(const Canvas& canvas, const std::string& name) {
+  const auto golden = GoldenPath(name);
+  const int w = canvas.width();
+  const int h = canvas.height();
+  if (std::getenv("MARROWBY_UPDATE_GOLDEN") || !std::filesystem::exists(golden)) {
+    if (!WritePng(golden, w, h, canvas.bits()))
+      return ::testing::AssertionFailure() << "cannot write " << golden;
+    return ::testing::AssertionSuccess() << "wrote " << golden;
+  }
+  int gw = 0;
+  int gh = 0;
+  std::vector<std::uint8_t> expected;
+  if (!ReadPng(golden, gw, gh, expected))
+    return ::testing::AssertionFailure() << "cannot read " << golden;
+  if (gw != w || gh != h)
+    return ::testing::AssertionFailure() << name << ": golden is " << gw << "x" << gh
+                                         << ", picture " << w << "x" << h;
+  std::vector<std::uint8_t> diff(std::size_t(w) * h * 4);
+  std::size_t differing = 0;
+  int worst = 0;
+  const std::uint8_t* actual = canvas.bits();
+  for (std::size_t i = 0; i < std::size_t(w) * h; ++i) {
+    int pixelWorst = 0;
+    for (int c = 0; c < 4; ++c) {
+      const int d = std::abs(int(actual[i * 4 + c]) - int(expected[i * 4 + c]));
+      pixelWorst = std::max(pixelWorst, d);
+      if (c < 3) diff[i * 4 + c] = std::uint8_t(std::min(255, d * 4));
+    }
+    diff[i * 4 + 3] = 255;
+    worst = std::max(worst, pixelWorst);
+    if (pixelWorst > kNoise) ++differing;
+  }
+  const double share = double(differing) / (double(w) * h);
+  if (share <= kShareDiffering && worst <= kWorst) return ::testing::AssertionSuccess();
+  WritePng(OutputPath(name + ".actual.png"), w, h, actual);
+  WritePng(OutputPath(name + ".diff.png"), w, h, diff.data());
+  return ::testing::AssertionFailure()
+         << name << ": " << differing << " pixels differ by more than " << kNoise << " ("
+         << share * 100 << "%, allowed " << kShareDiffering * 100 << "%), worst " << worst
+         << " (allowed " << kWorst << "); see " << OutputPath(name + ".diff.png");
+}
+
+}  // namespace marrowby::platform::test

@@ -1,0 +1,83 @@
+#pragma once
+// Shared pieces of the text tests: the card faces read from the source tree,
+// a memory DC over a small bitmap, and fonts made the way the card makes them.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/gdi/device_context_object.h"
+#include "platform/gdi/gdi_types.h"
+
+namespace marrowby::platform::test {
+
+std::vector<std::uint8_t> ReadSourceFile(const std::string& relativePath);
+
+// Registers Ruda (Bold) and Overpass ExtraBold privately for its lifetime.
+class CardFonts {
+ public:
+  CardFonts();
+  ~CardFonts();
+  CardFonts(const CardFonts&) = delete;
+  CardFonts& operator=(const CardFonts&) = delete;
+  bool ok() const { return ruda_ && overpass_; }
+
+ private:
+  HANDLE ruda_ = nullptr;
+  HANDLE overpass_ = nullptr;
+};
+
+// A font with the card's fixed parameters (weight 400, ANSI, Swiss).
+class CardFont {
+ public:
+  CardFont(const char16_t* face, int height, int width = 0);
+  ~CardFont();
+  CardFont(const CardFont&) = delete;
+  CardFont& operator=(const CardFont&) = delete;
+  HFONT get() const { return font_; }
+
+ private:
+  HFONT font_;
+};
+
+// A memory DC with a bitmap of its own, every pixel set to `fill` (0xAARRGGBB).
+class Canvas {
+ public:
+  Canvas(int width, int height, std::uint32_t fill);
+  ~Canvas();
+  Canvas(const Canvas&) = delete;
+  Canvas& operator=(const Canvas&) = delete;
+
+  HDC dc() const { return dc_; }
+  gdi::DeviceContextObject& state() const;
+  int width() const { return width_; }
+  int height() const { return height_; }
+  std::uint8_t* bits() const;
+  std::uint32_t At(int x, int y) const;  // 0xAARRGGBB
+  void Set(int x, int y, std::uint32_t argb);
+  std::vector<std::uint8_t> Snapshot() const;
+
+  // Selects the font and text colour, transparent background, draws.
+  int Draw(HFONT font, COLORREF color, const char16_t* text, RECT rect, UINT format);
+  // The renderer's repair: alpha 0 becomes 255.
+  void RepairAlpha();
+  // A one-pixel frame just outside the rectangle, to see it in pictures.
+  void Frame(const RECT& rect, std::uint32_t argb);
+
+ private:
+  int width_;
+  int height_;
+  HBITMAP bitmap_ = nullptr;
+  HDC dc_ = nullptr;
+};
+
+// Bounding box of pixels that differ from `before` (empty when none).
+RECT ChangedBox(const Canvas& canvas, const std::vector<std::uint8_t>& before);
+
+// Compares with tests/platform_gdi_text/golden/<name>.png, writing it when
+// missing or when MARROWBY_UPDATE_GOLDEN is set. On a mismatch the actual
+// picture and a diff picture go to the build tree and the result explains.
+::testing::AssertionResult MatchesGolden(const Canvas& canvas, const std::string& name);
+
+}  // namespace marrowby::platform::test
