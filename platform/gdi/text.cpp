@@ -14,25 +14,17 @@
 namespace marrowby::platform {
 namespace {
 
-// The boxes text may touch: the bitmap, the DC's clip and (without
-// DT_NOCLIP) the rectangle.
-gdi::ClipBoxes TextClip(const gdi::DeviceContextObject& dc, const gdi::BitmapObject& target,
-                        const RECT& rect, bool clipToRect) {
-  gdi::PixmanRegion region;
-  pixman_region32_t* r = region.get();
-  pixman_region32_union_rect(r, r, 0, 0, unsigned(target.width), unsigned(target.height));
-  if (const pixman_region32_t* clip = dc.Clip())
-    pixman_region32_intersect(r, r, const_cast<pixman_region32_t*>(clip));
+// The boxes text may touch: the DC's visible region and (without
+// DT_NOCLIP) the rectangle, which is empty when inverted.
+gdi::ClipBoxes TextClip(const gdi::DeviceContextObject& dc, const RECT& rect, bool clipToRect) {
+  gdi::PixmanRegion region = dc.VisibleRegion();
   if (clipToRect) {
     if (rect.right <= rect.left || rect.bottom <= rect.top) return {};
-    gdi::PixmanRegion box;
-    pixman_region32_union_rect(box.get(), box.get(), rect.left, rect.top,
-                               unsigned(std::int64_t(rect.right) - rect.left),
-                               unsigned(std::int64_t(rect.bottom) - rect.top));
-    pixman_region32_intersect(r, r, box.get());
+    gdi::PixmanRegion box(rect.left, rect.top, rect.right, rect.bottom);
+    pixman_region32_intersect(region.get(), region.get(), box.get());
   }
   int count = 0;
-  const pixman_box32_t* boxes = pixman_region32_rectangles(r, &count);
+  const pixman_box32_t* boxes = pixman_region32_rectangles(region.get(), &count);
   return gdi::ClipBoxes(boxes, boxes + count);
 }
 
@@ -71,10 +63,11 @@ int DrawTextW(HDC dc, LPCWSTR text, int count, RECT* rect, UINT format) {
     return block.result;
   }
 
+  // The screen DC lays text out but has no pixels of ours to draw into.
   gdi::BitmapObject* bitmap = context->Target();
-  if (!bitmap || !bitmap->Bits()) return 0;
+  if (!bitmap || !bitmap->Bits()) return block.result;
   const gdi::PixelTarget target{bitmap->Bits(), bitmap->width, bitmap->height, bitmap->stride};
-  const gdi::ClipBoxes clip = TextClip(*context, *bitmap, *rect, (format & DT_NOCLIP) == 0);
+  const gdi::ClipBoxes clip = TextClip(*context, *rect, (format & DT_NOCLIP) == 0);
   const COLORREF color = context->textColor & 0xFFFFFF;
   for (const gdi::LinePlacement& placed : block.lines) {
     const gdi::ShapedLine& line = shaped[placed.line];

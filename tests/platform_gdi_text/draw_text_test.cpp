@@ -4,8 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/gdi/device_context.h"
 #include "platform/gdi/font.h"
 #include "platform/gdi/font_object.h"
+#include "platform/gdi/region.h"
 #include "platform/gdi/text.h"
 #include "text_fixture.h"
 
@@ -102,9 +104,12 @@ TEST_F(DrawTextTest, ClipsToRectangleAndStaysInsideIt) {
 TEST_F(DrawTextTest, HonoursTheDcClipRegionAndTheBitmapEdges) {
   test::Canvas canvas(100, 40, kBackground);
   test::CardFont font(u"Ruda", 40);
-  auto& clip = canvas.state().clip.emplace();
-  pixman_region32_union_rect(clip.get(), clip.get(), 0, 0, 30, 40);
-  pixman_region32_union_rect(clip.get(), clip.get(), 60, 0, 40, 40);
+  HRGN left = CreateRectRgn(0, 0, 30, 40);
+  HRGN right = CreateRectRgn(60, 0, 100, 40);
+  ASSERT_EQ(SelectClipRgn(canvas.dc(), left), SIMPLEREGION);
+  ASSERT_EQ(ExtSelectClipRgn(canvas.dc(), right, RGN_OR), COMPLEXREGION);
+  DeleteObject(left);
+  DeleteObject(right);
   const auto before = canvas.Snapshot();
   // The rectangle starts left of and above the bitmap.
   canvas.Draw(font.get(), kWhite, u"MMMMMMMM", RECT{-7, -5, 300, 300}, 0);
@@ -121,17 +126,15 @@ TEST_F(DrawTextTest, HonoursTheDcClipRegionAndTheBitmapEdges) {
     }
   EXPECT_TRUE(leftDrawn);
   EXPECT_TRUE(rightDrawn);
-  canvas.state().clip.reset();
 }
 
 TEST_F(DrawTextTest, OpaqueModeFillsEachLineBox) {
   test::Canvas canvas(200, 80, kBackground);
   test::CardFont font(u"Ruda", 20);
-  auto& dc = canvas.state();
-  dc.font = font.get();
-  dc.textColor = kWhite;
-  dc.bkColor = RGB(0x11, 0x22, 0x33);
-  dc.bkMode = OPAQUE;
+  test::Selection selected(canvas, font.get());
+  SetTextColor(canvas.dc(), kWhite);
+  SetBkColor(canvas.dc(), RGB(0x11, 0x22, 0x33));
+  ASSERT_EQ(GetBkMode(canvas.dc()), OPAQUE);  // a new DC's mode
   RECT rect{10, 10, 190, 70};
   RECT measured = rect;
   DrawTextW(canvas.dc(), u"ab\r\nabcd", -1, &measured, DT_CALCRECT);
@@ -141,13 +144,12 @@ TEST_F(DrawTextTest, OpaqueModeFillsEachLineBox) {
   EXPECT_EQ(canvas.At(wide, 30), kBackground);
   EXPECT_EQ(canvas.At(10, 50), kBackground) << "below the last line";
   EXPECT_EQ(canvas.At(10, 10), 0x00112233u);
-  dc.font = nullptr;
 }
 
 TEST_F(DrawTextTest, CalcRectMeasuresWithoutDrawing) {
   test::Canvas canvas(60, 60, kBackground);
   test::CardFont font(u"Ruda", 15);
-  canvas.state().font = font.get();
+  test::Selection selected(canvas, font.get());
   const auto before = canvas.Snapshot();
   RECT one{5, 5, 6, 6};
   RECT two{5, 5, 6, 6};
@@ -158,7 +160,6 @@ TEST_F(DrawTextTest, CalcRectMeasuresWithoutDrawing) {
   EXPECT_EQ(two.bottom, 35);
   EXPECT_EQ(two.right - 5, 2 * (one.right - 5));  // whole-pixel advances add up
   EXPECT_EQ(canvas.Snapshot(), before);
-  canvas.state().font = nullptr;
 }
 
 TEST_F(DrawTextTest, CrLfLinesStartOneCellLower) {
@@ -192,7 +193,7 @@ TEST_F(DrawTextTest, ChineseNameInRudaFallsBackOnTheSameBaseline) {
 
   const auto before = canvas.Snapshot();
   RECT measured{0, 0, 0, 0};
-  canvas.state().font = font.get();
+  test::Selection selected(canvas, font.get());
   EXPECT_EQ(DrawTextW(canvas.dc(), u"张伟", -1, &measured, DT_CALCRECT), 80);
   EXPECT_EQ(canvas.Draw(font.get(), kWhite, u"张伟", RECT{10, 10, 390, 90}, 0), 80);
   const RECT ink = test::ChangedBox(canvas, before);
@@ -208,7 +209,7 @@ TEST_F(DrawTextTest, ChineseNameInRudaFallsBackOnTheSameBaseline) {
 TEST_F(DrawTextTest, BadInputDrawsNothingAndNeverCrashes) {
   test::Canvas canvas(30, 30, kBackground);
   test::CardFont font(u"Ruda", 15);
-  canvas.state().font = font.get();
+  test::Selection selected(canvas, font.get());
   const auto before = canvas.Snapshot();
   RECT rect{0, 0, 30, 30};
   EXPECT_EQ(DrawTextW(canvas.dc(), nullptr, 5, &rect, 0), 0);
@@ -232,17 +233,6 @@ TEST_F(DrawTextTest, BadInputDrawsNothingAndNeverCrashes) {
   const char16_t odd[] = {0xD800, u'a', 0xDC00, 0x0001, 0xFFFF, u'\t', 0};
   RECT r{0, 0, 30, 30};
   EXPECT_EQ(DrawTextW(canvas.dc(), odd, -1, &r, 0), 15);
-  canvas.state().font = nullptr;
-}
-
-TEST_F(DrawTextTest, DeletedFontFallsBackToTheDefault) {
-  test::Canvas canvas(30, 30, kBackground);
-  HFONT font = CreateFontW(40, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, FF_SWISS, u"Ruda");
-  canvas.state().font = font;
-  gdi::UnregisterObject(font);
-  RECT r{0, 0, 30, 30};
-  EXPECT_EQ(DrawTextW(canvas.dc(), u"x", -1, &r, 0), 16);
-  canvas.state().font = nullptr;
 }
 
 }  // namespace

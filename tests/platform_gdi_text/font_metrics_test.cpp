@@ -53,7 +53,7 @@ TEST(TextMetrics, FollowGdiCellAndEmHeightRules) {
   for (const MetricsCase& c : kMetrics) {
     SCOPED_TRACE(c.what);
     test::CardFont font(c.face, c.height, c.width);
-    canvas.state().font = font.get();
+    test::Selection selected(canvas, font.get());
     TEXTMETRICW m;
     ASSERT_TRUE(GetTextMetricsW(canvas.dc(), &m));
     EXPECT_EQ(m.tmAscent, c.ascent);
@@ -66,26 +66,28 @@ TEST(TextMetrics, FollowGdiCellAndEmHeightRules) {
 
 TEST(TextMetrics, BoldFaceAskedWithNormalWeightIsNotEmboldened) {
   test::CardFonts fonts;
-  test::Canvas canvas(4, 4, 0);
-  test::CardFont font(u"Ruda", 80);
-  canvas.state().font = font.get();
-  TEXTMETRICW m;
-  ASSERT_TRUE(GetTextMetricsW(canvas.dc(), &m));
-  EXPECT_EQ(m.tmWeight, 700);  // the face's own weight class
-
-  // Emboldening a face not flagged bold widens each advance by one pixel.
-  HFONT heavy = CreateFontW(58, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, FF_SWISS,
-                            u"Overpass ExtraBold");
+  test::CardFont ruda(u"Ruda", 80);
   test::CardFont plain(u"Overpass ExtraBold", 58);
+  test::CardFont heavy(u"Overpass ExtraBold", 58, 0, FW_BOLD);
+  test::Canvas canvas(4, 4, 0);
+  {
+    test::Selection selected(canvas, ruda.get());
+    TEXTMETRICW m;
+    ASSERT_TRUE(GetTextMetricsW(canvas.dc(), &m));
+    EXPECT_EQ(m.tmWeight, 700);  // the face's own weight class
+  }
+  // Emboldening a face not flagged bold widens each advance by one pixel.
   RECT a{0, 0, 0, 0};
   RECT b{0, 0, 0, 0};
-  canvas.state().font = plain.get();
-  DrawTextW(canvas.dc(), u"0000", -1, &a, DT_CALCRECT);
-  canvas.state().font = heavy;
-  DrawTextW(canvas.dc(), u"0000", -1, &b, DT_CALCRECT);
+  {
+    test::Selection selected(canvas, plain.get());
+    DrawTextW(canvas.dc(), u"0000", -1, &a, DT_CALCRECT);
+  }
+  {
+    test::Selection selected(canvas, heavy.get());
+    DrawTextW(canvas.dc(), u"0000", -1, &b, DT_CALCRECT);
+  }
   EXPECT_EQ(b.right, a.right + 4);
-  canvas.state().font = nullptr;
-  gdi::UnregisterObject(heavy);
 }
 
 // Line width of "1111" from the face's own advance of '1'.
@@ -111,7 +113,7 @@ TEST(TextMetrics, WidthScalingCeilsEachScaledAdvance) {
   };
   for (const Case& c : {Case{0, natural}, Case{22, scaled}}) {
     test::CardFont font(u"Overpass ExtraBold", 58, c.width);
-    canvas.state().font = font.get();
+    test::Selection selected(canvas, font.get());
     RECT r{10, 0, 10, 0};
     EXPECT_EQ(DrawTextW(canvas.dc(), u"1111", -1, &r, DT_CALCRECT), 58);
     EXPECT_EQ(r.right - r.left, 4 * c.perDigit) << "width " << c.width;
@@ -129,12 +131,11 @@ TEST(TextMetrics, DefaultFontWhenNoneSelectedAndHugeSizesClamped) {
 
   for (int height : {1, -1, 1 << 30, -(1 << 30), std::numeric_limits<int>::min()}) {
     test::CardFont font(u"Ruda", height, -5);
-    canvas.state().font = font.get();
+    test::Selection selected(canvas, font.get());
     ASSERT_TRUE(GetTextMetricsW(canvas.dc(), &m)) << height;
     EXPECT_GT(m.tmHeight, 0) << height;
     EXPECT_LE(m.tmHeight, 2 * gdi::kMaxFontHeight) << height;
   }
-  canvas.state().font = nullptr;
 }
 
 }  // namespace

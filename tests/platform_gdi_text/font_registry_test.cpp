@@ -33,7 +33,7 @@ TEST(AddFontMemResourceEx, RegistersCopyOfTheBytesUntilRemoved) {
   EXPECT_TRUE(face->IsPrivate());
   test::Canvas canvas(8, 8, 0);
   test::CardFont font(u"Ruda", 80);
-  canvas.state().font = font.get();
+  test::Selection selected(canvas, font.get());
   TEXTMETRICW metrics;
   ASSERT_TRUE(GetTextMetricsW(canvas.dc(), &metrics));
   EXPECT_EQ(metrics.tmHeight, 80);

@@ -9,7 +9,9 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/gdi/bitmap.h"
 #include "platform/gdi/bitmap_object.h"
+#include "platform/gdi/device_context.h"
 #include "platform/gdi/font.h"
 #include "platform/gdi/text.h"
 
@@ -82,29 +84,23 @@ CardFonts::~CardFonts() {
   if (overpass_) RemoveFontMemResourceEx(overpass_);
 }
 
-CardFont::CardFont(const char16_t* face, int height, int width)
-    : font_(CreateFontW(height, width, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+CardFont::CardFont(const char16_t* face, int height, int width, int weight)
+    : font_(CreateFontW(height, width, 0, 0, weight, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
                         CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, face)) {}
 
-CardFont::~CardFont() { gdi::UnregisterObject(font_); }
+CardFont::~CardFont() { EXPECT_TRUE(DeleteObject(font_)) << "font still selected"; }
 
 Canvas::Canvas(int width, int height, std::uint32_t fill) : width_(width), height_(height) {
-  auto bitmap = std::make_unique<gdi::BitmapObject>();
-  bitmap->width = width;
-  bitmap->height = height;
-  bitmap->stride = width * 4;
-  bitmap->pixels = std::make_unique<std::uint8_t[]>(std::size_t(width) * height * 4);
-  bitmap_ = static_cast<HBITMAP>(gdi::RegisterObject(std::move(bitmap)));
-  auto dc = std::make_unique<gdi::DeviceContextObject>();
-  dc->bitmap = bitmap_;
-  dc_ = static_cast<HDC>(gdi::RegisterObject(std::move(dc)));
+  dc_ = CreateCompatibleDC(nullptr);
+  bitmap_ = CreateCompatibleBitmap(dc_, width, height);
+  EXPECT_NE(SelectObject(dc_, bitmap_), nullptr);
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) Set(x, y, fill);
 }
 
 Canvas::~Canvas() {
-  gdi::UnregisterObject(dc_);
-  gdi::UnregisterObject(bitmap_);
+  DeleteDC(dc_);
+  DeleteObject(bitmap_);
 }
 
 gdi::DeviceContextObject& Canvas::state() const {
@@ -132,11 +128,12 @@ std::vector<std::uint8_t> Canvas::Snapshot() const {
 }
 
 int Canvas::Draw(HFONT font, COLORREF color, const char16_t* text, RECT rect, UINT format) {
-  auto& dc = state();
-  dc.font = font;
-  dc.textColor = color;
-  dc.bkMode = TRANSPARENT;
-  return DrawTextW(dc_, text, -1, &rect, format);
+  const HGDIOBJ previous = SelectObject(dc_, font);
+  SetTextColor(dc_, color);
+  SetBkMode(dc_, TRANSPARENT);
+  const int result = DrawTextW(dc_, text, -1, &rect, format);
+  SelectObject(dc_, previous);
+  return result;
 }
 
 void Canvas::RepairAlpha() {
@@ -157,6 +154,13 @@ void Canvas::Frame(const RECT& r, std::uint32_t argb) {
     if (r.right < width_) Set(r.right, y, argb);
   }
 }
+
+Selection::Selection(const Canvas& canvas, HFONT font)
+    : dc_(canvas.dc()), previous_(SelectObject(dc_, font)) {
+  EXPECT_NE(previous_, nullptr);
+}
+
+Selection::~Selection() { SelectObject(dc_, previous_); }
 
 RECT ChangedBox(const Canvas& canvas, const std::vector<std::uint8_t>& before) {
   RECT box{canvas.width(), canvas.height(), 0, 0};

@@ -28,10 +28,11 @@ class CardFonts {
   HANDLE overpass_ = nullptr;
 };
 
-// A font with the card's fixed parameters (weight 400, ANSI, Swiss).
+// A font with the card's fixed parameters (weight 400, ANSI, Swiss);
+// deleted at the end, which fails the test if it is still selected.
 class CardFont {
  public:
-  CardFont(const char16_t* face, int height, int width = 0);
+  CardFont(const char16_t* face, int height, int width = 0, int weight = FW_NORMAL);
   ~CardFont();
   CardFont(const CardFont&) = delete;
   CardFont& operator=(const CardFont&) = delete;
@@ -41,7 +42,8 @@ class CardFont {
   HFONT font_;
 };
 
-// A memory DC with a bitmap of its own, every pixel set to `fill` (0xAARRGGBB).
+// A memory DC (CreateCompatibleDC) with a bitmap of its own selected, every
+// pixel set to `fill` (0xAARRGGBB).
 class Canvas {
  public:
   Canvas(int width, int height, std::uint32_t fill);
@@ -58,7 +60,8 @@ class Canvas {
   void Set(int x, int y, std::uint32_t argb);
   std::vector<std::uint8_t> Snapshot() const;
 
-  // Selects the font and text colour, transparent background, draws.
+  // Selects the font and text colour, transparent background, draws, and
+  // puts the previous font back.
   int Draw(HFONT font, COLORREF color, const char16_t* text, RECT rect, UINT format);
   // The renderer's repair: alpha 0 becomes 255.
   void RepairAlpha();
@@ -70,6 +73,19 @@ class Canvas {
   int height_;
   HBITMAP bitmap_ = nullptr;
   HDC dc_ = nullptr;
+};
+
+// Keeps a font selected into the canvas's DC for its scope.
+class Selection {
+ public:
+  Selection(const Canvas& canvas, HFONT font);
+  ~Selection();
+  Selection(const Selection&) = delete;
+  Selection& operator=(const Selection&) = delete;
+
+ private:
+  HDC dc_;
+  HGDIOBJ previous_;
 };
 
 // Bounding box of pixels that differ from `before` (empty when none).
