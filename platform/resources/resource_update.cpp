@@ -1,0 +1,249 @@
+// Updating a file's pack. BeginUpdateResourceW takes a copy of the whole file,
+// so the changes apply to what the file was then; EndUpdateResourceW writes
+// the file anew beside the target and renames it over the target, so a
+// reader sees either the old file or the new one, never a mix, and a failure
+// at any step leaves the old file as it was.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/base/utf.h"
+#include "platform/resources/pack_format.h"
+#include "platform/resources/resource_update.h"
+#include "platform/resources/resources.h"
+
+namespace marrowby::platform {
+namespace {
+
+constexpr BOOL kTrue = 1;
+constexpr BOOL kFalse = 0;
+
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  ~Fd() { Close(); }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  // close() can report a write that failed late; callers that care ask.
+  bool Close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd < 0 || close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+// Removes the temporary file unless the rename took it.
+class TempFile {
+ public:
+  explicit TempFile(std::string path) : path_(std::move(path)) {}
+  ~TempFile() {
+    if (!path_.empty()) unlink(path_.c_str());
+  }
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+  const std::string& path() const { return path_; }
+  void Keep() { path_.clear(); }
+
+ private:
+  std::string path_;
+};
+
+struct Item {
+  pack::Entry entry;
+  std::vector<std::uint8_t> owned;  // new data; existing data points into the copy
+};
+
+struct Update {
+  std::string target;  // the real file, symbolic links resolved
+  mode_t mode = 0;
+  uid_t uid = 0;
+  gid_t gid = 0;
+  std::vector<std::uint8_t> original;
+  std::uint64_t leadSize = 0;
+  std::vector<Item> items;
+};
+
+struct UpdateTable {
+  std::mutex mutex;
+  std::unordered_map<std::uintptr_t, std::unique_ptr<Update>> updates;
+  std::uintptr_t next = 1;
+};
+
+UpdateTable& Table() {
+  static UpdateTable table;
+  return table;
+}
+
+std::unique_ptr<Update> Take(HANDLE handle) {
+  auto& t = Table();
+  std::lock_guard lock(t.mutex);
+  const auto it = t.updates.find(reinterpret_cast<std::uintptr_t>(handle));
+  if (it == t.updates.end()) return nullptr;
+  auto update = std::move(it->second);
+  t.updates.erase(it);
+  return update;
+}
+
+bool ReadWholeFile(const std::string& path, Update& update) {
+  Fd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  struct stat st {};
+  if (fd.get() < 0 || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  update.mode = st.st_mode & 07777;
+  update.uid = st.st_uid;
+  update.gid = st.st_gid;
+  update.original.resize(static_cast<std::size_t>(st.st_size));
+  std::size_t done = 0;
+  while (done < update.original.size()) {
+    const ssize_t n = read(fd.get(), update.original.data() + done,
+                           std::min<std::size_t>(update.original.size() - done, 1u << 30));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;  // an error, or the file shrank under us
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = write(fd, data, std::min<std::size_t>(size, 1u << 30));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool WriteReplacement(const Update& update, const std::vector<std::uint8_t>& packBytes) {
+  const std::string dir = DirectoryOf(update.target);
+  const std::string base = update.target.substr(update.target.rfind('/') + 1);
+  std::string pattern = dir + "/." + base + ".update-XXXXXX";
+  Fd fd(mkostemp(pattern.data(), O_CLOEXEC));
+  if (fd.get() < 0) return false;
+  TempFile temp(pattern);
+
+  bool ok = WriteAll(fd.get(), update.original.data(), update.leadSize);
+  if (ok && !packBytes.empty()) {
+    const std::vector<std::uint8_t> padding(pack::PackOffsetFor(update.leadSize) - update.leadSize);
+    const auto trailer = pack::MakeTrailer(update.leadSize, packBytes.size());
+    ok = WriteAll(fd.get(), padding.data(), padding.size()) &&
+         WriteAll(fd.get(), packBytes.data(), packBytes.size()) &&
+         WriteAll(fd.get(), trailer.data(), trailer.size());
+  }
+  ok = ok && fchmod(fd.get(), update.mode) == 0;
+  if (ok && (update.uid != geteuid() || update.gid != getegid())) {
+    // Only a privileged caller can give the file back to its owner; others
+    // end up owning the new file, as with any editor that saves by rename.
+    if (fchown(fd.get(), update.uid, update.gid) != 0) {
+    }
+  }
+  ok = ok && fsync(fd.get()) == 0;
+  ok = fd.Close() && ok;
+  if (!ok || rename(temp.path().c_str(), update.target.c_str()) != 0) return false;
+  temp.Keep();
+  // Make the rename itself durable; the new file is in place either way.
+  Fd dirFd(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dirFd.get() >= 0) fsync(dirFd.get());
+  return true;
+}
+
+}  // namespace
+
+HANDLE BeginUpdateResourceW(LPCWSTR path, BOOL deleteExistingResources) {
+  if (path == nullptr || *path == 0) return nullptr;
+  char resolved[PATH_MAX];
+  if (realpath(Utf16ToUtf8(path).c_str(), resolved) == nullptr) return nullptr;
+  auto update = std::make_unique<Update>();
+  update->target = resolved;
+  if (!ReadWholeFile(update->target, *update)) return nullptr;
+
+  pack::FileLayout layout;
+  std::vector<pack::Entry> existing;
+  switch (pack::LocatePack(update->original, layout)) {
+    case pack::Locate::kDamaged:
+      return nullptr;
+    case pack::Locate::kNoPack:
+      break;
+    case pack::Locate::kPack:
+      if (!pack::ParsePack(layout.pack, existing)) return nullptr;
+      break;
+  }
+  update->leadSize = layout.leadSize;
+  if (!deleteExistingResources) {
+    for (auto& e : existing) update->items.push_back({std::move(e), {}});
+  }
+
+  auto& t = Table();
+  std::lock_guard lock(t.mutex);
+  const std::uintptr_t token = (t.next++ << 4) | 0x9;
+  t.updates.emplace(token, std::move(update));
+  return reinterpret_cast<HANDLE>(token);
+}
+
+BOOL UpdateResourceW(HANDLE handle, LPCWSTR type, LPCWSTR name, WORD language, const void* data,
+                     DWORD size) {
+  auto typeId = pack::ResourceId::FromArgument(type);
+  auto nameId = pack::ResourceId::FromArgument(name);
+  if (!typeId || !nameId || (data == nullptr && size != 0)) return kFalse;
+
+  auto& t = Table();
+  std::lock_guard lock(t.mutex);
+  const auto it = t.updates.find(reinterpret_cast<std::uintptr_t>(handle));
+  if (it == t.updates.end()) return kFalse;
+  auto& items = it->second->items;
+  std::erase_if(items, [&](const Item& item) {
+    return item.entry.language == language && item.entry.type.Matches(*typeId) &&
+           item.entry.name.Matches(*nameId);
+  });
+  if (data == nullptr) return kTrue;
+
+  Item item;
+  item.owned.assign(static_cast<const std::uint8_t*>(data),
+                    static_cast<const std::uint8_t*>(data) + size);
+  item.entry = {std::move(*typeId), std::move(*nameId), language, item.owned};
+  items.push_back(std::move(item));  // moving the vector keeps its buffer, so the span holds
+  return kTrue;
+}
+
+BOOL EndUpdateResourceW(HANDLE handle, BOOL discard) {
+  const auto update = Take(handle);
+  if (!update) return kFalse;
+  if (discard) return kTrue;
+  // With no resources left the file goes back to its own content alone.
+  std::vector<std::uint8_t> packBytes;
+  if (!update->items.empty()) {
+    std::vector<pack::Entry> entries;
+    entries.reserve(update->items.size());
+    for (const auto& item : update->items) entries.push_back(item.entry);
+    if (!pack::BuildPack(entries, packBytes)) return kFalse;
+  }
+  return WriteReplacement(*update, packBytes) ? kTrue : kFalse;
+}
+
+std::size_t PendingResourceUpdateCount() {
+  auto& t = Table();
+  std::lock_guard lock(t.mutex);
+  return t.updates.size();
+}
+
+}  // namespace marrowby::platform
