@@ -71,6 +71,17 @@ void BM_HalftoneShrinkToHalf(benchmark::State& state) {
 }
 BENCHMARK(BM_HalftoneShrinkToHalf)->Unit(benchmark::kMillisecond);
 
+// A ratio other than 2 goes through pixman's separable convolution.
+void BM_HalftoneShrinkToTwoThirds(benchmark::State& state) {
+  Surface source(kWidth, kHeight), target(kWidth * 2 / 3, kHeight * 2 / 3);
+  SetStretchBltMode(target.dc(), HALFTONE);
+  for (auto _ : state) {
+    StretchBlt(target.dc(), 0, 0, kWidth * 2 / 3, kHeight * 2 / 3, source.dc(), 0, 0, kWidth, kHeight,
+               SRCCOPY);
+  }
+}
+BENCHMARK(BM_HalftoneShrinkToTwoThirds)->Unit(benchmark::kMillisecond);
+
 void BM_HalftoneEnlargeFromHalf(benchmark::State& state) {
   Surface source(kWidth / 2, kHeight / 2), target(kWidth, kHeight);
   SetStretchBltMode(target.dc(), HALFTONE);

@@ -61,9 +61,13 @@ struct PixmanFree {
   void operator()(pixman_fixed_t* p) const { std::free(p); }
 };
 
-// Area averaging on a shrinking axis, bilinear on an enlarging one.
+// Area averaging on a shrinking axis, bilinear on an enlarging one. At a
+// ratio of exactly 2 every destination centre falls midway between two
+// source centres, so bilinear sampling is the 2x2 area average, and pixman's
+// bilinear path is an order of magnitude faster than its convolution.
 bool SetHalftoneFilter(pixman_image_t* image, double scaleX, double scaleY) {
-  if (scaleX <= 1.0 && scaleY <= 1.0) {
+  const auto bilinearIsExact = [](double scale) { return scale <= 1.0 || scale == 2.0; };
+  if (bilinearIsExact(scaleX) && bilinearIsExact(scaleY)) {
     return pixman_image_set_filter(image, PIXMAN_FILTER_BILINEAR, nullptr, 0);
   }
   const auto kernels = [](double scale, pixman_kernel_t& reconstruct, pixman_kernel_t& sample) {
