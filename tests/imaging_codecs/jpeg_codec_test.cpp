@@ -61,6 +61,10 @@ TEST(DecodeJpeg, DamagedOrForeignStreamsFailWithoutLeaks) {
   const Bytes good = SmallJpeg();
   Bytes noComponents = good;
   noComponents[FindMarker(good, kSof0) + 9] = 0;
+  // The reader skips the rest of this segment, and the skip runs past the end.
+  Bytes segmentPastEnd(good.begin(), good.begin() + 40);
+  segmentPastEnd[4] = 0xFF;
+  segmentPastEnd[5] = 0xF0;
   Bytes twelveBitBaseline = good;
   twelveBitBaseline[FindMarker(good, kSof0) + 4] = 12;
   struct Case {
@@ -70,6 +74,7 @@ TEST(DecodeJpeg, DamagedOrForeignStreamsFailWithoutLeaks) {
   const Case cases[] = {
       {"seven bytes", Bytes(good.begin(), good.begin() + 7)},
       {"cut before the first scan", Bytes(good.begin(), good.begin() + FindMarker(good, kSos))},
+      {"segment length past the end", segmentPastEnd},
       {"foreign bytes", Bytes{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0}},
       {"zero width", WithFrameSize(good, 0, 23)},
       {"no components", noComponents},
