@@ -1,0 +1,194 @@
+#include "sysservices/internet.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "tests/sysservices/local_http_server.h"
+#include "tests/sysservices/test_support.h"
+
+namespace marrowby {
+namespace {
+
+using test::LocalHttpServer;
+using test::ScriptedResponse;
+
+std::string Head(const std::string& status, const std::string& extra = "") {
+  return "HTTP/1.1 " + status + "\r\n" + extra + "\r\n";
+}
+
+std::string Ok(const std::string& body) {
+  return Head("200 OK", "Content-Length: " + std::to_string(body.size()) + "\r\n") + body;
+}
+
+std::string Declaring(const std::string& length) {
+  return Head("200 OK", "Content-Length: " + length + "\r\n");
+}
+
+const std::string kBody(40000, 'b');  // several reads of 16384 bytes
+
+std::map<std::string, ScriptedResponse> Routes() {
+  return {
+      {"/body", {{Ok(kBody)}}},
+      {"/small", {{Ok("tiny")}}},
+      {"/empty", {{Ok("")}}},  // connection stays open: the fetch must not wait for it
+      {"/pieces", {{Declaring("9"), "abc", "def", "ghi"}}},
+      {"/missing", {{Head("404 Not Found", "Content-Length: 4\r\n") + "nope"}}},
+      {"/created", {{Head("201 Created", "Content-Length: 2\r\n") + "ok"}}},
+      {"/chunked",
+       {{Head("200 OK", "Transfer-Encoding: chunked\r\n") + "4\r\nbody\r\n0\r\n\r\n"}}},
+      {"/unknown-length", {{Head("200 OK") + "body"}, true}},
+      {"/two-lengths", {{Head("200 OK", "Content-Length: 4\r\nContent-Length: 5\r\n") + "body"}}},
+      {"/longer", {{Declaring("10") + "0123456789EXCESS-BYTES"}}},
+      {"/cut", {{Declaring("100"), std::string(50, 'c')}, true}},
+      {"/stall", {{Declaring("100"), std::string(10, 's')}, false, true}},
+      {"/4GiB-1", {{Declaring("4294967295") + "x"}}},
+      {"/4GiB-2", {{Declaring("4294967294") + "x"}}},
+      {"/4GiB", {{Declaring("4294967296") + "x"}}},
+      {"/redirect", {{Head("302 Found", "Location: /small\r\nContent-Length: 0\r\n")}}},
+      {"/loop", {{Head("301 Moved", "Location: /loop\r\nContent-Length: 0\r\n")}}},
+      {"/to-file", {{Head("302 Found", "Location: file:///etc/passwd\r\nContent-Length: 0\r\n")}}},
+  };
+}
+
+class InternetTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_GT(server_.Port(), 0); }
+
+  // Nothing may go through a proxy from the environment.
+  test::ScopedEnv noProxy_{"NO_PROXY", "127.0.0.1"};
+  test::ScopedEnv noProxyLower_{"no_proxy", "127.0.0.1"};
+  LocalHttpServer server_{Routes()};
+};
+
+TEST_F(InternetTest, WholeBodyLandsInAZeroTerminatedBuffer) {
+  CInternet net;
+  ASSERT_TRUE(net.FetchUrl(server_.Url("/body").c_str()));
+  ASSERT_EQ(net.received, kBody.size());
+  EXPECT_EQ(net.capacity, kBody.size() + 2);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(net.buffer), net.received), kBody);
+  EXPECT_EQ(net.buffer[net.received], 0);
+  EXPECT_EQ(net.buffer[net.received + 1], 0);
+}
+
+TEST_F(InternetTest, EmptyBodyGivesTwoZeroBytesWithoutWaitingForTheConnection) {
+  CInternet net;
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(net.FetchUrl(server_.Url("/empty").c_str()));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(CInternet::kStallSeconds))
+      << "waited for the server to close";
+  EXPECT_EQ(net.received, 0u);
+  ASSERT_EQ(net.capacity, 2u);
+  EXPECT_EQ(net.buffer[0], 0);
+  EXPECT_EQ(net.buffer[1], 0);
+}
+
+TEST_F(InternetTest, SecondFetchReusesTheBufferAndHandle) {
+  CInternet net;
+  ASSERT_TRUE(net.FetchUrl(server_.Url("/body").c_str()));
+  std::uint8_t* const first = net.buffer;
+  void* const handle = net.internetHandle;
+  ASSERT_TRUE(net.FetchUrl(server_.Url("/small").c_str()));
+  EXPECT_EQ(net.buffer, first);
+  EXPECT_EQ(net.internetHandle, handle);
+  EXPECT_EQ(net.capacity, kBody.size() + 2);
+  EXPECT_EQ(net.received, 4u);
+  // The bytes after the new body are left from the first one.
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(net.buffer), 8), "tinybbbb");
+
+  // A larger body than the buffer holds gets a new, zero-filled block.
+  CInternet grow;
+  ASSERT_TRUE(grow.FetchUrl(server_.Url("/small").c_str()));
+  ASSERT_TRUE(grow.FetchUrl(server_.Url("/body").c_str()));
+  EXPECT_EQ(grow.capacity, kBody.size() + 2);
+  EXPECT_EQ(grow.buffer[kBody.size()], 0);
+}
+
+TEST_F(InternetTest, ProgressIsReportedPerChunk) {
+  struct Call {
+    std::uint32_t total, received, context;
+  };
+  static std::vector<Call> calls;
+  calls.clear();
+  CInternet net;
+  net.progress = [](std::uint32_t total, std::uint32_t received, std::uint32_t context) {
+    calls.push_back({total, received, context});
+  };
+  net.progressContext = 0xC0FFEE;
+  ASSERT_TRUE(net.FetchUrl(server_.Url("/pieces").c_str()));
+  ASSERT_EQ(calls.size(), 3u) << "one call per piece the server sent";
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    EXPECT_EQ(calls[i].total, 11u);
+    EXPECT_EQ(calls[i].received, 3 * (i + 1));
+    EXPECT_EQ(calls[i].context, 0xC0FFEEu);
+  }
+}
+
+TEST_F(InternetTest, RefusedResponses) {
+  struct Case {
+    const char* path;
+    bool allocates;  // whether a buffer may exist afterwards
+  };
+  const Case cases[] = {
+      {"/missing", false},         // status other than 200
+      {"/created", false},
+      {"/chunked", false},         // no Content-Length
+      {"/unknown-length", false},
+      {"/two-lengths", false},
+      {"/4GiB-1", false},          // length + 2 would wrap the 32-bit size
+      {"/4GiB-2", false},
+      {"/4GiB", false},            // beyond 32 bits
+      {"/to-file", false},         // only http and https
+      {"/loop", false},            // more than 5 redirects
+      {"/longer", true},           // runs past its declared length
+      {"/cut", true},              // the server closes mid-body
+      {"/nowhere", false},         // the server drops the connection
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    CInternet net;
+    EXPECT_FALSE(net.FetchUrl(server_.Url(c.path).c_str()));
+    if (!c.allocates) {
+      EXPECT_EQ(net.buffer, nullptr);
+    }
+    EXPECT_LE(net.received, net.capacity);
+  }
+  CInternet net;
+  EXPECT_FALSE(net.FetchUrl(nullptr));
+  EXPECT_FALSE(net.FetchUrl(u"ftp://127.0.0.1:1/x"));
+}
+
+TEST_F(InternetTest, LongerBodyNeverWritesPastTheBuffer) {
+  CInternet net;
+  ASSERT_FALSE(net.FetchUrl(server_.Url("/longer").c_str()));
+  ASSERT_EQ(net.capacity, 12u);
+  EXPECT_LE(net.received, 10u);
+}
+
+TEST_F(InternetTest, RedirectIsFollowed) {
+  CInternet net;
+  ASSERT_TRUE(net.FetchUrl(server_.Url("/redirect").c_str()));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(net.buffer), net.received), "tiny");
+}
+
+TEST_F(InternetTest, ClosedPortFailsQuickly) {
+  server_.Stop();  // nobody listens there any more
+  CInternet net;
+  EXPECT_FALSE(net.FetchUrl(server_.Url("/body").c_str()));
+}
+
+// Takes the full stall time once (7 s): the time-out is fixed.
+TEST_F(InternetTest, ServerThatStopsSendingTimesOut) {
+  CInternet net;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(net.FetchUrl(server_.Url("/stall").c_str()));
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, std::chrono::seconds(CInternet::kStallSeconds - 1));
+  EXPECT_LT(waited, std::chrono::seconds(CInternet::kStallSeconds + 5));
+  EXPECT_EQ(net.received, 10u);
+}
+
+}  // namespace
+}  // namespace marrowby
