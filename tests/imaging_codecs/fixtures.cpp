@@ -235,7 +235,8 @@ Bytes WriteJpeg(const Rgba& picture, const JpegOptions& options) {
   jpeg_start_compress(&cinfo, TRUE);
   Bytes row(std::size_t(picture.width) * options.components);
   while (cinfo.next_scanline < cinfo.image_height) {
-    const std::uint8_t* source = &picture.samples[std::size_t(cinfo.next_scanline) * picture.width * 4];
+    const std::uint8_t* source =
+        &picture.samples[std::size_t(cinfo.next_scanline) * picture.width * 4];
     for (int x = 0; x < picture.width; ++x) {
       for (int c = 0; c < options.components; ++c) {
         row[std::size_t(x) * options.components + c] = source[x * 4 + c];
