@@ -91,6 +91,119 @@ void MixInto(std::uint8_t* d, const std::uint8_t* s, int pixels, unsigned m) {
   for (int i = 0; i < pixels * 4; ++i) d[i] = std::uint8_t((s[i] * m + d[i] * (255 - m) + 127) / 255);
 }
 
+// Where a blit reads and writes, once everything is cut.
+struct Plan {
+  // The source area that exists (inside the source rectangle and bitmap).
+  long long vx0, vy0, vx1, vy1;
+  // The first destination pixel it feeds, as offsets into the destination
+  // rectangle.
+  long long i0, j0;
+  // Destination pixels to write: fed, inside the bitmap and the clip.
+  PixmanRegion area;
+};
+
+// Steps 1 and 2; false when nothing is to be drawn.
+bool MakePlan(const Request& r, const BitmapObject& source, const DeviceContextObject& dstDc,
+              const BitmapObject& target, Plan& plan) {
+  plan.vx0 = std::max<long long>(r.sx, 0);
+  plan.vy0 = std::max<long long>(r.sy, 0);
+  plan.vx1 = std::min<long long>(static_cast<long long>(r.sx) + r.sw, source.width);
+  plan.vy1 = std::min<long long>(static_cast<long long>(r.sy) + r.sh, source.height);
+  if (plan.vx0 >= plan.vx1 || plan.vy0 >= plan.vy1) return false;
+
+  long long i1, j1;
+  MapSpan(r.sx, r.sw, plan.vx0, plan.vx1, r.width, plan.i0, i1);
+  MapSpan(r.sy, r.sh, plan.vy0, plan.vy1, r.height, plan.j0, j1);
+  const long long left = std::max<long long>(r.x + plan.i0, 0);
+  const long long top = std::max<long long>(r.y + plan.j0, 0);
+  const long long right = std::min<long long>(r.x + i1, target.width);
+  const long long bottom = std::min<long long>(r.y + j1, target.height);
+  if (left >= right || top >= bottom) return false;
+  plan.area = dstDc.VisibleRegion();
+  pixman_region32_intersect_rect(plan.area.get(), plan.area.get(), int(left), int(top),
+                                 unsigned(right - left), unsigned(bottom - top));
+  return !plan.area.IsEmpty();
+}
+
+// Step 3: the source sub-image, sampling set up. Reading and writing one
+// bitmap goes through a private copy held in `copy`. srcX/srcY receive the
+// source coordinates that pair with the area's top-left corner.
+PixmanImage MakeSource(const Request& r, const Plan& plan, const BitmapObject& source,
+                       const BitmapObject& target, std::vector<std::uint8_t>& copy, int& srcX, int& srcY) {
+  const int vw = int(plan.vx1 - plan.vx0), vh = int(plan.vy1 - plan.vy0);
+  std::uint8_t* bits = source.Bits() + plan.vy0 * source.stride + plan.vx0 * 4;
+  int stride = source.stride;
+  if (&source == &target) {
+    try {
+      copy.resize(std::size_t(vw) * vh * 4);
+    } catch (const std::bad_alloc&) {
+      return nullptr;
+    }
+    for (int row = 0; row < vh; ++row) {
+      std::memcpy(copy.data() + std::size_t(row) * vw * 4, bits + std::size_t(row) * stride,
+                  std::size_t(vw) * 4);
+    }
+    bits = copy.data();
+    stride = vw * 4;
+  }
+  PixmanImage image = WrapPixels(bits, vw, vh, stride);
+  if (!image) return nullptr;
+
+  const pixman_box32_t& extents = *pixman_region32_extents(const_cast<pixman_region32_t*>(plan.area.get()));
+  srcX = int(extents.x1 - (r.x + plan.i0));
+  srcY = int(extents.y1 - (r.y + plan.j0));
+  if (r.sw == r.width && r.sh == r.height) {
+    srcX += int(plan.i0 + r.sx - plan.vx0);
+    srcY += int(plan.j0 + r.sy - plan.vy0);
+    return image;
+  }
+  // Destination pixel (r.x + i0 + j, ...) samples the sub-image at
+  // (j + 0.5) * scale + shift; the shift stays small, within fixed 16.16.
+  const double scaleX = double(r.sw) / r.width, scaleY = double(r.sh) / r.height;
+  const double shiftX = double(plan.i0) * scaleX + double(r.sx - plan.vx0);
+  const double shiftY = double(plan.j0) * scaleY + double(r.sy - plan.vy0);
+  pixman_f_transform f;
+  pixman_f_transform_init_scale(&f, scaleX, scaleY);
+  pixman_f_transform_translate(&f, nullptr, shiftX, shiftY);
+  pixman_transform_t t;
+  if (!pixman_transform_from_pixman_f_transform(&t, &f) || !pixman_image_set_transform(image.get(), &t)) {
+    return nullptr;  // scale of 32768 or more
+  }
+  const bool filtered = r.halftone ? SetHalftoneFilter(image.get(), scaleX, scaleY)
+                                   : pixman_image_set_filter(image.get(), PIXMAN_FILTER_NEAREST, nullptr, 0);
+  if (!filtered) return nullptr;
+  pixman_image_set_repeat(image.get(), PIXMAN_REPEAT_PAD);
+  return image;
+}
+
+// GDI's one-rounding mix: sample into a scratch block covering the area,
+// then mix it into the target box by box.
+bool MixArea(const Plan& plan, pixman_image_t* src, int srcX, int srcY, BitmapObject& target, BYTE alpha) {
+  auto* area = const_cast<pixman_region32_t*>(plan.area.get());
+  const pixman_box32_t extents = *pixman_region32_extents(area);
+  const int ew = extents.x2 - extents.x1, eh = extents.y2 - extents.y1;
+  std::vector<std::uint8_t> sampled;
+  try {
+    sampled.resize(std::size_t(ew) * eh * 4);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  PixmanImage scratch = WrapPixels(sampled.data(), ew, eh, ew * 4);
+  if (!scratch) return false;
+  pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, scratch.get(), srcX, srcY, 0, 0, 0, 0, ew, eh);
+  int boxCount = 0;
+  const pixman_box32_t* boxes = pixman_region32_rectangles(area, &boxCount);
+  for (int b = 0; b < boxCount; ++b) {
+    const pixman_box32_t& box = boxes[b];
+    for (int row = box.y1; row < box.y2; ++row) {
+      MixInto(target.Bits() + std::size_t(row) * target.stride + std::size_t(box.x1) * 4,
+              sampled.data() + (std::size_t(row - extents.y1) * ew + (box.x1 - extents.x1)) * 4,
+              box.x2 - box.x1, alpha);
+    }
+  }
+  return true;
+}
+
 BOOL Run(const Request& r) {
   auto* dstDc = Lookup<DeviceContextObject>(r.dst);
   auto* srcDc = Lookup<DeviceContextObject>(r.src);
@@ -104,103 +217,16 @@ BOOL Run(const Request& r) {
   BitmapObject* target = dstDc->Target();
   if (!target) return 0;
 
-  // 1. Source area that exists.
-  const long long vx0 = std::max<long long>(r.sx, 0);
-  const long long vy0 = std::max<long long>(r.sy, 0);
-  const long long vx1 = std::min<long long>(static_cast<long long>(r.sx) + r.sw, source->width);
-  const long long vy1 = std::min<long long>(static_cast<long long>(r.sy) + r.sh, source->height);
-  if (vx0 >= vx1 || vy0 >= vy1) return 1;
-
-  // 2. Destination pixels fed by it, cut to clip and surface.
-  long long i0, i1, j0, j1;
-  MapSpan(r.sx, r.sw, vx0, vx1, r.width, i0, i1);
-  MapSpan(r.sy, r.sh, vy0, vy1, r.height, j0, j1);
-  const long long left = std::max<long long>(r.x + i0, 0);
-  const long long top = std::max<long long>(r.y + j0, 0);
-  const long long right = std::min<long long>(r.x + i1, target->width);
-  const long long bottom = std::min<long long>(r.y + j1, target->height);
-  if (left >= right || top >= bottom) return 1;
-  PixmanRegion area = dstDc->VisibleRegion();
-  pixman_region32_intersect_rect(area.get(), area.get(), int(left), int(top),
-                                 unsigned(right - left), unsigned(bottom - top));
-  if (area.IsEmpty()) return 1;
-  const pixman_box32_t extents = *pixman_region32_extents(area.get());
-
-  // 3. The source sub-image; a private copy when reading and writing one bitmap.
-  const int vw = int(vx1 - vx0), vh = int(vy1 - vy0);
-  std::uint8_t* sourceBits = source->Bits() + vy0 * source->stride + vx0 * 4;
-  int sourceStride = source->stride;
+  Plan plan;
+  if (!MakePlan(r, *source, *dstDc, *target, plan)) return 1;
   std::vector<std::uint8_t> copy;
-  if (source == target) {
-    try {
-      copy.resize(std::size_t(vw) * vh * 4);
-    } catch (const std::bad_alloc&) {
-      return 0;
-    }
-    for (int row = 0; row < vh; ++row) {
-      std::memcpy(copy.data() + std::size_t(row) * vw * 4, sourceBits + std::size_t(row) * sourceStride,
-                  std::size_t(vw) * 4);
-    }
-    sourceBits = copy.data();
-    sourceStride = vw * 4;
-  }
-  PixmanImage src = WrapPixels(sourceBits, vw, vh, sourceStride);
+  int srcX = 0, srcY = 0;
+  PixmanImage src = MakeSource(r, plan, *source, *target, copy, srcX, srcY);
   if (!src) return 0;
-
-  // Source coordinates, for destination pixel (r.x + i0 + j, ...), at centre
-  // (j + 0.5) * scale + shift inside the sub-image.
-  const bool scaled = r.sw != r.width || r.sh != r.height;
-  int srcX = int(extents.x1 - (r.x + i0));
-  int srcY = int(extents.y1 - (r.y + j0));
-  if (scaled) {
-    const double scaleX = double(r.sw) / r.width, scaleY = double(r.sh) / r.height;
-    const double shiftX = double(i0) * scaleX + double(r.sx - vx0);
-    const double shiftY = double(j0) * scaleY + double(r.sy - vy0);
-    pixman_f_transform f;
-    pixman_f_transform_init_scale(&f, scaleX, scaleY);
-    pixman_f_transform_translate(&f, nullptr, shiftX, shiftY);
-    pixman_transform_t t;
-    // Fixed 16.16 holds scales and shifts below 32768.
-    if (!pixman_transform_from_pixman_f_transform(&t, &f) || !pixman_image_set_transform(src.get(), &t)) {
-      return 0;
-    }
-    const bool filtered = r.halftone ? SetHalftoneFilter(src.get(), scaleX, scaleY)
-                                     : pixman_image_set_filter(src.get(), PIXMAN_FILTER_NEAREST, nullptr, 0);
-    if (!filtered) return 0;
-    pixman_image_set_repeat(src.get(), PIXMAN_REPEAT_PAD);
-  } else {
-    srcX += int(i0 + r.sx - vx0);
-    srcY += int(j0 + r.sy - vy0);
-  }
-
-  const int ew = extents.x2 - extents.x1, eh = extents.y2 - extents.y1;
-  if (r.blend == Blend::Mix) {
-    // Sample into a scratch block covering the area, then mix by hand.
-    std::vector<std::uint8_t> sampled;
-    try {
-      sampled.resize(std::size_t(ew) * eh * 4);
-    } catch (const std::bad_alloc&) {
-      return 0;
-    }
-    PixmanImage scratch = WrapPixels(sampled.data(), ew, eh, ew * 4);
-    if (!scratch) return 0;
-    pixman_image_composite32(PIXMAN_OP_SRC, src.get(), nullptr, scratch.get(), srcX, srcY, 0, 0, 0, 0,
-                             ew, eh);
-    int boxCount = 0;
-    const pixman_box32_t* boxes = pixman_region32_rectangles(area.get(), &boxCount);
-    for (int b = 0; b < boxCount; ++b) {
-      const pixman_box32_t& box = boxes[b];
-      for (int row = box.y1; row < box.y2; ++row) {
-        MixInto(target->Bits() + std::size_t(row) * target->stride + std::size_t(box.x1) * 4,
-                sampled.data() + (std::size_t(row - extents.y1) * ew + (box.x1 - extents.x1)) * 4,
-                box.x2 - box.x1, r.constantAlpha);
-      }
-    }
-    return 1;
-  }
+  if (r.blend == Blend::Mix) return MixArea(plan, src.get(), srcX, srcY, *target, r.constantAlpha) ? 1 : 0;
 
   PixmanImage dst = WrapPixels(target->Bits(), target->width, target->height, target->stride);
-  if (!dst || !pixman_image_set_clip_region32(dst.get(), area.get())) return 0;
+  if (!dst || !pixman_image_set_clip_region32(dst.get(), plan.area.get())) return 0;
   PixmanImage mask;
   if (r.blend == Blend::OverPremultiplied && r.constantAlpha != 255) {
     const std::uint16_t a = std::uint16_t(r.constantAlpha * 257);
@@ -208,8 +234,10 @@ BOOL Run(const Request& r) {
     mask.reset(pixman_image_create_solid_fill(&color));
     if (!mask) return 0;
   }
+  const pixman_box32_t extents = *pixman_region32_extents(plan.area.get());
   pixman_image_composite32(r.blend == Blend::Copy ? PIXMAN_OP_SRC : PIXMAN_OP_OVER, src.get(), mask.get(),
-                           dst.get(), srcX, srcY, 0, 0, extents.x1, extents.y1, ew, eh);
+                           dst.get(), srcX, srcY, 0, 0, extents.x1, extents.y1, extents.x2 - extents.x1,
+                           extents.y2 - extents.y1);
   return 1;
 }
 

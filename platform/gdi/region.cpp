@@ -5,6 +5,7 @@
 // drawn (clip cut to the surface), the same region GetClipBox describes.
 #include "platform/gdi/region.h"
 
+#include <cassert>
 #include <new>
 
 #include "platform/gdi/device_context_object.h"
@@ -87,6 +88,7 @@ int ExtSelectClipRgn(HDC dc, HRGN region, int mode) {
     if (!gdi::Combine(combined, base, operand->region, mode)) return RGN_ERROR;
   }
   context->clip = std::move(combined);
+  assert(context->clip->SelfCheck());
   return context->VisibleRegion().Kind();
 }
 
