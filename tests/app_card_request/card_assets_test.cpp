@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "imaging/jpeg_codec.h"
+#include "platform/resources/resources.h"
 
 namespace marrowby {
 namespace {
@@ -35,6 +36,40 @@ int FrameMarker(const std::vector<std::uint8_t>& jpeg) {
     i += 2 + (jpeg[i + 2] << 8 | jpeg[i + 3]);
   }
   return 0;
+}
+
+// The bytes the executable's own pack holds for (type, id); empty when absent.
+std::vector<std::uint8_t> PackedResource(platform::LPCWSTR type, int id) {
+  using namespace platform;
+  const HMODULE self = GetModuleHandleW(nullptr);
+  const HRSRC found = FindResourceW(self, MAKEINTRESOURCEW(id), type);
+  if (found == nullptr) return {};
+  const auto* bytes = static_cast<const std::uint8_t*>(LockResource(LoadResource(self, found)));
+  if (bytes == nullptr) return {};
+  return {bytes, bytes + SizeofResource(self, found)};
+}
+
+TEST(CardAssets, PackCarriesEachFileUnderItsTypeAndId) {
+  struct Case {
+    platform::LPCWSTR type;
+    int id;
+    const char* file;
+  };
+  const Case cases[] = {
+      {u"PNG", 144, "templates/template_144.jpg"},
+      {u"png", 145, "templates/template_145.jpg"},
+      {u"PNG", 146, "templates/template_146.jpg"},
+      {u"PNG", 147, "templates/template_147.jpg"},
+      {u"PNG", 148, "templates/template_148.jpg"},
+      {platform::MAKEINTRESOURCEW(2), 131, "banner_131.dib"},
+      {platform::MAKEINTRESOURCEW(14), 128, "icon_128.ico"},
+      {platform::MAKEINTRESOURCEW(6), 101, "strings/string_101.utf16le"},
+  };
+  for (const auto& c : cases) {
+    const auto file = ReadAsset(c.file);
+    ASSERT_FALSE(file.empty()) << c.file;
+    EXPECT_TRUE(PackedResource(c.type, c.id) == file) << c.file;
+  }
 }
 
 TEST(CardAssets, TemplatesAreBaselineFullHdJpegs) {
