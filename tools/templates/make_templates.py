@@ -18,6 +18,7 @@ import argparse
 import math
 import os
 import random
+import re
 import struct
 import sys
 
@@ -895,6 +896,19 @@ def debug_image(img, mode, fonts_dir):
     return out.convert("RGB")
 
 
+def check_layout_matches_program():
+    """The rectangles above copy the program's layout table; refuse to draw
+    when the two have drifted apart."""
+    path = os.path.join(REPO, "app", "card_layout.cpp")
+    if not os.path.exists(path):
+        return
+    found = {int(m[0]): tuple(int(v) for v in m[1:]) for m in re.findall(
+        r"\{(\d+), CardText::\w+, \{(-?\d+), (-?\d+), (-?\d+), (-?\d+)\}", open(path).read())}
+    if found and found != LAYOUT:
+        sys.exit("LAYOUT differs from app/card_layout.cpp: rows %s" %
+                 sorted(r for r in set(found) | set(LAYOUT) if found.get(r) != LAYOUT.get(r)))
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--out", default=os.path.join(REPO, "resources", "templates"))
@@ -904,6 +918,7 @@ def main():
                     help="folder with the card faces, for the preview's sample texts")
     ap.add_argument("ids", nargs="*", type=int, default=sorted(THEMES))
     args = ap.parse_args()
+    check_layout_matches_program()
     os.makedirs(args.out, exist_ok=True)
     fonts = args.fonts if os.path.exists(os.path.join(args.fonts, "Ruda-Bold.ttf")) else None
     for tid in args.ids:
