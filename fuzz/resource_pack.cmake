@@ -1,0 +1,1 @@
+marrowby_add_fuzzer(resource_pack LIBS marrowby_platform_resources)
