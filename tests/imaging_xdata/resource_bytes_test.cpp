@@ -83,13 +83,14 @@ TEST_F(ResourceBytesTest, NothingForMissingResourcesOrArguments) {
   }
 }
 
-// The loaders' pattern: size, EnsureCapacity(size + 1), copy, SetSize. The
-// bytes are then followed by two zero bytes, so text reads as a UTF-16 string.
-TEST_F(ResourceBytesTest, LoaderPatternEndsWithZeros) {
+// The records' pattern: size, EnsureCapacity(size), copy, SetSize. The block's
+// two zero bytes then follow the resource bytes at once, so text read from a
+// resource ends with a UTF-16 NUL.
+TEST_F(ResourceBytesTest, RecordPatternEndsWithZeros) {
   const std::uint32_t size = GetResourceBytes(nullptr, 0, module_, u"INFO", 7);
   ASSERT_EQ(size, 6u);
   XData x;
-  ASSERT_TRUE(x.EnsureCapacity(size + 1, true));
+  ASSERT_TRUE(x.EnsureCapacity(size, true));
   x.SetSize(GetResourceBytes(x.data, x.capacity, module_, u"INFO", 7));
   EXPECT_EQ(x.size, 6u);
   char16_t text[4];
