@@ -1,0 +1,1 @@
+marrowby_add_fuzzer(info_parse_bytes LIBS marrowby_info)

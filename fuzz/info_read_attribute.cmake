@@ -1,0 +1,1 @@
+marrowby_add_fuzzer(info_read_attribute LIBS marrowby_info)

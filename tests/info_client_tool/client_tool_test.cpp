@@ -1,0 +1,203 @@
+// Runs the built marrowby-client as a user would.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "info/client_info.h"
+#include "platform/base/utf.h"
+
+namespace marrowby {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ToolRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class ClientTool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("client_tool_test_" + std::to_string(getpid()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  fs::path Path(const std::string& name) const { return dir_ / name; }
+
+  fs::path Write(const std::string& name, const std::string& content) {
+    std::ofstream(Path(name), std::ios::binary) << content;
+    return Path(name);
+  }
+
+  ToolRun Tool(const std::vector<std::string>& args) {
+    std::string command = std::string("'") + MARROWBY_CLIENT_TOOL + "'";
+    for (const auto& a : args) command += " '" + a + "'";
+    command += " >'" + Path("stdout").string() + "' 2>'" + Path("stderr").string() + "'";
+    ToolRun run;
+    const int raw = std::system(command.c_str());
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.out = ReadFile(Path("stdout"));
+    run.err = ReadFile(Path("stderr"));
+    return run;
+  }
+
+  // Files in the folder other than the tool's captured output.
+  std::vector<std::string> Listing() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_)) {
+      const std::string name = e.path().filename().string();
+      if (name != "stdout" && name != "stderr") names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  fs::path dir_;
+};
+
+const char kText[] =
+    "\xEF\xBB\xBF"  // a byte-order mark is allowed
+    "style=#00000400;\r\n"
+    "app=demo;\r\n"
+    "name=演示产品;\r\n"
+    "notify=line one\r\nline two;\r\n"
+    "config=http://127.0.0.1/demo/update.xml;\r\n"
+    "interval=7;\r\n";
+
+TEST_F(ClientTool, PackedRecordsReadBackIdentically) {
+  const fs::path text = Write("client.txt", kText);
+  CClientInfo expected;
+  const std::u16string wide = platform::Utf8ToUtf16(std::string(kText + 3));
+  ASSERT_TRUE(expected.ParseText(wide.c_str()));
+  std::u16string expectedText(8192, u'\0');
+  expectedText.resize(expected.WriteText(expectedText.data(), 8192));
+
+  for (const bool scramble : {true, false}) {
+    const fs::path out = Path(scramble ? "scrambled.rec" : "plain.rec");
+    std::vector<std::string> args = {"record", "pack"};
+    if (scramble) args.push_back("--scramble");
+    args.insert(args.end(), {text.string(), out.string()});
+    const ToolRun pack = Tool(args);
+    ASSERT_EQ(pack.status, 0) << pack.err;
+
+    const std::string bytes = ReadFile(out);
+    ASSERT_GE(bytes.size(), 4u);
+    EXPECT_EQ(bytes.substr(0, scramble ? 4 : 2), scramble ? "\xFF\xFD\xFD\xFF" : "\xFF\xFE");
+
+    CClientInfo back;
+    ASSERT_TRUE(back.ParseBytes(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    std::u16string backText(8192, u'\0');
+    backText.resize(back.WriteText(backText.data(), 8192));
+    EXPECT_EQ(backText, expectedText);
+
+    const ToolRun show = Tool({"record", "show", out.string()});
+    ASSERT_EQ(show.status, 0) << show.err;
+    EXPECT_EQ(show.out, platform::Utf16ToUtf8(expectedText));
+
+    const ToolRun user = Tool({"record", "show", "--user", out.string()});
+    ASSERT_EQ(user.status, 0) << user.err;
+    EXPECT_EQ(user.out, "style=#00000400;\r\n");
+  }
+}
+
+TEST_F(ClientTool, Md5PrintsUpperCaseDigestsAndNames) {
+  const fs::path a = Write("a.txt", "abc");
+  const fs::path empty = Write("empty", "");
+  const ToolRun run = Tool({"md5", a.string(), empty.string()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "900150983CD24FB0D6963F7D28E17F72  " + a.string() + "\n" +
+                         "D41D8CD98F00B204E9800998ECF8427E  " + empty.string() + "\n");
+
+  // A missing file is reported and the others still digested.
+  const ToolRun partly = Tool({"md5", Path("missing").string(), a.string()});
+  EXPECT_EQ(partly.status, 1);
+  EXPECT_NE(partly.err.find(Path("missing").string()), std::string::npos) << partly.err;
+  EXPECT_NE(partly.out.find("900150983CD24FB0D6963F7D28E17F72"), std::string::npos);
+}
+
+TEST_F(ClientTool, ErrorsNameTheFileAndWriteNothing) {
+  const fs::path text = Write("client.txt", kText);
+  Write("bad.txt", "app=\xFF\xFE;\r\n");
+  Write("nul.txt", std::string("app=a;\0x", 8));
+  Write("foreign.bin", "PK\x03\x04 not a record");
+  // A scrambled record cut short, and one whose body was changed.
+  ASSERT_EQ(Tool({"record", "pack", "--scramble", text.string(), Path("good.rec").string()}).status, 0);
+  std::string good = ReadFile(Path("good.rec"));
+  Write("cut.rec", good.substr(0, good.size() - 3));
+  good[20] = char(good[20] ^ 1);
+  Write("changed.rec", good);
+  fs::remove(Path("good.rec"));
+
+  struct Case {
+    std::vector<std::string> args;
+    std::string named;  // the file the message must name
+    std::string cause;  // part of the cause
+  };
+  const Case cases[] = {
+      {{"record", "pack", Path("missing.txt").string(), Path("o.rec").string()}, "missing.txt",
+       "No such file"},
+      {{"record", "pack", Path("bad.txt").string(), Path("o.rec").string()}, "bad.txt", "UTF-8"},
+      {{"record", "pack", Path("nul.txt").string(), Path("o.rec").string()}, "nul.txt", "NUL"},
+      {{"record", "pack", text.string(), Path("no/such/dir/o.rec").string()}, "o.rec",
+       "No such file"},
+      {{"record", "show", Path("foreign.bin").string()}, "foreign.bin", "not a record"},
+      {{"record", "show", Path("cut.rec").string()}, "cut.rec", "damaged"},
+      {{"record", "show", Path("changed.rec").string()}, "changed.rec", "damaged"},
+      {{"record", "show", Path("missing.rec").string()}, "missing.rec", "No such file"},
+  };
+  const std::vector<std::string> before = Listing();
+  for (const auto& c : cases) {
+    const ToolRun run = Tool(c.args);
+    EXPECT_EQ(run.status, 1) << c.named;
+    EXPECT_NE(run.err.find(c.named), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(c.cause), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "") << c.named;
+    EXPECT_EQ(Listing(), before) << c.named;  // no output file, no leftover scratch
+  }
+}
+
+TEST_F(ClientTool, PackKeepsTheOldFileWhenTheTextIsBad) {
+  const fs::path out = Write("keep.rec", "old content");
+  Write("bad.txt", "app=\xC3;");
+  EXPECT_EQ(Tool({"record", "pack", Path("bad.txt").string(), out.string()}).status, 1);
+  EXPECT_EQ(ReadFile(out), "old content");
+}
+
+TEST_F(ClientTool, BadUsageExitsWithTwo) {
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"md5"},
+      {"record"},
+      {"record", "show"},
+      {"record", "pack", "only-one"},
+      {"record", "embed", "t", "f", "TYPE", "0"},
+      {"record", "embed", "t", "f", "TYPE", "70000"},
+      {"frobnicate"},
+  };
+  for (const auto& args : cases) {
+    const ToolRun run = Tool(args);
+    EXPECT_EQ(run.status, 2) << (args.empty() ? "" : args[0]);
+    EXPECT_NE(run.err.find("usage:"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace marrowby
