@@ -155,14 +155,15 @@ TEST(ClientInfo, EachAccessorReachesItsOwnField) {
   // setter writes another's field and each keeps its own limit.
   CClientInfo info;
   auto valueOf = [](std::size_t i) { return std::u16string(600, char16_t(u'A' + i)); };
-  for (std::size_t i = 0; i < std::size(accessors); ++i) {
-    const std::u16string value = valueOf(i);
-    EXPECT_EQ(std::u16string((info.*accessors[i].set)(value.c_str())),
-              value.substr(0, accessors[i].limit));
+  std::size_t i = 0;
+  for (const Accessor& a : accessors) {
+    const std::u16string value = valueOf(i++);
+    EXPECT_EQ(std::u16string((info.*a.set)(value.c_str())), value.substr(0, a.limit));
   }
-  for (std::size_t i = 0; i < std::size(accessors); ++i) {
-    EXPECT_EQ(std::u16string((info.*accessors[i].get)()), valueOf(i).substr(0, accessors[i].limit))
-        << i;
+  i = 0;
+  for (const Accessor& a : accessors) {
+    const std::u16string expected = valueOf(i++).substr(0, a.limit);
+    EXPECT_EQ(std::u16string((info.*a.get)()), expected) << i;
   }
 
   info.SetDetect(0x5);

@@ -237,13 +237,12 @@ TEST(UserInfo, TextsAreCutAndStayInMemory) {
       {&CUserInfo::SetUserText8, &CUserInfo::GetUserText8},
       {&CUserInfo::SetUserText9, &CUserInfo::GetUserText9},
   };
-  for (std::size_t k = 0; k < 9; ++k) {
-    const std::u16string value = u"text" + std::u16string(1, char16_t(u'1' + k));
-    (info.*accessors[k].first)(value.c_str());
-  }
-  for (std::size_t k = 0; k < 9; ++k) {
-    EXPECT_EQ(std::u16string((info.*accessors[k].second)()),
-              u"text" + std::u16string(1, char16_t(u'1' + k)));
+  // Range loops: GCC's bounds sanitizer misreads indexed member-pointer calls.
+  char16_t digit = u'1';
+  for (const auto& [set, get] : accessors) (info.*set)((u"text" + std::u16string(1, digit++)).c_str());
+  digit = u'1';
+  for (const auto& [set, get] : accessors) {
+    EXPECT_EQ(std::u16string((info.*get)()), u"text" + std::u16string(1, digit++));
   }
 
   // Only the style travels.
