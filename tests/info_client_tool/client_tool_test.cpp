@@ -118,6 +118,34 @@ TEST_F(ClientTool, PackedRecordsReadBackIdentically) {
   }
 }
 
+TEST_F(ClientTool, EmbedStoresARecordThatShowReads) {
+  const fs::path text = Write("client.txt", kText);
+  const fs::path program = Write("program.bin", "program bytes");
+  ASSERT_EQ(Tool({"record", "embed", "--scramble", text.string(), program.string(), "CLIENT", "7"})
+                .status,
+            0);
+  ASSERT_EQ(Tool({"record", "embed", text.string(), program.string(), "10", "8"}).status, 0);
+  EXPECT_EQ(ReadFile(program).substr(0, 13), "program bytes");
+
+  const ToolRun packed = Tool({"record", "pack", text.string(), Path("plain.rec").string()});
+  ASSERT_EQ(packed.status, 0);
+  const std::string expected = Tool({"record", "show", Path("plain.rec").string()}).out;
+  for (const auto& [type, id] : {std::pair{"client", "7"}, std::pair{"10", "8"}}) {
+    const ToolRun show = Tool({"record", "show", program.string(), type, id});
+    ASSERT_EQ(show.status, 0) << show.err;
+    EXPECT_EQ(show.out, expected);
+  }
+
+  const ToolRun missing = Tool({"record", "show", program.string(), "CLIENT", "9"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("program.bin"), std::string::npos) << missing.err;
+  const ToolRun nowhere =
+      Tool({"record", "embed", text.string(), Path("absent.bin").string(), "CLIENT", "7"});
+  EXPECT_EQ(nowhere.status, 1);
+  EXPECT_NE(nowhere.err.find("absent.bin"), std::string::npos) << nowhere.err;
+  EXPECT_FALSE(fs::exists(Path("absent.bin")));
+}
+
 TEST_F(ClientTool, Md5PrintsUpperCaseDigestsAndNames) {
   const fs::path a = Write("a.txt", "abc");
   const fs::path empty = Write("empty", "");
