@@ -205,6 +205,20 @@ std::uint64_t FontRegistryGeneration() { return TheRegistry().generation; }
 
 }  // namespace marrowby::platform::gdi
 
+#if defined(__SANITIZE_ADDRESS__)
+#define MARROWBY_LSAN_ACTIVE 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MARROWBY_LSAN_ACTIVE 1
+#endif
+#endif
+#ifdef MARROWBY_LSAN_ACTIVE
+// fontconfig 2.14 loses 288 bytes once while parsing its configuration
+// files inside FcInit; nothing of ours holds them. Its frames carry no
+// symbols, so only the module name can match.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
+
 namespace marrowby::platform {
 
 HANDLE AddFontMemResourceEx(const void* data, DWORD size, void* reserved, DWORD* faceCount) {
