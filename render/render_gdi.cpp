@@ -261,13 +261,20 @@ void CRenderGDI::DrawBitmapNineGrid(const RECT& rect, HBITMAP bitmap, int sx, in
   const std::int64_t x = d.x, y = d.y, w = d.w, h = d.h;
   const std::int64_t L = left, T = top, R = right, B = bottom;
   const std::int64_t X = sx, Y = sy, W = sw, H = sh;
+  // A frame needs room on both sides: with negative margins, or margins
+  // that do not fit the destination or the source, corners would land
+  // outside the rectangle or overlap, so nothing is drawn.
+  if (L < 0 || T < 0 || R < 0 || B < 0 || w <= 0 || h <= 0 || L + R > w || T + B > h ||
+      L + R > W || T + B > H) {
+    return;
+  }
   struct Piece {
     PieceKind kind;
     Area dst;
     Area src;
   };
-  // Margins wider than the area give pieces of no or negative size; those
-  // are skipped.
+  // Margins that fill the area leave edge and centre pieces of no size;
+  // those are skipped.
   const Piece pieces[] = {
       {PieceKind::kCorner, {x, y, L, T}, {X, Y, L, T}},
       {PieceKind::kStretched, {x, y + T, L, h - T - B}, {X, Y + T, L, H - T - B}},

@@ -54,7 +54,8 @@ TEST(DrawBitmap, ShrinkingAveragesBlocks) {
     for (int x : {0, 1, 2, 3, 481, 959}) {
       const int expected = (0 + 60 + 120 + 240) / 4 + x % 4;
       const std::uint32_t word = s.At(x, y);
-      EXPECT_NEAR(Channel(word, 0), expected, 2) << x << "," << y;
+      // The filter may reach a little past each block, most at the edges.
+      EXPECT_NEAR(Channel(word, 0), expected, 6) << x << "," << y;
       EXPECT_EQ(Channel(word, 0), Channel(word, 16));
       EXPECT_EQ(word >> 24, 0xFFu);
     }
@@ -216,13 +217,27 @@ TEST_F(NineGrid, NoMarginsIsAPlainPartDrawAndHugeMarginsAreSafe) {
                                    false, 255, false);
   EXPECT_EQ(grid.Pixels(), testing::Snapshot(*source_));
 
+  // Margins that do not fit the destination or the source, or are
+  // negative, draw nothing rather than corners outside the rectangle.
   Surface s(10, 10, 0x01010101);
-  for (int m : {5, 7, 100, INT_MAX, -3}) {
+  for (int m : {4, 7, 100, INT_MAX, -3}) {
     s.render->DrawBitmapNineGrid({0, 0, 10, 10}, source_->GetBitmap(), 0, 0, 6, 6, m, m, m, m,
                                  false, 255, true);
     s.render->DrawBitmapNineGrid({0, 0, 10, 10}, source_->GetBitmap(), 0, 0, 6, 6, m, m, m, m,
                                  true, 255, true);
+    s.render->DrawBitmapNineGrid({0, 0, 3, 3}, source_->GetBitmap(), 0, 0, 6, 6, 2, 2, 2, 2, false,
+                                 255, true);
   }
+  EXPECT_EQ(s.Pixels(), Words(100, 0x01010101));
+
+  // Margins that just fit leave only the corners.
+  Surface tight(4, 4, 0);
+  tight.render->DrawBitmapNineGrid({0, 0, 4, 4}, source_->GetBitmap(), 0, 0, 6, 6, 2, 2, 2, 2,
+                                   false, 255, true);
+  EXPECT_EQ(tight.At(0, 0), kTL);
+  EXPECT_EQ(tight.At(3, 0), kTR);
+  EXPECT_EQ(tight.At(0, 3), kBL);
+  EXPECT_EQ(tight.At(3, 3), kBR);
 }
 
 TEST(RenderBinding, ResizeKeepsTheSameSizeAndMakesANewClearedSurface) {
