@@ -212,7 +212,10 @@ CInternet::~CInternet() {
 bool CInternet::FetchUrl(const char16_t* url) {
   if (url == nullptr) return false;
   if (internetHandle == nullptr) {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
+    // Once per process, before the first handle; never cleaned up, since
+    // other code in the process may use libcurl too.
+    static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    if (!initialised) return false;
     internetHandle = curl_easy_init();
     if (internetHandle == nullptr) return false;
   }

@@ -248,7 +248,9 @@ TEST_F(RegistryTest, ProductOperationsUseTheirKeys) {
 // stores we may not write.
 
 std::u16string Numbered(char16_t tag, int i) {
-  return std::u16string(1, tag) + platform::Utf8ToUtf16(std::to_string(i));
+  std::u16string name(1, tag);
+  name.append(platform::Utf8ToUtf16(std::to_string(i)));
+  return name;
 }
 
 TEST_F(RegistryTest, TwoProcessesWritingAtOnceLoseNothing) {
