@@ -1,6 +1,7 @@
 #include "sysservices/registry_store.h"
 
 #include <sqlite3.h>
+#include <pthread.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -141,11 +142,22 @@ struct CachedStore {
   }
 };
 
+CachedStore* NewCache();
+
 // Never destroyed: a static that other statics' destructors might still use.
 // The process's exit closes the file; WAL keeps every commit safe.
 CachedStore& Cache() {
-  static CachedStore* cache = new CachedStore;
+  static CachedStore* cache = NewCache();
   return *cache;
+}
+
+// fork() while another thread is inside a registry call would leave the
+// child's mutex locked for ever; holding it across fork prevents that.
+CachedStore* NewCache() {
+  auto* cache = new CachedStore;
+  pthread_atfork([] { Cache().mutex.lock(); }, [] { Cache().mutex.unlock(); },
+                 [] { Cache().mutex.unlock(); });
+  return cache;
 }
 
 Database OpenConnection(const std::string& path, OpenMode mode) {

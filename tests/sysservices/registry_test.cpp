@@ -185,27 +185,21 @@ TEST_F(RegistryTest, RemoveValueSucceedsForAMissingKeyAndFailsForAMissingValue) 
 
 TEST(RegistryStorePath, DefaultFollowsXdgStateHomeAndIsCreatedOnFirstWrite) {
   ScratchDir dir;
-  const char* savedXdg = std::getenv("XDG_STATE_HOME");
-  const char* savedHome = std::getenv("HOME");
-  const std::string oldXdg = savedXdg ? savedXdg : "";
-  const std::string oldHome = savedHome ? savedHome : "";
   SetRegistryStorePath("");
-
-  setenv("XDG_STATE_HOME", (dir / "state").c_str(), 1);
-  EXPECT_EQ(RegistryStorePath(), dir / "state/marrowby/registry.sqlite3");
-  EXPECT_TRUE(RegWriteText(u"K", u"v", u"1"));
-  EXPECT_TRUE(std::filesystem::is_regular_file(dir / "state/marrowby/registry.sqlite3"));
-
-  setenv("XDG_STATE_HOME", "relative/state", 1);  // not absolute: ignored
-  setenv("HOME", (dir / "home").c_str(), 1);
-  EXPECT_EQ(RegistryStorePath(), dir / "home/.local/state/marrowby/registry.sqlite3");
-
+  {
+    test::ScopedEnv state("XDG_STATE_HOME", (dir / "state").c_str());
+    EXPECT_EQ(RegistryStorePath(), dir / "state/marrowby/registry.sqlite3");
+    EXPECT_TRUE(RegWriteText(u"K", u"v", u"1"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir / "state/marrowby/registry.sqlite3"));
+  }
+  {
+    test::ScopedEnv state("XDG_STATE_HOME", "relative/state");  // not absolute: ignored
+    test::ScopedEnv home("HOME", (dir / "home").c_str());
+    EXPECT_EQ(RegistryStorePath(), dir / "home/.local/state/marrowby/registry.sqlite3");
+  }
   SetRegistryStorePath(dir / "elsewhere.db");
   EXPECT_EQ(RegistryStorePath(), dir / "elsewhere.db");
   SetRegistryStorePath("");
-
-  if (savedXdg) setenv("XDG_STATE_HOME", oldXdg.c_str(), 1); else unsetenv("XDG_STATE_HOME");
-  if (savedHome) setenv("HOME", oldHome.c_str(), 1); else unsetenv("HOME");
 }
 
 TEST_F(RegistryTest, ProductOperationsUseTheirKeys) {
@@ -317,12 +311,10 @@ TEST_F(RegistryTest, StoresThatCannotBeWrittenFailCleanly) {
     if (RegWriteText(u"New", u"v", u"x")) return 12;
     if (RegRemoveKey(u"K")) return 13;
     if (RegRemoveValue(u"K", u"v")) return 14;
-    // Reading may work or fail, but must not crash or show the refused write.
+    // Reading still works, and shows nothing of the refused writes.
     std::array<char16_t, 16> buffer{};
-    if (RegReadText(u"K", u"v", buffer.data(), 16) &&
-        std::u16string(buffer.data()) != u"before") {
-      return 15;
-    }
+    if (!RegReadText(u"K", u"v", buffer.data(), 16)) return 15;
+    if (std::u16string(buffer.data()) != u"before") return 16;
     return 0;
   });
   EXPECT_EQ(status, 0);
