@@ -1,0 +1,53 @@
+#include "app/card_file.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "imaging/atomic_file.h"
+#include "imaging/jpeg_codec.h"
+#include "imaging/packed_rgb.h"
+
+namespace marrowby {
+namespace {
+
+void Explain(std::string* why, const char* reason) {
+  if (why != nullptr) *why = reason;
+}
+
+}  // namespace
+
+bool EncodeCardJpeg(const IImage& canvas, int quality, std::vector<std::uint8_t>& jpeg) {
+  jpeg.clear();
+  const auto rgb = ToPackedRgb(canvas.GetBits(), canvas.GetWidth(), canvas.GetHeight(),
+                               canvas.GetBitsPerPixel());
+  if (!rgb) return false;
+  std::uint8_t* block = nullptr;
+  unsigned long size = 0;
+  if (!EncodeJpeg(rgb.get(), canvas.GetWidth(), canvas.GetHeight(), &block, &size, quality)) {
+    std::free(block);
+    return false;
+  }
+  jpeg.assign(block, block + size);
+  std::free(block);
+  return !jpeg.empty();
+}
+
+bool WriteCardFile(const IImage& canvas, const std::string& utf8Path, int quality,
+                   std::string* why) {
+  std::vector<std::uint8_t> jpeg;
+  if (!EncodeCardJpeg(canvas, quality, jpeg)) {
+    Explain(why, "the picture could not be encoded as JPEG");
+    return false;
+  }
+  errno = 0;
+  if (!WriteFileAtomically(utf8Path.c_str(), jpeg.data(), jpeg.size())) {
+    const int error = errno;
+    Explain(why, error != 0 ? std::strerror(error) : "the path is not a regular file");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace marrowby

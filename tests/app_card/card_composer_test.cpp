@@ -1,0 +1,206 @@
+#include "app/card_composer.h"
+
+#include <dirent.h>
+#include <malloc.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/card_fonts.h"
+#include "app/card_layout.h"
+#include "platform/gdi/font.h"
+#include "platform/gdi/gdi_object.h"
+#include "recording_render.h"
+
+namespace marrowby {
+namespace {
+
+using testing::RecordedCall;
+using testing::RecordingRender;
+
+CardPlan SamplePlan(CardMode mode) {
+  CardPlan plan;
+  plan.mode = mode;
+  plan.playerNames = {u"Alpha", u"Bravo", u"from ID4", u"from ID3"};
+  plan.killText = u"007";
+  plan.killScore = 58;
+  plan.rankScore = 143;
+  plan.healthScore = 80;
+  plan.rewardTotal = 281;
+  plan.templateId = mode == CardMode::Solo ? 145 : mode == CardMode::Duo ? 147 : 148;
+  return plan;
+}
+
+bool SameRect(const platform::RECT& a, const platform::RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// Paints the plan on a blank canvas through the recorder, with the card
+// faces registered as composition registers them.
+std::vector<RecordedCall> RecordPaint(const CardPlan& plan) {
+  std::unique_ptr<IImage> canvas(CreateImage());
+  EXPECT_TRUE(canvas->Create(kCardWidth, kCardHeight, 32, nullptr));
+  auto* recorder = new RecordingRender;
+  recorder->BindImage(canvas.get());
+  CardFontRegistrations fonts = RegisterCardFonts(platform::GetModuleHandleW(nullptr));
+  PaintCardTexts(*recorder, plan);
+  std::vector<RecordedCall> calls = recorder->calls;
+  recorder->BindImage(nullptr);
+  recorder->Release();
+  return calls;
+}
+
+TEST(CardComposer, EveryRowOfTheModeInOrderWithItsColourTextAndFont) {
+  for (CardMode mode : {CardMode::Solo, CardMode::Duo, CardMode::Squad}) {
+    const CardPlan plan = SamplePlan(mode);
+    const auto calls = RecordPaint(plan);
+    const auto rows = CardRowsForMode(mode);
+    ASSERT_EQ(calls.size(), rows.size() * 2) << "mode " << int(mode);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const CardTextItem& item = *rows[i];
+      const RecordedCall& colour = calls[2 * i];
+      const RecordedCall& draw = calls[2 * i + 1];
+      SCOPED_TRACE("row " + std::to_string(item.row));
+      EXPECT_EQ(colour.kind, RecordedCall::kSetTextColor);
+      EXPECT_EQ(colour.colour, item.colour);
+      ASSERT_EQ(draw.kind, RecordedCall::kDrawText);
+      EXPECT_TRUE(SameRect(draw.rect, item.rect));
+      EXPECT_EQ(draw.text, CardTextFor(plan, item.text));
+      EXPECT_EQ(draw.format, item.format);
+      EXPECT_TRUE(draw.fontWasLive);
+      EXPECT_EQ(draw.fontHeight, item.height);
+    }
+  }
+}
+
+TEST(CardComposer, SquadTeammateLinesTakeTheID4FieldThird) {
+  const auto calls = RecordPaint(SamplePlan(CardMode::Squad));
+  std::vector<std::u16string> teammates;
+  for (const auto& call : calls) {
+    if (call.kind == RecordedCall::kDrawText && call.rect.left == 26) teammates.push_back(call.text);
+  }
+  EXPECT_EQ(teammates, (std::vector<std::u16string>{u"Alpha", u"Bravo", u"from ID4", u"from ID3"}));
+}
+
+TEST(CardComposer, AnEmptyTextDrawsNothingButTheColourIsStillSet) {
+  CardPlan plan = SamplePlan(CardMode::Duo);
+  plan.playerNames[1].clear();
+  const auto calls = RecordPaint(plan);
+  int colours = 0;
+  for (const auto& call : calls) {
+    if (call.kind == RecordedCall::kSetTextColor) ++colours;
+    if (call.kind == RecordedCall::kDrawText) {
+      EXPECT_FALSE(SameRect(call.rect, CardLayoutTable()[8].rect)) << "row 9 drawn";
+    }
+  }
+  EXPECT_EQ(colours, 9);
+}
+
+std::uint32_t PixelAt(const IImage& image, int x, int y) {
+  std::uint32_t word;
+  std::memcpy(&word, image.GetBits() + (std::size_t(y) * image.GetWidth() + x) * 4, 4);
+  return word;
+}
+
+TEST(CardComposer, TheTemplateFillsTheCanvasAndTheTextsLandInTheirRectangles) {
+  const CardPlan plan = SamplePlan(CardMode::Solo);
+  const std::unique_ptr<IImage> card = ComposeCard(plan);
+  ASSERT_TRUE(card);
+  ASSERT_EQ(card->GetWidth(), kCardWidth);
+  ASSERT_EQ(card->GetHeight(), kCardHeight);
+
+  std::unique_ptr<IImage> picture(CreateImage());
+  ASSERT_TRUE(picture->LoadFromResource(platform::GetModuleHandleW(nullptr), 145, u"PNG"));
+
+  // Far from every row the card is the template, byte for byte.
+  for (auto [x, y] : {std::pair{1900, 10}, {1000, 700}, {5, 1075}}) {
+    EXPECT_EQ(PixelAt(*card, x, y), PixelAt(*picture, x, y)) << x << "," << y;
+  }
+  // The big white name: near-white pixels inside row 1, none just outside it.
+  int white = 0;
+  for (int y = 60; y < 133; ++y) {
+    for (int x = 86; x < 615; ++x) {
+      if ((PixelAt(*card, x, y) & 0xFFFFFF) == 0xFFFFFF) ++white;
+    }
+  }
+  EXPECT_GT(white, 200);
+  // Every pixel of the card is opaque again after the text.
+  for (int y = 0; y < kCardHeight; y += 7) {
+    for (int x = 0; x < kCardWidth; x += 5) {
+      ASSERT_EQ(PixelAt(*card, x, y) >> 24, 0xFFu) << x << "," << y;
+    }
+  }
+}
+
+// A pack whose template 145 is not a picture.
+class BrokenTemplateModule : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path_ = std::filesystem::temp_directory_path() /
+            ("marrowby-broken-template-" + std::to_string(::getpid()));
+    { std::FILE* f = std::fopen(path_.c_str(), "wb"); ASSERT_NE(f, nullptr); std::fclose(f); }
+    const std::u16string wide(path_.u16string());
+    platform::HANDLE update = platform::BeginUpdateResourceW(wide.c_str(), 1);
+    ASSERT_NE(update, nullptr);
+    const char junk[] = "\xFF\xD8\xFF but not a JPEG after all";
+    ASSERT_TRUE(platform::UpdateResourceW(update, u"PNG", platform::MAKEINTRESOURCEW(145), 0, junk,
+                                          sizeof junk));
+    ASSERT_TRUE(platform::EndUpdateResourceW(update, 0));
+    module_ = platform::LoadLibraryW(wide.c_str());
+    ASSERT_NE(module_, nullptr);
+  }
+  void TearDown() override {
+    if (module_ != nullptr) platform::FreeLibrary(module_);
+    std::filesystem::remove(path_);
+  }
+  std::filesystem::path path_;
+  platform::HMODULE module_ = nullptr;
+};
+
+TEST_F(BrokenTemplateModule, PaintsNothingButStillGivesTheCanvas) {
+  const std::unique_ptr<IImage> card = ComposeCard(SamplePlan(CardMode::Solo), module_);
+  ASSERT_TRUE(card);
+  const std::uint8_t* bits = card->GetBits();
+  const std::size_t bytes = std::size_t(kCardWidth) * kCardHeight * 4;
+  std::size_t nonZero = 0;
+  for (std::size_t i = 0; i < bytes; ++i) nonZero += bits[i] != 0;
+  EXPECT_EQ(nonZero, 0u);
+}
+
+int OpenFileCount() {
+  int count = 0;
+  if (DIR* dir = ::opendir("/proc/self/fd")) {
+    while (::readdir(dir) != nullptr) ++count;
+    ::closedir(dir);
+  }
+  return count;
+}
+
+TEST(CardComposer, AThousandCardsLeaveNothingBehind) {
+  const CardPlan plans[] = {SamplePlan(CardMode::Solo), SamplePlan(CardMode::Duo),
+                            SamplePlan(CardMode::Squad)};
+  // Warm-up: caches (glyphs, fallback faces) fill on the first cards.
+  for (const auto& plan : plans) ASSERT_TRUE(ComposeCard(plan));
+  const std::size_t objects = platform::GdiLiveObjectCount();
+  const std::size_t fonts = platform::PrivateFontRegistrationCount();
+  const int files = OpenFileCount();
+  const std::size_t heap = mallinfo2().uordblks;
+  for (int i = 0; i < 1000; ++i) {
+    ASSERT_TRUE(ComposeCard(plans[i % 3]));
+  }
+  EXPECT_EQ(platform::GdiLiveObjectCount(), objects);
+  EXPECT_EQ(platform::PrivateFontRegistrationCount(), fonts);
+  EXPECT_EQ(OpenFileCount(), files);
+  // The sanitizers' allocator keeps its own books (and finds leaks itself);
+  // with glibc's, the heap in use must not creep up card after card.
+  if (mallinfo2().uordblks != 0) {
+    EXPECT_LT(mallinfo2().uordblks, heap + 256 * 1024);
+  }
+}
+
+}  // namespace
+}  // namespace marrowby
