@@ -13,7 +13,7 @@
 namespace marrowby::testing {
 
 struct RecordedCall {
-  enum Kind { kSetTextColor, kDrawText } kind;
+  enum Kind { kSetTextColor, kDrawText } kind = kSetTextColor;
   std::uint32_t colour = 0;  // kSetTextColor
   platform::RECT rect{};     // kDrawText from here on
   std::u16string text;
@@ -37,7 +37,10 @@ class RecordingRender final : public IRender {
   void RestoreClip() override { real_->RestoreClip(); }
   void ResetClip() override { real_->ResetClip(); }
   std::uint32_t SetTextColor(std::uint32_t colour) override {
-    calls.push_back({RecordedCall::kSetTextColor, colour});
+    RecordedCall call;
+    call.kind = RecordedCall::kSetTextColor;
+    call.colour = colour;
+    calls.push_back(call);
     return real_->SetTextColor(colour);
   }
   std::uint32_t GetTextColor() const override { return real_->GetTextColor(); }
@@ -49,7 +52,8 @@ class RecordingRender final : public IRender {
   void Resize(int width, int height) override { real_->Resize(width, height); }
   int DrawText(const platform::RECT& rect, const char16_t* text, int length, platform::HFONT font,
                platform::UINT format) override {
-    RecordedCall call{RecordedCall::kDrawText};
+    RecordedCall call;
+    call.kind = RecordedCall::kDrawText;
     call.rect = rect;
     call.text.assign(text, length < 0 ? std::char_traits<char16_t>::length(text) : length);
     call.format = format;
