@@ -138,6 +138,7 @@ TEST(InfoBytes, RefusesDamagedScrambledBlocks) {
   };
   auto withLength = [&](std::uint32_t length) {
     std::vector<std::uint8_t> b(good);
+    if (b.size() < 10) return b;  // never: keeps GCC's overflow warning quiet at -O3
     for (int i = 0; i < 4; ++i) b[4 + i] = std::uint8_t(length >> (8 * i));
     return b;
   };
