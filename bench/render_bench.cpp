@@ -116,10 +116,10 @@ void BM_DrawTextRow(benchmark::State& state) {
                                 std::istreambuf_iterator<char>());
   platform::DWORD faces = 0;
   const platform::HANDLE registration =
-      bytes.empty() ? nullptr
-                    : platform::AddFontMemResourceEx(bytes.data(),
-                                                     static_cast<platform::DWORD>(bytes.size()),
-                                                     nullptr, &faces);
+      bytes.empty()
+          ? nullptr
+          : platform::AddFontMemResourceEx(bytes.data(), static_cast<platform::DWORD>(bytes.size()),
+                                           nullptr, &faces);
   const int height = static_cast<int>(state.range(0));
   const platform::HFONT font =
       platform::CreateFontW(height, 0, 0, 0, platform::FW_NORMAL, 0, 0, 0, platform::ANSI_CHARSET,

@@ -101,7 +101,9 @@ bool WriteFileAtomically(const char* path, const void* data, std::size_t size) {
   if (replacing && !S_ISREG(existing.st_mode)) return false;
 
   const std::size_t slash = target.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+  const std::string dir = slash == std::string::npos ? "."
+                          : slash == 0               ? "/"
+                                                     : target.substr(0, slash);
   const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
   if (base.empty()) return false;
 

@@ -71,8 +71,8 @@ HBITMAP MakeDib(int width, int height, std::uint8_t** bits) {
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = platform::BI_RGB;
   void* pixels = nullptr;
-  HBITMAP bitmap = platform::CreateDIBSection(nullptr, &info, platform::DIB_RGB_COLORS, &pixels,
-                                              nullptr, 0);
+  HBITMAP bitmap =
+      platform::CreateDIBSection(nullptr, &info, platform::DIB_RGB_COLORS, &pixels, nullptr, 0);
   if (bitmap == nullptr || pixels == nullptr) {
     if (bitmap) platform::DeleteObject(bitmap);
     return nullptr;
@@ -391,8 +391,8 @@ bool CImage::FindOnLineAt(int* outX, int* outY, int x0, int y0, int x1, int y1, 
   return false;
 }
 
-bool CImage::ScanLineForColour(int* outX, int* outY, int* outRestX, int* outRestY, int x0,
-                               int y0, int x1, int y1, COLORREF low, COLORREF high) const {
+bool CImage::ScanLineForColour(int* outX, int* outY, int* outRestX, int* outRestY, int x0, int y0,
+                               int x1, int y1, COLORREF low, COLORREF high) const {
   if (bits == nullptr) return false;
   const LineSampling line(x0, y0, x1, y1);
   const std::int64_t n = line.NaturalSteps();

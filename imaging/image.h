@@ -45,15 +45,16 @@ class IImage {
   virtual platform::HBITMAP GetBitmap() const = 0;
   // Colours in and out are COLORREF (0x00BBGGRR).
   virtual bool GetPixel(int x, int y, platform::COLORREF* out) const = 0;
-  virtual bool PixelInRange(int x, int y, platform::COLORREF low, platform::COLORREF high) const = 0;
+  virtual bool PixelInRange(int x, int y, platform::COLORREF low,
+                            platform::COLORREF high) const = 0;
   virtual bool LineInRange(int x0, int y0, int x1, int y1, int steps, platform::COLORREF low,
                            platform::COLORREF high) const = 0;
   virtual bool FindOnLine(int x0, int y0, int x1, int y1, platform::COLORREF low,
                           platform::COLORREF high) const = 0;
   virtual bool FindOnLineAt(int* outX, int* outY, int x0, int y0, int x1, int y1,
                             platform::COLORREF low, platform::COLORREF high) const = 0;
-  virtual bool ScanLineForColour(int* outX, int* outY, int* outRestX, int* outRestY, int x0,
-                                 int y0, int x1, int y1, platform::COLORREF low,
+  virtual bool ScanLineForColour(int* outX, int* outY, int* outRestX, int* outRestY, int x0, int y0,
+                                 int x1, int y1, platform::COLORREF low,
                                  platform::COLORREF high) const = 0;
   // The caller owns the icon (DestroyIcon).
   virtual platform::HICON CreateIcon(std::uint32_t ignored1, std::uint32_t ignored2) = 0;
@@ -98,11 +99,10 @@ class CImage final : public IImage {
                    platform::COLORREF high) const override;
   bool FindOnLine(int x0, int y0, int x1, int y1, platform::COLORREF low,
                   platform::COLORREF high) const override;
-  bool FindOnLineAt(int* outX, int* outY, int x0, int y0, int x1, int y1,
-                    platform::COLORREF low, platform::COLORREF high) const override;
-  bool ScanLineForColour(int* outX, int* outY, int* outRestX, int* outRestY, int x0, int y0,
-                         int x1, int y1, platform::COLORREF low,
-                         platform::COLORREF high) const override;
+  bool FindOnLineAt(int* outX, int* outY, int x0, int y0, int x1, int y1, platform::COLORREF low,
+                    platform::COLORREF high) const override;
+  bool ScanLineForColour(int* outX, int* outY, int* outRestX, int* outRestY, int x0, int y0, int x1,
+                         int y1, platform::COLORREF low, platform::COLORREF high) const override;
   platform::HICON CreateIcon(std::uint32_t ignored1, std::uint32_t ignored2) override;
 
  private:

@@ -24,21 +24,23 @@ std::uint32_t MixChannel(std::uint32_t p, std::uint32_t k, std::uint32_t a) {
   return (p * (255 - a) + k * a) >> 8;
 }
 
-// Unclipped: `area` must lie on the surface.
+// Unclipped: `area` must lie on the surface. Red and blue are mixed in one
+// multiply: each product is at most 255 * 255 < 2^16, so the two 16-bit
+// lanes of 0x00RR00BB never carry into each other and the result equals the
+// per-byte formula exactly.
 void BlendColourUnclipped(PixelSurface surface, Span area, std::uint32_t colour) {
   const std::uint32_t a = colour >> 24;
   if (a == 0) return;  // (p * 255) >> 8 would darken; a zero colour changes nothing
-  const std::uint32_t kr = (colour >> 16) & 0xFF;
-  const std::uint32_t kg = (colour >> 8) & 0xFF;
-  const std::uint32_t kb = colour & 0xFF;
+  const std::uint32_t keep = 255 - a;
+  const std::uint32_t addRB = (colour & 0x00FF00FFu) * a;
+  const std::uint32_t addG = ((colour >> 8) & 0xFF) * a;
   for (int y = area.top; y < area.bottom; ++y) {
     std::uint32_t* p = Row(surface, y) + area.left;
     for (int x = area.left; x < area.right; ++x, ++p) {
       const std::uint32_t v = *p;
-      const std::uint32_t r = MixChannel((v >> 16) & 0xFF, kr, a);
-      const std::uint32_t g = MixChannel((v >> 8) & 0xFF, kg, a);
-      const std::uint32_t b = MixChannel(v & 0xFF, kb, a);
-      *p = (v & 0xFF000000u) | (r << 16) | (g << 8) | b;
+      const std::uint32_t rb = (((v & 0x00FF00FFu) * keep + addRB) >> 8) & 0x00FF00FFu;
+      const std::uint32_t g = ((((v >> 8) & 0xFF) * keep + addG) >> 8) & 0xFF;
+      *p = (v & 0xFF000000u) | rb | (g << 8);
     }
   }
 }

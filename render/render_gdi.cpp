@@ -216,8 +216,8 @@ void CRenderGDI::PresentTo(HDC target) {
                    platform::SRCCOPY);
 }
 
-void CRenderGDI::DrawBitmapPart(const RECT& rect, HBITMAP bitmap, int sx, int sy, int sw,
-                                int sh, bool alpha, std::uint8_t constantAlpha) {
+void CRenderGDI::DrawBitmapPart(const RECT& rect, HBITMAP bitmap, int sx, int sy, int sw, int sh,
+                                bool alpha, std::uint8_t constantAlpha) {
   if (!bitmap || !SurfaceReady()) return;
   const SourceBitmapDC source(dc, bitmap);
   if (!source.get()) return;
@@ -246,8 +246,8 @@ void CRenderGDI::DrawDC(const RECT& rect, HDC source, bool alpha, std::uint8_t c
 }
 
 void CRenderGDI::DrawBitmapNineGrid(const RECT& rect, HBITMAP bitmap, int sx, int sy, int sw,
-                                    int sh, int left, int top, int right, int bottom,
-                                    bool alpha, std::uint8_t constantAlpha, bool fillCentre) {
+                                    int sh, int left, int top, int right, int bottom, bool alpha,
+                                    std::uint8_t constantAlpha, bool fillCentre) {
   if (left == 0 && top == 0 && right == 0 && bottom == 0) {
     DrawBitmapPart(rect, bitmap, sx, sy, sw, sh, alpha, constantAlpha);
     return;
@@ -264,8 +264,8 @@ void CRenderGDI::DrawBitmapNineGrid(const RECT& rect, HBITMAP bitmap, int sx, in
   // A frame needs room on both sides: with negative margins, or margins
   // that do not fit the destination or the source, corners would land
   // outside the rectangle or overlap, so nothing is drawn.
-  if (L < 0 || T < 0 || R < 0 || B < 0 || w <= 0 || h <= 0 || L + R > w || T + B > h ||
-      L + R > W || T + B > H) {
+  if (L < 0 || T < 0 || R < 0 || B < 0 || w <= 0 || h <= 0 || L + R > w || T + B > h || L + R > W ||
+      T + B > H) {
     return;
   }
   struct Piece {
@@ -280,7 +280,9 @@ void CRenderGDI::DrawBitmapNineGrid(const RECT& rect, HBITMAP bitmap, int sx, in
       {PieceKind::kStretched, {x, y + T, L, h - T - B}, {X, Y + T, L, H - T - B}},
       {PieceKind::kCorner, {x, y + h - B, L, B}, {X, Y + H - B, L, B}},
       {PieceKind::kStretched, {x + L, y, w - L - R, T}, {X + L, Y, W - L - R, T}},
-      {PieceKind::kCentre, {x + L, y + T, w - L - R, h - T - B}, {X + L, Y + T, W - L - R, H - T - B}},
+      {PieceKind::kCentre,
+       {x + L, y + T, w - L - R, h - T - B},
+       {X + L, Y + T, W - L - R, H - T - B}},
       {PieceKind::kStretched, {x + L, y + h - B, w - L - R, B}, {X + L, Y + H - B, W - L - R, B}},
       {PieceKind::kCorner, {x + w - R, y, R, T}, {X + W - R, Y, R, T}},
       {PieceKind::kStretched, {x + w - R, y + T, R, h - T - B}, {X + W - R, Y + T, R, H - T - B}},
@@ -353,8 +355,8 @@ class FontSelection {
 
 }  // namespace
 
-int CRenderGDI::DrawText(const RECT& rect, const char16_t* text, int length,
-                         platform::HFONT font, platform::UINT format) {
+int CRenderGDI::DrawText(const RECT& rect, const char16_t* text, int length, platform::HFONT font,
+                         platform::UINT format) {
   const int count = TextLength(text, length);
   if (count == 0 || !SurfaceReady()) return 0;
 

@@ -35,16 +35,14 @@ class IRender {
   virtual int DrawText(const platform::RECT& rect, const char16_t* text, int length,
                        platform::HFONT font, platform::UINT format) = 0;
   virtual void DrawBitmapNineGrid(const platform::RECT& rect, platform::HBITMAP bitmap, int sx,
-                                  int sy, int sw, int sh, int left, int top, int right,
-                                  int bottom, bool alpha, std::uint8_t constantAlpha,
-                                  bool fillCentre) = 0;
-  virtual void DrawBitmapPart(const platform::RECT& rect, platform::HBITMAP bitmap, int sx,
-                              int sy, int sw, int sh, bool alpha,
-                              std::uint8_t constantAlpha) = 0;
+                                  int sy, int sw, int sh, int left, int top, int right, int bottom,
+                                  bool alpha, std::uint8_t constantAlpha, bool fillCentre) = 0;
+  virtual void DrawBitmapPart(const platform::RECT& rect, platform::HBITMAP bitmap, int sx, int sy,
+                              int sw, int sh, bool alpha, std::uint8_t constantAlpha) = 0;
   virtual void DrawBitmap(const platform::RECT& rect, platform::HBITMAP bitmap, bool alpha,
                           std::uint8_t constantAlpha) = 0;
-  virtual void DrawDCPart(const platform::RECT& rect, platform::HDC source, int sx, int sy,
-                          int sw, int sh, bool alpha, std::uint8_t constantAlpha) = 0;
+  virtual void DrawDCPart(const platform::RECT& rect, platform::HDC source, int sx, int sy, int sw,
+                          int sh, bool alpha, std::uint8_t constantAlpha) = 0;
   virtual void DrawDC(const platform::RECT& rect, platform::HDC source, bool alpha,
                       std::uint8_t constantAlpha) = 0;
   // colour: 0xAARRGGBB.
@@ -89,17 +87,17 @@ class CRenderGDI final : public IRender {
   void TintSurface(std::uint32_t colour, int margin) override;
   void PresentTo(platform::HDC target) override;
   void Resize(int width, int height) override;
-  int DrawText(const platform::RECT& rect, const char16_t* text, int length,
-               platform::HFONT font, platform::UINT format) override;
+  int DrawText(const platform::RECT& rect, const char16_t* text, int length, platform::HFONT font,
+               platform::UINT format) override;
   void DrawBitmapNineGrid(const platform::RECT& rect, platform::HBITMAP bitmap, int sx, int sy,
                           int sw, int sh, int left, int top, int right, int bottom, bool alpha,
                           std::uint8_t constantAlpha, bool fillCentre) override;
-  void DrawBitmapPart(const platform::RECT& rect, platform::HBITMAP bitmap, int sx, int sy,
-                      int sw, int sh, bool alpha, std::uint8_t constantAlpha) override;
+  void DrawBitmapPart(const platform::RECT& rect, platform::HBITMAP bitmap, int sx, int sy, int sw,
+                      int sh, bool alpha, std::uint8_t constantAlpha) override;
   void DrawBitmap(const platform::RECT& rect, platform::HBITMAP bitmap, bool alpha,
                   std::uint8_t constantAlpha) override;
-  void DrawDCPart(const platform::RECT& rect, platform::HDC source, int sx, int sy, int sw,
-                  int sh, bool alpha, std::uint8_t constantAlpha) override;
+  void DrawDCPart(const platform::RECT& rect, platform::HDC source, int sx, int sy, int sw, int sh,
+                  bool alpha, std::uint8_t constantAlpha) override;
   void DrawDC(const platform::RECT& rect, platform::HDC source, bool alpha,
               std::uint8_t constantAlpha) override;
   void FillRectBlend(const platform::RECT& rect, std::uint32_t colour) override;

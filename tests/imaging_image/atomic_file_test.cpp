@@ -1,10 +1,9 @@
 // Replacing a file: all or nothing.
 #include "imaging/atomic_file.h"
 
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-
-#include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdint>
@@ -107,9 +106,9 @@ TEST(AtomicFile, FailuresLeaveEverythingAsItWas) {
   WriteText(existing, "old picture");
   fs::create_directory(dir.path() / "folder");
 
-  EXPECT_FALSE(Write(dir.File("gone/sub/out.jpg"), "x"));   // the folder does not exist
-  EXPECT_FALSE(Write(dir.File("folder"), "x"));             // the target is a folder
-  EXPECT_FALSE(Write(dir.File("folder/"), "x"));            // no file name
+  EXPECT_FALSE(Write(dir.File("gone/sub/out.jpg"), "x"));  // the folder does not exist
+  EXPECT_FALSE(Write(dir.File("folder"), "x"));            // the target is a folder
+  EXPECT_FALSE(Write(dir.File("folder/"), "x"));           // no file name
   EXPECT_FALSE(WriteFileAtomically(nullptr, "x", 1));
   EXPECT_FALSE(WriteFileAtomically("", "x", 1));
   EXPECT_FALSE(WriteFileAtomically(existing.c_str(), nullptr, 5));

@@ -147,9 +147,9 @@ TEST(ImagePixels, GetPixelHonoursTheBounds) {
     int x, y;
     bool inside;
   };
-  const Case cases[] = {{0, 0, true},   {2, 1, true},  {-1, 0, false}, {0, -1, false},
-                        {3, 0, false},  {0, 2, false}, {INT_MIN, 0, false},
-                        {INT_MAX, INT_MAX, false}};
+  const Case cases[] = {
+      {0, 0, true},  {2, 1, true},  {-1, 0, false},      {0, -1, false},
+      {3, 0, false}, {0, 2, false}, {INT_MIN, 0, false}, {INT_MAX, INT_MAX, false}};
   for (const Case& c : cases) {
     COLORREF colour = 0;
     EXPECT_EQ(image->GetPixel(c.x, c.y, &colour), c.inside) << c.x << "," << c.y;
@@ -168,16 +168,16 @@ TEST(ImagePixels, PixelInRangeComparesEachChannelInclusively) {
     bool inRange;
   };
   const Case cases[] = {
-      {0x302010, 0x302010, true},    // exact on both ends
+      {0x302010, 0x302010, true},  // exact on both ends
       {0x000000, 0xFFFFFF, true},
       {0xFF302010, 0x00302010, true},  // top bytes play no part
-      {0x302011, 0xFFFFFF, false},   // red above the pixel's
-      {0x000000, 0x30200F, false},   // red below
-      {0x302110, 0xFFFFFF, false},   // green
+      {0x302011, 0xFFFFFF, false},     // red above the pixel's
+      {0x000000, 0x30200F, false},     // red below
+      {0x302110, 0xFFFFFF, false},     // green
       {0x000000, 0x301F10, false},
-      {0x312010, 0xFFFFFF, false},   // blue
+      {0x312010, 0xFFFFFF, false},  // blue
       {0x000000, 0x2F2010, false},
-      {0x102030, 0x102030, false},   // the same bytes in the wrong order
+      {0x102030, 0x102030, false},  // the same bytes in the wrong order
   };
   for (const Case& c : cases) {
     EXPECT_EQ(image->PixelInRange(0, 0, c.low, c.high), c.inRange)

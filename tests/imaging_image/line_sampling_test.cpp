@@ -132,8 +132,8 @@ TEST_F(LineProbe, ScanLineForColourReportsFirstOrLastMatch) {
 
   // One rest output is enough to scan to the end.
   restX = -1;
-  ASSERT_TRUE(image_->ScanLineForColour(nullptr, nullptr, &restX, nullptr, 0, 6, 9, 6, kRedLow,
-                                        kRedHigh));
+  ASSERT_TRUE(
+      image_->ScanLineForColour(nullptr, nullptr, &restX, nullptr, 0, 6, 9, 6, kRedLow, kRedHigh));
   EXPECT_EQ(restX, 3);
 
   EXPECT_FALSE(image_->ScanLineForColour(&x, &y, &restX, &restY, 0, 7, 9, 7, kRedLow, kRedHigh));

@@ -12,7 +12,8 @@ namespace marrowby::testing {
 class TempDir {
  public:
   TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "marrowby-image-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "marrowby-image-XXXXXX").string();
     if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
   }
   ~TempDir() {

@@ -38,9 +38,10 @@ platform::HANDLE RegisterFont(const std::string& file) {
   const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
                                 std::istreambuf_iterator<char>());
   platform::DWORD faces = 0;
-  return bytes.empty() ? nullptr
-                       : platform::AddFontMemResourceEx(
-                             bytes.data(), static_cast<platform::DWORD>(bytes.size()), nullptr, &faces);
+  return bytes.empty()
+             ? nullptr
+             : platform::AddFontMemResourceEx(
+                   bytes.data(), static_cast<platform::DWORD>(bytes.size()), nullptr, &faces);
 }
 
 TEST(CardPicture, SquadRowsStayInTheirRectanglesAndTheCanvasStaysOpaque) {
@@ -63,7 +64,8 @@ TEST(CardPicture, SquadRowsStayInTheirRectanglesAndTheCanvasStaysOpaque) {
   ASSERT_NE(overpass, nullptr);
 
   std::unique_ptr<IImage> templ(CreateImage());
-  const std::string templatePath = std::string(MARROWBY_SOURCE_DIR) + "/resources/templates/template_144.jpg";
+  const std::string templatePath =
+      std::string(MARROWBY_SOURCE_DIR) + "/resources/templates/template_144.jpg";
   ASSERT_TRUE(templ->LoadFromFileA(templatePath.c_str()));
   ASSERT_EQ(templ->GetWidth(), 1920);
   ASSERT_EQ(templ->GetHeight(), 1080);

@@ -52,6 +52,23 @@ TEST(TintSurface, BlendsByDividingBy256) {
   }
 }
 
+// Every byte value under a spread of colours and alphas, against the
+// formula written out per byte: the blend packs two channels per multiply.
+TEST(TintSurface, MatchesThePerByteFormulaForEveryByteValue) {
+  for (std::uint32_t colour : {0x01FFFFFFu, 0x7F00FF5Au, 0x80FF00FFu, 0xFE123456u, 0xFFFFFFFFu,
+                               0xFF000000u, 0x405A5A5Au}) {
+    Surface s(256, 1, 0);
+    for (std::uint32_t i = 0; i < 256; ++i)
+      s.At(i, 0) = (255 - i) << 24 | i << 16 | (255 - i) << 8 | i;
+    const Words before = s.Pixels();
+    s.render->TintSurface(colour, 0);
+    for (std::uint32_t i = 0; i < 256; ++i) {
+      ASSERT_EQ(s.At(i, 0), Blended(before[i], colour))
+          << std::hex << colour << " over " << before[i];
+    }
+  }
+}
+
 TEST(TintSurface, MarginLeavesABorderOrDoesNothing) {
   const std::uint32_t pixel = 0xFF204060, colour = 0x80FFFFFF;
   struct Case {
@@ -59,12 +76,10 @@ TEST(TintSurface, MarginLeavesABorderOrDoesNothing) {
     int l, t, r, b;  // blended area
   };
   const Case cases[] = {
-      {4, 4, 1, 1, 1, 3, 3},
-      {5, 3, 1, 1, 1, 4, 2},
-      {4, 4, 2, 0, 0, 0, 0},     // 2m equals the size: nothing
-      {15, 20, 10, 0, 0, 0, 0},  // wider than a 15-pixel surface allows
-      {3, 3, INT_MAX, 0, 0, 0, 0},
-      {3, 3, -2, 0, 0, 3, 3},    // a negative margin counts as none
+      {4, 4, 1, 1, 1, 3, 3},       {5, 3, 1, 1, 1, 4, 2},
+      {4, 4, 2, 0, 0, 0, 0},                                // 2m equals the size: nothing
+      {15, 20, 10, 0, 0, 0, 0},                             // wider than a 15-pixel surface allows
+      {3, 3, INT_MAX, 0, 0, 0, 0}, {3, 3, -2, 0, 0, 3, 3},  // a negative margin counts as none
   };
   for (const Case& c : cases) {
     Surface s(c.width, c.height, pixel);

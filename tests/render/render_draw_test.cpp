@@ -180,8 +180,8 @@ class NineGrid : public ::testing::Test {
 
 TEST_F(NineGrid, CornersKeepTheirSizeAndTheRestStretches) {
   Surface s(20, 20, 0xFFFFFFFF);
-  s.render->DrawBitmapNineGrid({2, 3, 18, 15}, source_->GetBitmap(), 0, 0, 6, 6, 2, 2, 2, 2,
-                               false, 255, false);
+  s.render->DrawBitmapNineGrid({2, 3, 18, 15}, source_->GetBitmap(), 0, 0, 6, 6, 2, 2, 2, 2, false,
+                               255, false);
   // Corners exact; edge and centre pieces checked away from their borders,
   // where a smooth enlargement cannot blend in a neighbour.
   EXPECT_EQ(s.At(2, 3), kTL);
@@ -213,8 +213,8 @@ TEST_F(NineGrid, WithAlphaTheCentreIsDrawnOnlyWhenAsked) {
 
 TEST_F(NineGrid, NoMarginsIsAPlainPartDrawAndHugeMarginsAreSafe) {
   Surface grid(6, 6, 0);
-  grid.render->DrawBitmapNineGrid({0, 0, 6, 6}, source_->GetBitmap(), 0, 0, 6, 6, 0, 0, 0, 0,
-                                   false, 255, false);
+  grid.render->DrawBitmapNineGrid({0, 0, 6, 6}, source_->GetBitmap(), 0, 0, 6, 6, 0, 0, 0, 0, false,
+                                  255, false);
   EXPECT_EQ(grid.Pixels(), testing::Snapshot(*source_));
 
   // Margins that do not fit the destination or the source, or are
@@ -223,8 +223,8 @@ TEST_F(NineGrid, NoMarginsIsAPlainPartDrawAndHugeMarginsAreSafe) {
   for (int m : {4, 7, 100, INT_MAX, -3}) {
     s.render->DrawBitmapNineGrid({0, 0, 10, 10}, source_->GetBitmap(), 0, 0, 6, 6, m, m, m, m,
                                  false, 255, true);
-    s.render->DrawBitmapNineGrid({0, 0, 10, 10}, source_->GetBitmap(), 0, 0, 6, 6, m, m, m, m,
-                                 true, 255, true);
+    s.render->DrawBitmapNineGrid({0, 0, 10, 10}, source_->GetBitmap(), 0, 0, 6, 6, m, m, m, m, true,
+                                 255, true);
     s.render->DrawBitmapNineGrid({0, 0, 3, 3}, source_->GetBitmap(), 0, 0, 6, 6, 2, 2, 2, 2, false,
                                  255, true);
   }
@@ -278,8 +278,8 @@ TEST(RenderBinding, UnboundOrEmptySurfacesIgnoreEveryOperation) {
     render->CopyPixels(block, 1, 1, true);
     render->Resize(0, 0);
     render->DrawBitmap({0, 0, 4, 4}, source->GetBitmap(), false, 255);
-    render->DrawBitmapNineGrid({0, 0, 4, 4}, source->GetBitmap(), 0, 0, 4, 4, 1, 1, 1, 1, true,
-                               255, true);
+    render->DrawBitmapNineGrid({0, 0, 4, 4}, source->GetBitmap(), 0, 0, 4, 4, 1, 1, 1, 1, true, 255,
+                               true);
     render->DrawDC({0, 0, 4, 4}, render->GetMemoryDC(), false, 255);
     render->PresentTo(render->GetMemoryDC());
     render->ReservedSix(1, 2, 3, 4, 5, 6);

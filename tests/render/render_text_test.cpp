@@ -33,8 +33,8 @@ class PrivateFont {
                                   std::istreambuf_iterator<char>());
     platform::DWORD faces = 0;
     if (!bytes.empty()) {
-      handle_ = platform::AddFontMemResourceEx(bytes.data(), static_cast<platform::DWORD>(bytes.size()),
-                                               nullptr, &faces);
+      handle_ = platform::AddFontMemResourceEx(
+          bytes.data(), static_cast<platform::DWORD>(bytes.size()), nullptr, &faces);
     }
   }
   ~PrivateFont() {
@@ -251,11 +251,12 @@ TEST_F(Text, LineBreaksStartNewLines) {
 
 TEST_F(Text, TheCallersFontIsSelectedOnlyForTheCall) {
   Surface s(100, 40, 0xFF000000);
-  const auto* dc = platform::gdi::Lookup<platform::gdi::DeviceContextObject>(
-      s.render->GetMemoryDC());
+  const auto* dc =
+      platform::gdi::Lookup<platform::gdi::DeviceContextObject>(s.render->GetMemoryDC());
   ASSERT_NE(dc, nullptr);
   const platform::HFONT before = dc->font;
-  platform::HFONT font = platform::CreateFontW(20, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0x20, u"Ruda");
+  platform::HFONT font =
+      platform::CreateFontW(20, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0x20, u"Ruda");
   s.render->DrawText({0, 0, 100, 40}, u"Ab", 2, font, 0);
   RECT r{0, 0, 0, 0};
   s.render->MeasureText(&r, u"Ab", 2, font, 0);
