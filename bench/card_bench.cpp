@@ -1,0 +1,86 @@
+// One card from request to JPEG bytes, in process: plan, compose (template
+// decode, copy, text rows) and the quality-100 encode, per mode, with ASCII
+// names and with CJK names (which fall back to a system face). Compose and
+// encode also run alone on the squad card so a change shows where it lands.
+// bench/peers compares whole processes against other tools.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "app/card_composer.h"
+#include "app/card_file.h"
+#include "app/card_request.h"
+
+namespace marrowby {
+namespace {
+
+// --time 0 picks template 148 for squad; the other modes take what it gives.
+constexpr std::int64_t kNow = 0;
+
+CardRequest Request(CardMode mode, bool cjk) {
+  CardRequest request;
+  request.mode = mode;
+  if (cjk) {
+    request.playerNames = {u"星河守望者", u"雪落无声", u"孤狼", u"夜行"};
+  } else {
+    request.playerNames = {u"Alpha", u"Bravo", u"Charlie", u"Delta"};
+  }
+  request.killText = u"12";
+  return request;
+}
+
+void BM_Card(benchmark::State& state) {
+  const CardRequest request = Request(static_cast<CardMode>(state.range(0)), state.range(1) != 0);
+  std::vector<std::uint8_t> jpeg;
+  for (auto _ : state) {
+    const CardPlan plan = PlanCard(request, kNow);
+    const std::unique_ptr<IImage> canvas = ComposeCard(plan);
+    if (!canvas || !EncodeCardJpeg(*canvas, 100, jpeg)) {
+      state.SkipWithError("the card was not made");
+      return;
+    }
+    benchmark::DoNotOptimize(jpeg.data());
+  }
+  state.counters["jpeg_bytes"] = static_cast<double>(jpeg.size());
+}
+BENCHMARK(BM_Card)
+    ->ArgNames({"mode", "cjk"})
+    ->ArgsProduct({{static_cast<int>(CardMode::Solo), static_cast<int>(CardMode::Duo),
+                    static_cast<int>(CardMode::Squad)},
+                   {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_ComposeSquad(benchmark::State& state) {
+  const CardPlan plan = PlanCard(Request(CardMode::Squad, false), kNow);
+  for (auto _ : state) {
+    const std::unique_ptr<IImage> canvas = ComposeCard(plan);
+    if (!canvas) {
+      state.SkipWithError("the card was not made");
+      return;
+    }
+    benchmark::DoNotOptimize(canvas->GetBits());
+  }
+}
+BENCHMARK(BM_ComposeSquad)->Unit(benchmark::kMillisecond);
+
+void BM_EncodeSquad(benchmark::State& state) {
+  const std::unique_ptr<IImage> canvas = ComposeCard(PlanCard(Request(CardMode::Squad, false), kNow));
+  if (!canvas) {
+    state.SkipWithError("the card was not made");
+    return;
+  }
+  std::vector<std::uint8_t> jpeg;
+  for (auto _ : state) {
+    if (!EncodeCardJpeg(*canvas, 100, jpeg)) {
+      state.SkipWithError("the card was not encoded");
+      return;
+    }
+    benchmark::DoNotOptimize(jpeg.data());
+  }
+}
+BENCHMARK(BM_EncodeSquad)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace marrowby
