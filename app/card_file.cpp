@@ -7,7 +7,6 @@
 
 #include "imaging/atomic_file.h"
 #include "imaging/jpeg_codec.h"
-#include "imaging/packed_rgb.h"
 
 namespace marrowby {
 namespace {
@@ -20,12 +19,13 @@ void Explain(std::string* why, const char* reason) {
 
 bool EncodeCardJpeg(const IImage& canvas, int quality, std::vector<std::uint8_t>& jpeg) {
   jpeg.clear();
-  const auto rgb = ToPackedRgb(canvas.GetBits(), canvas.GetWidth(), canvas.GetHeight(),
-                               canvas.GetBitsPerPixel());
-  if (!rgb) return false;
+  if (canvas.GetBits() == nullptr || canvas.GetBitsPerPixel() != 32) return false;
+  // Straight from the B,G,R,A rows: the same stream as through packed RGB,
+  // without a 6 MB copy.
   std::uint8_t* block = nullptr;
   unsigned long size = 0;
-  if (!EncodeJpeg(rgb.get(), canvas.GetWidth(), canvas.GetHeight(), &block, &size, quality)) {
+  if (!EncodeJpegBgrx(canvas.GetBits(), canvas.GetWidth(), canvas.GetHeight(), &block, &size,
+                      quality)) {
     std::free(block);
     return false;
   }

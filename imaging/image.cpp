@@ -238,11 +238,20 @@ bool CImage::LoadPngFromMemory(const std::uint8_t* data, std::uint32_t size) {
 bool CImage::LoadJpegFromMemory(const std::uint8_t* data, std::uint32_t size) {
   if (data == nullptr || size == 0) return false;
   Free();
-  std::uint8_t* raw = nullptr;
-  int w = 0, h = 0, bpp = 0;
-  if (!DecodeJpeg(data, size, &raw, &w, &h, &bpp)) return false;
-  MallocBlock pixels(raw);
-  return bpp == 32 && Create(w, h, 32, pixels.get());
+  // Decoded straight into the new bitmap: the same picture as decoding into a
+  // block and copying it, without the second full-size block.
+  BitmapOwner made;
+  std::uint8_t* newBits = nullptr;
+  int w = 0, h = 0;
+  const bool ok = DecodeJpegInto(data, size, [&](int newWidth, int newHeight) {
+    made.handle = MakeDib(newWidth, newHeight, &newBits);
+    w = newWidth;
+    h = newHeight;
+    return made.handle != nullptr ? newBits : nullptr;
+  });
+  if (!ok) return false;
+  Adopt(made.Release(), newBits, w, h);
+  return true;
 }
 
 bool CImage::LoadFromFileW(const char16_t* path) {

@@ -198,7 +198,9 @@ struct Compressor {
 struct EncodeStep {
   jpeg_compress_struct* cinfo;
   jpeg_destination_mgr* destination;
-  const std::uint8_t* rgb;
+  const std::uint8_t* pixels;
+  int components;         // 3: R,G,B  4: B,G,R,X
+  J_COLOR_SPACE colorSpace;
   JDIMENSION width;
   JDIMENSION height;
   int quality;
@@ -211,16 +213,16 @@ void Compress(void* context) {
   cinfo->dest = step->destination;  // after create, which clears the object
   cinfo->image_width = step->width;
   cinfo->image_height = step->height;
-  cinfo->input_components = 3;
-  cinfo->in_color_space = JCS_RGB;
+  cinfo->input_components = step->components;
+  cinfo->in_color_space = step->colorSpace;
   jpeg_set_defaults(cinfo);
   jpeg_set_quality(cinfo, step->quality, TRUE);
   jpeg_start_compress(cinfo, TRUE);
-  const std::size_t rowBytes = std::size_t{step->width} * 3;
+  const std::size_t rowBytes = std::size_t{step->width} * step->components;
   while (cinfo->next_scanline < cinfo->image_height) {
     // The library only reads input rows; its prototype lacks the const.
     JSAMPROW row =
-        const_cast<JSAMPROW>(step->rgb + std::size_t{cinfo->next_scanline} * rowBytes);
+        const_cast<JSAMPROW>(step->pixels + std::size_t{cinfo->next_scanline} * rowBytes);
     jpeg_write_scanlines(cinfo, &row, 1);
   }
   jpeg_finish_compress(cinfo);
@@ -232,10 +234,9 @@ struct FreeDeleter {
 
 }  // namespace
 
-bool DecodeJpeg(const std::uint8_t* data, std::uint32_t size, std::uint8_t** pixels,
-                int* width, int* height, int* bitsPerPixel) {
-  if (data == nullptr || size < kMinimumStreamBytes || pixels == nullptr ||
-      width == nullptr || height == nullptr || bitsPerPixel == nullptr) {
+bool DecodeJpegInto(const std::uint8_t* data, std::uint32_t size,
+                    const JpegDestination& destination) {
+  if (data == nullptr || size < kMinimumStreamBytes || !destination) {
     return false;
   }
   Decompressor decoder;
@@ -261,26 +262,46 @@ bool DecodeJpeg(const std::uint8_t* data, std::uint32_t size, std::uint8_t** pix
     return false;
   }
 
-  std::unique_ptr<std::uint8_t, FreeDeleter> block(
-      static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(blockBytes))));
-  if (!block) {
+  std::uint8_t* block = destination(static_cast<int>(decoder.cinfo.output_width),
+                                    static_cast<int>(decoder.cinfo.output_height));
+  if (block == nullptr) {
     return false;
   }
-  ScanlineStep scan{&decoder.cinfo, block.get(), std::size_t{decoder.cinfo.output_width} * 4};
-  if (!RunGuarded(&decoder.errors, ReadScanlines, &scan)) {
-    return false;
-  }
+  ScanlineStep scan{&decoder.cinfo, block, std::size_t{decoder.cinfo.output_width} * 4};
+  return RunGuarded(&decoder.errors, ReadScanlines, &scan);
+}
 
+bool DecodeJpeg(const std::uint8_t* data, std::uint32_t size, std::uint8_t** pixels,
+                int* width, int* height, int* bitsPerPixel) {
+  if (pixels == nullptr || width == nullptr || height == nullptr || bitsPerPixel == nullptr) {
+    return false;
+  }
+  std::unique_ptr<std::uint8_t, FreeDeleter> block;
+  int w = 0;
+  int h = 0;
+  const bool ok = DecodeJpegInto(data, size, [&](int newWidth, int newHeight) {
+    block.reset(static_cast<std::uint8_t*>(
+        std::malloc(std::size_t(newWidth) * std::size_t(newHeight) * 4)));
+    w = newWidth;
+    h = newHeight;
+    return block.get();
+  });
+  if (!ok) {
+    return false;
+  }
   *pixels = block.release();
-  *width = static_cast<int>(decoder.cinfo.output_width);
-  *height = static_cast<int>(decoder.cinfo.output_height);
+  *width = w;
+  *height = h;
   *bitsPerPixel = 32;
   return true;
 }
 
-bool EncodeJpeg(const std::uint8_t* rgb, int width, int height, std::uint8_t** block,
-                unsigned long* blockSize, int quality) {
-  if (rgb == nullptr || width <= 0 || height <= 0 || block == nullptr ||
+namespace {
+
+bool EncodePixels(const std::uint8_t* pixels, int components, J_COLOR_SPACE colorSpace,
+                  int width, int height, std::uint8_t** block, unsigned long* blockSize,
+                  int quality) {
+  if (pixels == nullptr || width <= 0 || height <= 0 || block == nullptr ||
       blockSize == nullptr) {
     return false;
   }
@@ -296,8 +317,8 @@ bool EncodeJpeg(const std::uint8_t* rgb, int width, int height, std::uint8_t** b
   encoder.destination.pub.empty_output_buffer = GrowDestination;
   encoder.destination.pub.term_destination = TermDestination;
 
-  EncodeStep step{&encoder.cinfo, &encoder.destination.pub, rgb, static_cast<JDIMENSION>(width),
-                  static_cast<JDIMENSION>(height), quality};
+  EncodeStep step{&encoder.cinfo, &encoder.destination.pub, pixels, components, colorSpace,
+                  static_cast<JDIMENSION>(width), static_cast<JDIMENSION>(height), quality};
   if (!RunGuarded(&encoder.errors, Compress, &step)) {
     return false;
   }
@@ -306,6 +327,18 @@ bool EncodeJpeg(const std::uint8_t* rgb, int width, int height, std::uint8_t** b
   *block = encoder.destination.buffer;
   encoder.destination.buffer = nullptr;
   return true;
+}
+
+}  // namespace
+
+bool EncodeJpeg(const std::uint8_t* rgb, int width, int height, std::uint8_t** block,
+                unsigned long* blockSize, int quality) {
+  return EncodePixels(rgb, 3, JCS_RGB, width, height, block, blockSize, quality);
+}
+
+bool EncodeJpegBgrx(const std::uint8_t* bgrx, int width, int height, std::uint8_t** block,
+                    unsigned long* blockSize, int quality) {
+  return EncodePixels(bgrx, 4, JCS_EXT_BGRX, width, height, block, blockSize, quality);
 }
 
 }  // namespace marrowby

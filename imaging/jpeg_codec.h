@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace marrowby {
 
@@ -13,11 +14,24 @@ namespace marrowby {
 bool DecodeJpeg(const std::uint8_t* data, std::uint32_t size, std::uint8_t** pixels,
                 int* width, int* height, int* bitsPerPixel);
 
+// The same decoding into memory the caller provides once the size is known:
+// destination(width, height) returns width x height x 4 bytes (rows top-down,
+// no padding) or null to refuse. On false the destination's bytes may have
+// been partly written; releasing them stays with the caller.
+using JpegDestination = std::function<std::uint8_t*(int width, int height)>;
+bool DecodeJpegInto(const std::uint8_t* data, std::uint32_t size,
+                    const JpegDestination& destination);
+
 // Encodes packed rows of R, G, B bytes (width x 3 per row, top-down) as a baseline
 // JFIF stream at the given quality (1..100; the library clamps). On success *block
 // receives a std::malloc'd stream of *blockSize bytes that the caller releases with
 // std::free; on false both outputs are left as they were.
 bool EncodeJpeg(const std::uint8_t* rgb, int width, int height, std::uint8_t** block,
                 unsigned long* blockSize, int quality);
+
+// The same stream from 32-bit rows (bytes B, G, R, X; width x 4 per row; the
+// fourth byte ignored), as the image object holds them: no packed copy needed.
+bool EncodeJpegBgrx(const std::uint8_t* bgrx, int width, int height, std::uint8_t** block,
+                    unsigned long* blockSize, int quality);
 
 }  // namespace marrowby

@@ -1,6 +1,7 @@
 #include "platform/gdi/bitmap.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <new>
 
 #include "platform/gdi/bitmap_object.h"
@@ -16,7 +17,7 @@ std::unique_ptr<BitmapObject> MakeBitmap(int width, int height) {
   auto bitmap = std::unique_ptr<BitmapObject>(new (std::nothrow) BitmapObject);
   if (!bitmap) return nullptr;
   // Zeroed, as GDI's section memory is: nobody reads bytes nobody wrote.
-  bitmap->pixels.reset(new (std::nothrow) std::uint8_t[bytes]());
+  bitmap->pixels.reset(static_cast<std::uint8_t*>(std::calloc(bytes, 1)));
   if (!bitmap->pixels) return nullptr;
   bitmap->width = width;
   bitmap->height = height;

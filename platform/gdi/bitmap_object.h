@@ -2,6 +2,7 @@
 // A bitmap is pixel memory we own: 32 bpp, bytes B,G,R,A, rows top-down and
 // width * 4 bytes apart (no padding), addressed directly by its users.
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 
 #include "platform/gdi/gdi_object.h"
@@ -16,7 +17,12 @@ struct BitmapObject final : GdiObject {
   int height = 0;
   int bitsPerPixel = 32;
   int stride = 0;  // bytes per row
-  std::unique_ptr<std::uint8_t[]> pixels;
+  // calloc'd: large blocks come straight from zeroed pages, so making a
+  // bitmap costs no clearing pass.
+  struct FreeDeleter {
+    void operator()(std::uint8_t* block) const { std::free(block); }
+  };
+  std::unique_ptr<std::uint8_t[], FreeDeleter> pixels;
   HDC selectedInto = nullptr;  // the DC holding it, if any (one at a time; never set for stock)
 
   std::uint8_t* Bits() const { return pixels.get(); }

@@ -217,6 +217,32 @@ TEST(EncodeJpeg, FullHdAtQuality100RoundTripsAsBaseline) {
   EXPECT_LE(MaxDifference(decoded.Pixels(), PremultipliedBgra(picture, true)), 4);
 }
 
+// The image object's own rows encode to the very stream its packed RGB copy
+// gives, whatever sits in the fourth byte.
+TEST(EncodeJpeg, BgrxRowsGiveTheSameStreamAsPackedRgb) {
+  const Rgba picture = MakeSmoothPicture(97, 41);
+  Bytes rgb, bgrx;
+  for (std::size_t i = 0; i < picture.samples.size(); i += 4) {
+    const std::uint8_t r = picture.samples[i], g = picture.samples[i + 1], b = picture.samples[i + 2];
+    rgb.insert(rgb.end(), {r, g, b});
+    bgrx.insert(bgrx.end(), {b, g, r, static_cast<std::uint8_t>(i * 7)});
+  }
+  for (int quality : {50, 100}) {
+    std::uint8_t* a = nullptr;
+    std::uint8_t* b = nullptr;
+    unsigned long aSize = 0, bSize = 0;
+    ASSERT_TRUE(EncodeJpeg(rgb.data(), 97, 41, &a, &aSize, quality));
+    MallocBlock aOwner(a);
+    ASSERT_TRUE(EncodeJpegBgrx(bgrx.data(), 97, 41, &b, &bSize, quality));
+    MallocBlock bOwner(b);
+    EXPECT_EQ(Bytes(a, a + aSize), Bytes(b, b + bSize)) << "quality " << quality;
+  }
+  std::uint8_t* none = nullptr;
+  unsigned long noneSize = 0;
+  EXPECT_FALSE(EncodeJpegBgrx(bgrx.data(), 0, 41, &none, &noneSize, 100));
+  EXPECT_EQ(none, nullptr);
+}
+
 // The quality reaches the quantisation tables: at 100 every step is 1, at 50 the
 // luminance table is the standard one (DC step 16).
 TEST(EncodeJpeg, QualitySetsTheQuantisationTables) {
