@@ -69,9 +69,20 @@ int DrawTextW(HDC dc, LPCWSTR text, int count, RECT* rect, UINT format) {
   const gdi::PixelTarget target{bitmap->Bits(), bitmap->width, bitmap->height, bitmap->stride};
   const gdi::ClipBoxes clip = TextClip(*context, *rect, (format & DT_NOCLIP) == 0);
   const COLORREF color = context->textColor & 0xFFFFFF;
+  if (clip.empty()) return block.result;
+  // Glyphs that cannot reach the clip are not rendered at all: a long line
+  // at a large size would otherwise render every glyph only to drop it.
+  pixman_box32_t extents = clip.front();
+  for (const pixman_box32_t& box : clip) {
+    extents.x1 = std::min(extents.x1, box.x1);
+    extents.y1 = std::min(extents.y1, box.y1);
+    extents.x2 = std::max(extents.x2, box.x2);
+    extents.y2 = std::max(extents.y2, box.y2);
+  }
+  const int reach = 2 * std::max(metrics.maxWidth, metrics.height) + 16;
   for (const gdi::LinePlacement& placed : block.lines) {
     const gdi::ShapedLine& line = shaped[placed.line];
-    if (clip.empty()) break;
+    if (placed.top - reach >= extents.y2 || placed.top + lineHeight + reach <= extents.y1) continue;
     if (context->bkMode == OPAQUE) {
       const pixman_box32_t box{placed.x, placed.top, placed.x + line.width,
                                placed.top + lineHeight};
@@ -79,9 +90,11 @@ int DrawTextW(HDC dc, LPCWSTR text, int count, RECT* rect, UINT format) {
     }
     // Fallback glyphs sit on the base font's baseline.
     const int baseline = placed.top + metrics.ascent;
-    for (const gdi::PlacedGlyph& glyph : line.glyphs)
-      gdi::BlendGlyph(target, clip, *glyph.font->Glyph(glyph.glyph), placed.x + glyph.x,
-                      baseline + glyph.y, color);
+    for (const gdi::PlacedGlyph& glyph : line.glyphs) {
+      const int x = placed.x + glyph.x;
+      if (x - reach >= extents.x2 || x + reach <= extents.x1) continue;
+      gdi::BlendGlyph(target, clip, *glyph.font->Glyph(glyph.glyph), x, baseline + glyph.y, color);
+    }
   }
   return block.result;
 }

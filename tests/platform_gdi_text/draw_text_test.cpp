@@ -235,5 +235,34 @@ TEST_F(DrawTextTest, BadInputDrawsNothingAndNeverCrashes) {
   EXPECT_EQ(DrawTextW(canvas.dc(), odd, -1, &r, 0), 15);
 }
 
+TEST_F(DrawTextTest, ExtremeSizesAndOddScriptsStayInsideTheRectangle) {
+  const std::u16string longName(20000, u'W');
+  const char16_t* texts[] = {
+      u"\u0633\u0644\u0627\u0645 e\u0301\u0301",  // Arabic, stacked combining marks
+      u"\uD55C\uAD6D\uC5B4 \U0001F600 \u0E2A\u0E27\u0E31",  // Hangul, an emoji, Thai
+      longName.c_str(),
+  };
+  struct Size {
+    int height;
+    int width;
+  };
+  const RECT rect{20, 20, 100, 60};
+  for (const Size& size : {Size{1, 0}, Size{-1, 0}, Size{2048, 0}, Size{-(1 << 30), 0},
+                           Size{40, 1}, Size{40, -100000}, Size{40, 4000}}) {
+    test::CardFont font(u"Ruda", size.height, size.width);
+    for (const char16_t* text : texts) {
+      test::Canvas canvas(120, 80, kBackground);
+      const auto before = canvas.Snapshot();
+      EXPECT_GT(canvas.Draw(font.get(), kWhite, text, rect, DT_CENTER), 0) << size.height;
+      const RECT ink = test::ChangedBox(canvas, before);
+      if (ink.right == 0) continue;  // nothing visible (a one-pixel font)
+      EXPECT_GE(ink.left, rect.left);
+      EXPECT_GE(ink.top, rect.top);
+      EXPECT_LE(ink.right, rect.right);
+      EXPECT_LE(ink.bottom, rect.bottom);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace marrowby::platform
