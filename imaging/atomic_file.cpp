@@ -93,31 +93,47 @@ UniqueFd CreateTempFile(const std::string& dir, const std::string& base, std::st
 }  // namespace
 
 bool WriteFileAtomically(const char* path, const void* data, std::size_t size) {
-  if (path == nullptr || *path == '\0' || (data == nullptr && size > 0)) return false;
+  if (path == nullptr || *path == '\0' || (data == nullptr && size > 0)) {
+    errno = EINVAL;
+    return false;
+  }
 
   const std::string target = ResolveTarget(path);
   struct stat existing {};
   const bool replacing = ::stat(target.c_str(), &existing) == 0;
-  if (replacing && !S_ISREG(existing.st_mode)) return false;
+  if (replacing && !S_ISREG(existing.st_mode)) {
+    errno = S_ISDIR(existing.st_mode) ? EISDIR : EINVAL;
+    return false;
+  }
 
   const std::size_t slash = target.rfind('/');
   const std::string dir = slash == std::string::npos ? "."
                           : slash == 0               ? "/"
                                                      : target.substr(0, slash);
   const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  if (base.empty()) return false;
+  if (base.empty()) {
+    errno = EISDIR;
+    return false;
+  }
 
   std::string tempName;
   UniqueFd fd = CreateTempFile(dir, base, &tempName);
   if (fd.get() < 0) return false;
 
-  bool ok = WriteAll(fd.get(), static_cast<const std::uint8_t*>(data), size);
-  if (ok && replacing) ok = ::fchmod(fd.get(), existing.st_mode & 07777) == 0;
-  if (ok) ok = ::fsync(fd.get()) == 0;
-  ok = fd.Close() && ok;
-  if (ok) ok = ::rename(tempName.c_str(), target.c_str()) == 0;
+  // errno of the first step that failed is what the caller gets to see.
+  int failure = 0;
+  const auto step = [&failure](bool ok) {
+    if (!ok && failure == 0) failure = errno != 0 ? errno : EIO;
+    return ok;
+  };
+  bool ok = step(WriteAll(fd.get(), static_cast<const std::uint8_t*>(data), size));
+  if (ok && replacing) ok = step(::fchmod(fd.get(), existing.st_mode & 07777) == 0);
+  if (ok) ok = step(::fsync(fd.get()) == 0);
+  ok = step(fd.Close()) && ok;
+  if (ok) ok = step(::rename(tempName.c_str(), target.c_str()) == 0);
   if (!ok) {
     ::unlink(tempName.c_str());
+    errno = failure;
     return false;
   }
   SyncDirectory(dir);

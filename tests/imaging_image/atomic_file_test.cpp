@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
@@ -100,18 +101,42 @@ TEST(AtomicFile, FollowsASymbolicLink) {
   EXPECT_EQ(ReadText(target), "new");
 }
 
-TEST(AtomicFile, FailuresLeaveEverythingAsItWas) {
+TEST(AtomicFile, FailuresLeaveEverythingAsItWasAndSayWhy) {
   testing::TempDir dir;
   const std::string existing = dir.File("keep.jpg");
   WriteText(existing, "old picture");
   fs::create_directory(dir.path() / "folder");
+  const std::string missing = dir.File("gone/sub/out.jpg");
+  const std::string folder = dir.File("folder");
+  const std::string folderSlash = dir.File("folder/");
 
-  EXPECT_FALSE(Write(dir.File("gone/sub/out.jpg"), "x"));  // the folder does not exist
-  EXPECT_FALSE(Write(dir.File("folder"), "x"));            // the target is a folder
-  EXPECT_FALSE(Write(dir.File("folder/"), "x"));           // no file name
-  EXPECT_FALSE(WriteFileAtomically(nullptr, "x", 1));
-  EXPECT_FALSE(WriteFileAtomically("", "x", 1));
-  EXPECT_FALSE(WriteFileAtomically(existing.c_str(), nullptr, 5));
+  struct Case {
+    const char* name;
+    const char* path;
+    const void* data;
+    std::size_t size;
+    int error;
+  };
+  const Case cases[] = {
+      {"the folder does not exist", missing.c_str(), "x", 1, ENOENT},
+      {"the target is a folder", folder.c_str(), "x", 1, EISDIR},
+      {"no file name", folderSlash.c_str(), "x", 1, EISDIR},
+      {"null path", nullptr, "x", 1, EINVAL},
+      {"empty path", "", "x", 1, EINVAL},
+      {"bytes missing", existing.c_str(), nullptr, 5, EINVAL},
+  };
+  for (const Case& c : cases) {
+    errno = 0;
+    EXPECT_FALSE(WriteFileAtomically(c.path, c.data, c.size)) << c.name;
+    EXPECT_EQ(errno, c.error) << c.name;
+  }
+
+  {
+    const FileSizeLimit limit(4);
+    errno = 0;
+    EXPECT_FALSE(Write(existing, "longer than four bytes"));
+    EXPECT_EQ(errno, EFBIG);
+  }
 
   EXPECT_EQ(ReadText(existing), "old picture");
   EXPECT_TRUE(fs::is_directory(dir.path() / "folder"));
