@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 
 #include "platform/base/utf.h"
 #include "platform/gdi/device_context_object.h"
