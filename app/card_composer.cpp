@@ -2,12 +2,50 @@
 
 #include "app/card_fonts.h"
 #include "app/card_layout.h"
+#include "imaging/jpeg_codec.h"
 #include "platform/gdi/gdi_object.h"
 
 namespace marrowby {
 namespace {
 
 using RenderPtr = std::unique_ptr<IRender, RenderReleaser>;
+
+enum class TemplateResult { Painted, Undecodable, NotACanvasSizedJpeg };
+
+// The usual template is a canvas-sized JPEG: decoding it straight into the
+// canvas gives the very pixels that decoding into a picture and copying it
+// over would (a same-size copy keeps all four bytes), without a second
+// full-size bitmap. Bytes are read in place from the module's mapping.
+TemplateResult DecodeTemplateIntoCanvas(platform::HMODULE module, int id, IImage& canvas) {
+  using namespace platform;
+  HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(id), u"PNG");
+  HGLOBAL loaded = resource != nullptr ? LoadResource(module, resource) : nullptr;
+  const auto* bytes = static_cast<const std::uint8_t*>(loaded ? LockResource(loaded) : nullptr);
+  const DWORD size = resource != nullptr ? SizeofResource(module, resource) : 0;
+  if (bytes == nullptr || size < 3 || bytes[0] != 0xFF || bytes[1] != 0xD8 || bytes[2] != 0xFF) {
+    return TemplateResult::NotACanvasSizedJpeg;
+  }
+  bool sizeMatched = false;
+  const bool decoded = DecodeJpegInto(bytes, size, [&](int width, int height) -> std::uint8_t* {
+    sizeMatched = width == canvas.GetWidth() && height == canvas.GetHeight();
+    return sizeMatched ? canvas.GetBits() : nullptr;
+  });
+  FreeResource(loaded);
+  if (decoded) return TemplateResult::Painted;
+  if (!sizeMatched) return TemplateResult::NotACanvasSizedJpeg;
+  canvas.Clear();  // a decode that failed part-way leaves no half picture
+  return TemplateResult::Undecodable;
+}
+
+// Any other template goes the general way: load it as a picture, then draw
+// it over the whole canvas (stretched when its size differs).
+bool DrawTemplatePicture(IRender& renderer, platform::HMODULE module, int id) {
+  std::unique_ptr<IImage> picture(CreateImage());
+  if (!picture || !picture->LoadFromResource(module, id, u"PNG")) return false;
+  renderer.DrawBitmap(platform::RECT{0, 0, kCardWidth, kCardHeight}, picture->GetBitmap(), false,
+                      255);
+  return true;
+}
 
 }  // namespace
 
@@ -30,16 +68,13 @@ std::unique_ptr<IImage> ComposeCard(const CardPlan& plan, platform::HMODULE modu
   if (!renderer) return nullptr;
   renderer->BindImage(canvas.get());
 
-  std::unique_ptr<IImage> picture(CreateImage());
-  if (!picture) return nullptr;
-
   CardFontRegistrations fonts = RegisterCardFonts(module);
-  if (picture->LoadFromResource(module, plan.templateId, u"PNG")) {
-    renderer->DrawBitmap(platform::RECT{0, 0, kCardWidth, kCardHeight}, picture->GetBitmap(),
-                         false, 255);
-    PaintCardTexts(*renderer, plan);
+  TemplateResult painted = DecodeTemplateIntoCanvas(module, plan.templateId, *canvas);
+  if (painted == TemplateResult::NotACanvasSizedJpeg) {
+    painted = DrawTemplatePicture(*renderer, module, plan.templateId) ? TemplateResult::Painted
+                                                                      : TemplateResult::Undecodable;
   }
-  picture.reset();
+  if (painted == TemplateResult::Painted) PaintCardTexts(*renderer, plan);
   fonts.Reset();
   renderer->BindImage(nullptr);
   renderer.reset();

@@ -1,7 +1,10 @@
 #include "platform/gdi/bitmap.h"
 
+#include <sys/mman.h>
+
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "platform/gdi/bitmap_object.h"
@@ -9,6 +12,25 @@
 
 namespace marrowby::platform {
 namespace gdi {
+namespace {
+
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+// A full-size canvas touches thousands of 4 KiB pages, and on a virtual
+// machine each first touch costs more than the drawing of it. Blocks of a
+// huge page or more are aligned to one and offered to the kernel as huge
+// pages; smaller ones come from calloc. Both are released with free().
+std::uint8_t* AllocateZeroedPixels(std::size_t bytes) {
+  if (bytes < kHugePage) return static_cast<std::uint8_t*>(std::calloc(bytes, 1));
+  const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+  void* block = nullptr;
+  if (::posix_memalign(&block, kHugePage, rounded) != 0) return nullptr;
+  ::madvise(block, rounded, MADV_HUGEPAGE);  // a hint; refusal is harmless
+  std::memset(block, 0, bytes);
+  return static_cast<std::uint8_t*>(block);
+}
+
+}  // namespace
 
 std::unique_ptr<BitmapObject> MakeBitmap(int width, int height) {
   if (width <= 0 || height <= 0) return nullptr;
@@ -17,7 +39,7 @@ std::unique_ptr<BitmapObject> MakeBitmap(int width, int height) {
   auto bitmap = std::unique_ptr<BitmapObject>(new (std::nothrow) BitmapObject);
   if (!bitmap) return nullptr;
   // Zeroed, as GDI's section memory is: nobody reads bytes nobody wrote.
-  bitmap->pixels.reset(static_cast<std::uint8_t*>(std::calloc(bytes, 1)));
+  bitmap->pixels.reset(AllocateZeroedPixels(static_cast<std::size_t>(bytes)));
   if (!bitmap->pixels) return nullptr;
   bitmap->width = width;
   bitmap->height = height;

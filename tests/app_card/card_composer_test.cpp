@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "app/card_fonts.h"
 #include "app/card_layout.h"
+#include "imaging/jpeg_codec.h"
 #include "platform/gdi/font.h"
 #include "platform/gdi/gdi_object.h"
 #include "recording_render.h"
@@ -161,6 +163,46 @@ class BrokenTemplateModule : public ::testing::Test {
   std::filesystem::path path_;
   platform::HMODULE module_ = nullptr;
 };
+
+// A template of another size is stretched over the whole canvas and the
+// texts still follow.
+TEST(CardComposer, ASmallerTemplateIsStretchedOverTheCanvas) {
+  const auto path = std::filesystem::temp_directory_path() /
+                    ("marrowby-small-template-" + std::to_string(::getpid()));
+  { std::FILE* f = std::fopen(path.c_str(), "wb"); ASSERT_NE(f, nullptr); std::fclose(f); }
+  std::vector<std::uint8_t> rgb(96 * 54 * 3);
+  for (std::size_t i = 0; i < rgb.size(); i += 3) rgb[i] = 200;  // dark red
+  std::uint8_t* jpeg = nullptr;
+  unsigned long jpegSize = 0;
+  ASSERT_TRUE(EncodeJpeg(rgb.data(), 96, 54, &jpeg, &jpegSize, 90));
+  const std::u16string wide(path.u16string());
+  platform::HANDLE update = platform::BeginUpdateResourceW(wide.c_str(), 1);
+  ASSERT_NE(update, nullptr);
+  ASSERT_TRUE(platform::UpdateResourceW(update, u"PNG", platform::MAKEINTRESOURCEW(145), 0, jpeg,
+                                        static_cast<platform::DWORD>(jpegSize)));
+  std::free(jpeg);
+  ASSERT_TRUE(platform::EndUpdateResourceW(update, 0));
+  platform::HMODULE module = platform::LoadLibraryW(wide.c_str());
+  ASSERT_NE(module, nullptr);
+
+  const std::unique_ptr<IImage> card = ComposeCard(SamplePlan(CardMode::Solo), module);
+  platform::FreeLibrary(module);
+  std::filesystem::remove(path);
+  ASSERT_TRUE(card);
+  for (auto [x, y] : {std::pair{0, 0}, {1919, 1079}, {960, 700}}) {
+    const std::uint32_t pixel = PixelAt(*card, x, y);
+    EXPECT_NEAR(int((pixel >> 16) & 0xFF), 200, 6) << x << "," << y;
+    EXPECT_LE(int(pixel & 0xFF), 6);
+    EXPECT_EQ(pixel >> 24, 0xFFu);
+  }
+  // The faces come from the executable here, so row 1 is drawn in whatever
+  // face the lookup substitutes; it is drawn all the same.
+  int white = 0;
+  for (int y = 60; y < 133; ++y) {
+    for (int x = 86; x < 615; ++x) white += (PixelAt(*card, x, y) & 0xFFFFFF) == 0xFFFFFF;
+  }
+  EXPECT_GT(white, 100);
+}
 
 TEST_F(BrokenTemplateModule, PaintsNothingButStillGivesTheCanvas) {
   const std::unique_ptr<IImage> card = ComposeCard(SamplePlan(CardMode::Solo), module_);
