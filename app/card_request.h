@@ -44,8 +44,8 @@ struct CardPlan {
   std::int32_t templateId = 0;   // 144..148
 };
 
-// The classic C runtime rand(): a given second must give the same figures as
-// the Windows build, which seeded rand() with time().
+// The classic C runtime's rand() sequence, seeded from the clock: a given
+// second always gives the same figures, on every platform.
 class CardRandom {
  public:
   void Seed(std::uint32_t seed) { state_ = seed; }
