@@ -41,8 +41,13 @@ bool WriteCardFile(const IImage& canvas, const std::string& utf8Path, int qualit
     Explain(why, "the picture could not be encoded as JPEG");
     return false;
   }
+  return WriteCardFile(jpeg, utf8Path, why);
+}
+
+bool WriteCardFile(const std::vector<std::uint8_t>& jpeg, const std::string& utf8Path,
+                   std::string* why) {
   errno = 0;
-  if (!WriteFileAtomically(utf8Path.c_str(), jpeg.data(), jpeg.size())) {
+  if (jpeg.empty() || !WriteFileAtomically(utf8Path.c_str(), jpeg.data(), jpeg.size())) {
     const int error = errno;
     Explain(why, error != 0 ? std::strerror(error) : "the path is not a regular file");
     return false;

@@ -18,4 +18,8 @@ bool EncodeCardJpeg(const IImage& canvas, int quality, std::vector<std::uint8_t>
 bool WriteCardFile(const IImage& canvas, const std::string& utf8Path, int quality,
                    std::string* why = nullptr);
 
+// The same for a card already encoded.
+bool WriteCardFile(const std::vector<std::uint8_t>& jpeg, const std::string& utf8Path,
+                   std::string* why = nullptr);
+
 }  // namespace marrowby

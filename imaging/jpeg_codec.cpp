@@ -1,5 +1,6 @@
 #include "imaging/jpeg_codec.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>  // jpeglib.h needs FILE and size_t declared first
@@ -134,10 +135,15 @@ void StartDecompress(void* context) {
   jpeg_start_decompress(cinfo);
 }
 
+// Rows are handed over in bands of this many; the callbacks run between
+// library calls, never inside one.
+constexpr int kBandRows = 16;
+
 struct ScanlineStep {
   jpeg_decompress_struct* cinfo;
   std::uint8_t* block;
   std::size_t rowBytes;
+  const JpegRows* rowsDone;  // may be empty
 };
 
 void ReadScanlines(void* context) {
@@ -146,6 +152,10 @@ void ReadScanlines(void* context) {
   while (cinfo->output_scanline < cinfo->output_height) {
     JSAMPROW row = step->block + std::size_t{cinfo->output_scanline} * step->rowBytes;
     jpeg_read_scanlines(cinfo, &row, 1);
+    const auto done = static_cast<int>(cinfo->output_scanline);
+    if (*step->rowsDone && (done % kBandRows == 0 || cinfo->output_scanline == cinfo->output_height)) {
+      (*step->rowsDone)(done);
+    }
   }
   jpeg_finish_decompress(cinfo);
 }
@@ -199,6 +209,7 @@ struct EncodeStep {
   jpeg_compress_struct* cinfo;
   jpeg_destination_mgr* destination;
   const std::uint8_t* pixels;
+  const JpegRows* needRows;  // may be empty
   int components;         // 3: R,G,B  4: B,G,R,X
   J_COLOR_SPACE colorSpace;
   JDIMENSION width;
@@ -220,6 +231,10 @@ void Compress(void* context) {
   jpeg_start_compress(cinfo, TRUE);
   const std::size_t rowBytes = std::size_t{step->width} * step->components;
   while (cinfo->next_scanline < cinfo->image_height) {
+    const JDIMENSION next = cinfo->next_scanline;
+    if (*step->needRows && next % kBandRows == 0) {
+      (*step->needRows)(static_cast<int>(std::min<JDIMENSION>(next + kBandRows, step->height)));
+    }
     // The library only reads input rows; its prototype lacks the const.
     JSAMPROW row =
         const_cast<JSAMPROW>(step->pixels + std::size_t{cinfo->next_scanline} * rowBytes);
@@ -235,7 +250,7 @@ struct FreeDeleter {
 }  // namespace
 
 bool DecodeJpegInto(const std::uint8_t* data, std::uint32_t size,
-                    const JpegDestination& destination) {
+                    const JpegDestination& destination, const JpegRows& rowsDone) {
   if (data == nullptr || size < kMinimumStreamBytes || !destination) {
     return false;
   }
@@ -267,7 +282,8 @@ bool DecodeJpegInto(const std::uint8_t* data, std::uint32_t size,
   if (block == nullptr) {
     return false;
   }
-  ScanlineStep scan{&decoder.cinfo, block, std::size_t{decoder.cinfo.output_width} * 4};
+  ScanlineStep scan{&decoder.cinfo, block, std::size_t{decoder.cinfo.output_width} * 4,
+                    &rowsDone};
   return RunGuarded(&decoder.errors, ReadScanlines, &scan);
 }
 
@@ -300,7 +316,7 @@ namespace {
 
 bool EncodePixels(const std::uint8_t* pixels, int components, J_COLOR_SPACE colorSpace,
                   int width, int height, std::uint8_t** block, unsigned long* blockSize,
-                  int quality) {
+                  int quality, const JpegRows& needRows) {
   if (pixels == nullptr || width <= 0 || height <= 0 || block == nullptr ||
       blockSize == nullptr) {
     return false;
@@ -317,7 +333,7 @@ bool EncodePixels(const std::uint8_t* pixels, int components, J_COLOR_SPACE colo
   encoder.destination.pub.empty_output_buffer = GrowDestination;
   encoder.destination.pub.term_destination = TermDestination;
 
-  EncodeStep step{&encoder.cinfo, &encoder.destination.pub, pixels, components, colorSpace,
+  EncodeStep step{&encoder.cinfo, &encoder.destination.pub, pixels, &needRows, components, colorSpace,
                   static_cast<JDIMENSION>(width), static_cast<JDIMENSION>(height), quality};
   if (!RunGuarded(&encoder.errors, Compress, &step)) {
     return false;
@@ -333,12 +349,12 @@ bool EncodePixels(const std::uint8_t* pixels, int components, J_COLOR_SPACE colo
 
 bool EncodeJpeg(const std::uint8_t* rgb, int width, int height, std::uint8_t** block,
                 unsigned long* blockSize, int quality) {
-  return EncodePixels(rgb, 3, JCS_RGB, width, height, block, blockSize, quality);
+  return EncodePixels(rgb, 3, JCS_RGB, width, height, block, blockSize, quality, {});
 }
 
 bool EncodeJpegBgrx(const std::uint8_t* bgrx, int width, int height, std::uint8_t** block,
-                    unsigned long* blockSize, int quality) {
-  return EncodePixels(bgrx, 4, JCS_EXT_BGRX, width, height, block, blockSize, quality);
+                    unsigned long* blockSize, int quality, const JpegRows& needRows) {
+  return EncodePixels(bgrx, 4, JCS_EXT_BGRX, width, height, block, blockSize, quality, needRows);
 }
 
 }  // namespace marrowby

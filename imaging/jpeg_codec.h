@@ -18,9 +18,12 @@ bool DecodeJpeg(const std::uint8_t* data, std::uint32_t size, std::uint8_t** pix
 // destination(width, height) returns width x height x 4 bytes (rows top-down,
 // no padding) or null to refuse. On false the destination's bytes may have
 // been partly written; releasing them stays with the caller.
+// rowsDone(n), when given, is called as rows become final (n rows from the
+// top, increasing, ending with the height), so another thread may use them.
 using JpegDestination = std::function<std::uint8_t*(int width, int height)>;
+using JpegRows = std::function<void(int rows)>;
 bool DecodeJpegInto(const std::uint8_t* data, std::uint32_t size,
-                    const JpegDestination& destination);
+                    const JpegDestination& destination, const JpegRows& rowsDone = {});
 
 // Encodes packed rows of R, G, B bytes (width x 3 per row, top-down) as a baseline
 // JFIF stream at the given quality (1..100; the library clamps). On success *block
@@ -31,7 +34,9 @@ bool EncodeJpeg(const std::uint8_t* rgb, int width, int height, std::uint8_t** b
 
 // The same stream from 32-bit rows (bytes B, G, R, X; width x 4 per row; the
 // fourth byte ignored), as the image object holds them: no packed copy needed.
+// needRows(n), when given, is called before the first n rows are read and may
+// wait until they are ready (they are filled in by another thread).
 bool EncodeJpegBgrx(const std::uint8_t* bgrx, int width, int height, std::uint8_t** block,
-                    unsigned long* blockSize, int quality);
+                    unsigned long* blockSize, int quality, const JpegRows& needRows = {});
 
 }  // namespace marrowby

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "app/card_command_line.h"
-#include "app/card_composer.h"
 #include "app/card_file.h"
+#include "app/card_pipeline.h"
 #include "app/card_request.h"
 #include "platform/base/utf.h"
 
@@ -79,8 +79,8 @@ int main(int argc, char** argv) {
   const std::int64_t now = options.time ? *options.time : static_cast<std::int64_t>(std::time(nullptr));
   const CardPlan plan = PlanCard(request, now);
 
-  const std::unique_ptr<IImage> canvas = ComposeCard(plan);
-  if (!canvas) {
+  std::vector<std::uint8_t> jpeg;
+  if (!MakeCardJpeg(plan, platform::GetModuleHandleW(nullptr), options.quality, jpeg)) {
     std::fprintf(stderr, "%s: the card could not be made (out of memory?)\n", program.c_str());
     return kNotMade;
   }
@@ -88,11 +88,6 @@ int main(int argc, char** argv) {
   const std::string path = options.output ? *options.output : DefaultCardFileName(options);
   const bool toStdout = path == "-";
   if (toStdout) {
-    std::vector<std::uint8_t> jpeg;
-    if (!EncodeCardJpeg(*canvas, options.quality, jpeg)) {
-      std::fprintf(stderr, "%s: the picture could not be encoded as JPEG\n", program.c_str());
-      return kNotMade;
-    }
     if (!WriteAllToStdout(jpeg)) {
       std::fprintf(stderr, "%s: cannot write to standard output: %s\n", program.c_str(),
                    std::strerror(errno));
@@ -100,7 +95,7 @@ int main(int argc, char** argv) {
     }
   } else {
     std::string why;
-    if (!WriteCardFile(*canvas, path, options.quality, &why)) {
+    if (!WriteCardFile(jpeg, path, &why)) {
       std::fprintf(stderr, "%s: cannot write '%s': %s\n", program.c_str(), path.c_str(),
                    why.c_str());
       return kNotMade;

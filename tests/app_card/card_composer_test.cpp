@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "app/card_file.h"
 #include "app/card_fonts.h"
+#include "app/card_pipeline.h"
 #include "app/card_layout.h"
 #include "imaging/jpeg_codec.h"
 #include "platform/gdi/font.h"
@@ -212,6 +214,16 @@ TEST_F(BrokenTemplateModule, PaintsNothingButStillGivesTheCanvas) {
   std::size_t nonZero = 0;
   for (std::size_t i = 0; i < bytes; ++i) nonZero += bits[i] != 0;
   EXPECT_EQ(nonZero, 0u);
+}
+
+TEST_F(BrokenTemplateModule, ThePipelineFallsBackToTheSameUnpaintedCard) {
+  const CardPlan plan = SamplePlan(CardMode::Solo);
+  std::vector<std::uint8_t> piped;
+  ASSERT_TRUE(MakeCardJpeg(plan, module_, 100, piped));
+  std::vector<std::uint8_t> sequential;
+  const std::unique_ptr<IImage> card = ComposeCard(plan, module_);
+  ASSERT_TRUE(card && EncodeCardJpeg(*card, 100, sequential));
+  EXPECT_TRUE(piped == sequential);
 }
 
 int OpenFileCount() {

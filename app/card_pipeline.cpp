@@ -1,0 +1,175 @@
+#include "app/card_pipeline.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "app/card_composer.h"
+#include "app/card_file.h"
+#include "app/card_fonts.h"
+#include "app/card_layout.h"
+#include "imaging/image.h"
+#include "imaging/jpeg_codec.h"
+#include "platform/gdi/gdi_object.h"
+#include "render/render_gdi.h"
+
+namespace marrowby {
+namespace {
+
+// Rows the decoding thread has finished, handed to the painting and
+// encoding thread. Decoding writes only rows not yet published; painting
+// and encoding touch only published ones.
+class DecodedRows {
+ public:
+  void Publish(int rows) {
+    {
+      std::lock_guard lock(mutex_);
+      rows_ = rows;
+    }
+    changed_.notify_all();
+  }
+  void Finish(bool ok) {
+    {
+      std::lock_guard lock(mutex_);
+      finished_ = true;
+      failed_ = !ok;
+    }
+    changed_.notify_all();
+  }
+  // Waits until the first `rows` rows are final; false when decoding ended
+  // without them.
+  bool WaitFor(int rows) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return rows_ >= rows || finished_; });
+    return rows_ >= rows && !failed_;
+  }
+  bool Failed() {
+    std::lock_guard lock(mutex_);
+    return failed_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int rows_ = 0;
+  bool finished_ = false;
+  bool failed_ = false;
+};
+
+bool Intersect(const platform::RECT& a, const platform::RECT& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// The mode's rows ordered by their top edge, so they can be painted as the
+// picture arrives from the top. Only when no two rows that swap places
+// overlap: otherwise the drawing order would show. Empty when not allowed.
+std::vector<const CardTextItem*> RowsFromTheTop(CardMode mode) {
+  const auto rows = CardRowsForMode(mode);
+  std::vector<const CardTextItem*> order(rows.begin(), rows.end());
+  std::stable_sort(order.begin(), order.end(), [](const CardTextItem* a, const CardTextItem* b) {
+    return a->rect.top < b->rect.top;
+  });
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    for (std::size_t j = i + 1; j < order.size(); ++j) {
+      const auto before = std::find(rows.begin(), rows.end(), order[i]);
+      const auto after = std::find(rows.begin(), rows.end(), order[j]);
+      if (before > after && Intersect(order[i]->rect, order[j]->rect)) return {};
+    }
+  }
+  return order;
+}
+
+bool Sequential(const CardPlan& plan, platform::HMODULE module, int quality,
+                std::vector<std::uint8_t>& jpeg) {
+  const std::unique_ptr<IImage> canvas = ComposeCard(plan, module);
+  return canvas && EncodeCardJpeg(*canvas, quality, jpeg);
+}
+
+// The template's bytes when it is a JPEG; null otherwise.
+const std::uint8_t* JpegTemplate(platform::HMODULE module, int id, std::uint32_t* size) {
+  using namespace platform;
+  HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(id), u"PNG");
+  HGLOBAL loaded = resource != nullptr ? LoadResource(module, resource) : nullptr;
+  const auto* bytes = static_cast<const std::uint8_t*>(loaded ? LockResource(loaded) : nullptr);
+  *size = resource != nullptr ? SizeofResource(module, resource) : 0;
+  // The bytes stay mapped while the module is loaded; nothing to free.
+  if (loaded != nullptr) FreeResource(loaded);
+  if (bytes == nullptr || *size < 3 || bytes[0] != 0xFF || bytes[1] != 0xD8 || bytes[2] != 0xFF) {
+    return nullptr;
+  }
+  return bytes;
+}
+
+}  // namespace
+
+bool MakeCardJpeg(const CardPlan& plan, platform::HMODULE module, int quality,
+                  std::vector<std::uint8_t>& jpeg) {
+  jpeg.clear();
+  std::uint32_t size = 0;
+  const std::uint8_t* bytes = JpegTemplate(module, plan.templateId, &size);
+  const std::vector<const CardTextItem*> order = RowsFromTheTop(plan.mode);
+  if (bytes == nullptr || order.empty()) return Sequential(plan, module, quality, jpeg);
+
+  std::unique_ptr<IImage> canvas(CreateImage());
+  if (!canvas || !canvas->Create(kCardWidth, kCardHeight, 32, nullptr)) return false;
+  std::unique_ptr<IRender, RenderReleaser> renderer(CreateRenderGDI());
+  if (!renderer) return false;
+  renderer->BindImage(canvas.get());
+  CardFontRegistrations fonts = RegisterCardFonts(module);
+
+  std::uint8_t* const bits = canvas->GetBits();
+  DecodedRows decoded;
+  std::thread decoder;
+  try {
+    decoder = std::thread([&] {
+      const bool ok = DecodeJpegInto(
+          bytes, size,
+          [&](int width, int height) {
+            return width == kCardWidth && height == kCardHeight ? bits : nullptr;
+          },
+          [&](int rows) { decoded.Publish(rows); });
+      decoded.Finish(ok);
+    });
+  } catch (const std::system_error&) {
+    renderer->BindImage(nullptr);
+    return Sequential(plan, module, quality, jpeg);
+  }
+
+  // Before the encoder reads the first n rows: every text row starting
+  // above n is painted, once the rows under it are decoded.
+  std::size_t painted = 0;
+  const JpegRows needRows = [&](int rows) {
+    while (painted < order.size() && order[painted]->rect.top < rows) {
+      const CardTextItem& item = *order[painted++];
+      if (!decoded.WaitFor(std::min<int>(item.rect.bottom, kCardHeight))) return;
+      renderer->SetTextColor(item.colour);
+      const std::u16string text = CardTextFor(plan, item.text);
+      if (text.empty()) continue;
+      platform::HFONT font = MakeCardFont(item.face, item.height, item.width);
+      renderer->DrawText(item.rect, text.c_str(), static_cast<int>(text.size()), font, item.format);
+      if (font != nullptr) platform::DeleteObject(font);
+    }
+    decoded.WaitFor(rows);
+  };
+  std::uint8_t* block = nullptr;
+  unsigned long blockSize = 0;
+  const bool encoded =
+      EncodeJpegBgrx(bits, kCardWidth, kCardHeight, &block, &blockSize, quality, needRows);
+  decoder.join();
+  const std::unique_ptr<std::uint8_t, decltype(&std::free)> owner(block, &std::free);
+  fonts.Reset();
+  renderer->BindImage(nullptr);
+
+  // A template that would not decode (or not into the canvas): the
+  // sequential way decides what the card is.
+  if (decoded.Failed() || painted < order.size()) return Sequential(plan, module, quality, jpeg);
+  if (!encoded) return false;
+  jpeg.assign(block, block + blockSize);
+  return true;
+}
+
+}  // namespace marrowby

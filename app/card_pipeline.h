@@ -1,0 +1,20 @@
+#pragma once
+// One card from plan to JPEG stream, with the template decoded on a second
+// thread while the rows already decoded are painted and encoded: the same
+// bytes as ComposeCard followed by EncodeCardJpeg, in about the time of the
+// longer of decoding and encoding instead of their sum.
+#include <cstdint>
+#include <vector>
+
+#include "app/card_request.h"
+#include "platform/resources/resources.h"
+
+namespace marrowby {
+
+// False only when the card cannot be made or encoded at all. A template
+// that is not a canvas-sized JPEG, or that fails to decode, takes the
+// sequential way, with its results.
+bool MakeCardJpeg(const CardPlan& plan, platform::HMODULE module, int quality,
+                  std::vector<std::uint8_t>& jpeg);
+
+}  // namespace marrowby
