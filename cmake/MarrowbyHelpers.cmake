@@ -6,6 +6,17 @@ function(marrowby_add_subdirectory_if_present dir)
   endif()
 endfunction()
 
+# Every direct subfolder of the current folder that has a CMakeLists.txt:
+# front ends, host tools, test suites.
+function(marrowby_add_subfolders)
+  file(GLOB entries LIST_DIRECTORIES true CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*")
+  foreach(dir IN LISTS entries)
+    if(IS_DIRECTORY "${dir}" AND EXISTS "${dir}/CMakeLists.txt")
+      add_subdirectory("${dir}")
+    endif()
+  endforeach()
+endfunction()
+
 # One static library per subsystem folder: every *.cpp directly in the folder.
 # Front ends and host tools live in subfolders with their own CMakeLists.txt.
 function(marrowby_add_library name)

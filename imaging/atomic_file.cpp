@@ -13,29 +13,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/base/unique_fd.h"
+
 namespace marrowby {
 namespace {
 
-class UniqueFd {
- public:
-  explicit UniqueFd(int fd = -1) : fd_(fd) {}
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  ~UniqueFd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  // Closes now and reports whether the close succeeded (it can carry a
-  // delayed write error).
-  bool Close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd < 0 || ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
+using platform::UniqueFd;
 
 // The file a write to `path` lands in: a symbolic link is followed, as
 // fopen(path, "wb") would.

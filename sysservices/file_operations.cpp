@@ -1,5 +1,6 @@
 #include "sysservices/file_operations.h"
 
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/unique_fd.h"
 #include "platform/base/utf.h"
 #include "sysservices/shell_notify.h"
 
@@ -32,19 +34,7 @@ bool Exists(const std::string& path) {
   return stat(path.c_str(), &st) == 0;
 }
 
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int Get() const { return fd_; }
-
- private:
-  int fd_;
-};
+using Fd = platform::UniqueFd;
 
 struct DirCloser {
   void operator()(DIR* dir) const { closedir(dir); }
@@ -56,14 +46,14 @@ struct DirCloser {
 // link points at. -1 when it is not a directory or cannot be opened.
 int OpenDirectoryForRemoval(int parent, const char* name) {
   Fd handle(openat(parent, name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
-  if (handle.Get() < 0) return -1;
+  if (handle.get() < 0) return -1;
   struct stat st{};
-  if (fstat(handle.Get(), &st) != 0 || !S_ISDIR(st.st_mode)) return -1;
+  if (fstat(handle.get(), &st) != 0 || !S_ISDIR(st.st_mode)) return -1;
   if ((st.st_mode & S_IRWXU) != S_IRWXU) {
-    const std::string self = "/proc/self/fd/" + std::to_string(handle.Get());
+    const std::string self = "/proc/self/fd/" + std::to_string(handle.get());
     chmod(self.c_str(), (st.st_mode & 07777) | S_IRWXU);  // failure shows up below
   }
-  return openat(handle.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  return openat(handle.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
 // Removes what lies inside the open directory dirFd, then the caller removes
@@ -88,7 +78,7 @@ bool RemoveContents(int dirFd, const std::u16string& display, bool notify) {
     if (fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
     if (S_ISDIR(st.st_mode)) {
       Fd childFd(OpenDirectoryForRemoval(dirFd, entry->d_name));
-      if (childFd.Get() < 0 || !RemoveContents(childFd.Get(), child, notify)) return false;
+      if (childFd.get() < 0 || !RemoveContents(childFd.get(), child, notify)) return false;
       if (unlinkat(dirFd, entry->d_name, AT_REMOVEDIR) != 0) return false;
       if (notify) Notify(platform::SHCNE_RMDIR | platform::SHCNE_DELETE, child);
     } else {
@@ -104,7 +94,7 @@ bool RemoveTree(const std::u16string& path, bool notify) {
   Fd dirFd(OpenDirectoryForRemoval(AT_FDCWD, narrow.c_str()));
   // An enumeration that cannot be opened just has no entries; removing the
   // directory then decides.
-  if (dirFd.Get() >= 0 && !RemoveContents(dirFd.Get(), path, notify)) return false;
+  if (dirFd.get() >= 0 && !RemoveContents(dirFd.get(), path, notify)) return false;
   while (narrow.size() > 1 && narrow.back() == '/') narrow.pop_back();
   return rmdir(narrow.c_str()) == 0;
 }

@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/base/unique_fd.h"
 #include "platform/base/utf.h"
 #include "platform/resources/pack_format.h"
 #include "platform/resources/resource_update.h"
@@ -28,23 +29,7 @@ namespace {
 constexpr BOOL kTrue = 1;
 constexpr BOOL kFalse = 0;
 
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  ~Fd() { Close(); }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  // close() can report a write that failed late; callers that care ask.
-  bool Close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd < 0 || close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
+using Fd = platform::UniqueFd;
 
 // Removes the temporary file unless the rename took it.
 class TempFile {

@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/base/unique_fd.h"
 #include "platform/base/utf.h"
 #include "platform/resources/pack_format.h"
 #include "platform/resources/resource_update.h"
@@ -45,19 +46,7 @@ class Mapping {
   std::size_t size_;
 };
 
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
+using Fd = platform::UniqueFd;
 
 struct Module {
   std::unique_ptr<Mapping> mapping;  // null for the executable's pack and pack-less files
