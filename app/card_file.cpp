@@ -17,8 +17,8 @@ void Explain(std::string* why, const char* reason) {
 
 }  // namespace
 
-bool EncodeCardJpeg(const IImage& canvas, int quality, std::vector<std::uint8_t>& jpeg) {
-  jpeg.clear();
+bool EncodeCardJpeg(const IImage& canvas, int quality, CardJpeg& jpeg) {
+  jpeg.Reset();
   if (canvas.GetBits() == nullptr || canvas.GetBitsPerPixel() != 32) return false;
   // Straight from the B,G,R,A rows: the same stream as through packed RGB,
   // without a 6 MB copy.
@@ -29,14 +29,13 @@ bool EncodeCardJpeg(const IImage& canvas, int quality, std::vector<std::uint8_t>
     std::free(block);
     return false;
   }
-  jpeg.assign(block, block + size);
-  std::free(block);
+  jpeg.Adopt(block, size);
   return !jpeg.empty();
 }
 
 bool WriteCardFile(const IImage& canvas, const std::string& utf8Path, int quality,
                    std::string* why) {
-  std::vector<std::uint8_t> jpeg;
+  CardJpeg jpeg;
   if (!EncodeCardJpeg(canvas, quality, jpeg)) {
     Explain(why, "the picture could not be encoded as JPEG");
     return false;
@@ -44,7 +43,7 @@ bool WriteCardFile(const IImage& canvas, const std::string& utf8Path, int qualit
   return WriteCardFile(jpeg, utf8Path, why);
 }
 
-bool WriteCardFile(const std::vector<std::uint8_t>& jpeg, const std::string& utf8Path,
+bool WriteCardFile(const CardJpeg& jpeg, const std::string& utf8Path,
                    std::string* why) {
   errno = 0;
   if (jpeg.empty() || !WriteFileAtomically(utf8Path.c_str(), jpeg.data(), jpeg.size())) {

@@ -1,15 +1,43 @@
 #pragma once
 // The file half of saving a card, shared by the dialog and the command line.
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "imaging/image.h"
 
 namespace marrowby {
 
+// A card's JPEG stream, kept in the block the encoder grew it in: a copy
+// would cost a megabyte of fresh pages.
+class CardJpeg {
+ public:
+  const std::uint8_t* data() const { return block_.get(); }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  // Takes a std::malloc'd block.
+  void Adopt(std::uint8_t* block, std::size_t size) {
+    block_.reset(block);
+    size_ = block != nullptr ? size : 0;
+  }
+  void Reset() { Adopt(nullptr, 0); }
+
+  friend bool operator==(const CardJpeg& a, const CardJpeg& b) {
+    return a.size_ == b.size_ && (a.size_ == 0 || std::memcmp(a.data(), b.data(), a.size_) == 0);
+  }
+
+ private:
+  struct FreeDeleter {
+    void operator()(std::uint8_t* block) const { std::free(block); }
+  };
+  std::unique_ptr<std::uint8_t, FreeDeleter> block_;
+  std::size_t size_ = 0;
+};
+
 // The canvas as one JPEG stream (packed RGB rows, baseline, given quality).
-bool EncodeCardJpeg(const IImage& canvas, int quality, std::vector<std::uint8_t>& jpeg);
+bool EncodeCardJpeg(const IImage& canvas, int quality, CardJpeg& jpeg);
 
 // Writes the canvas as a JPEG file. The stream goes to a new file beside the
 // target, which replaces the target only once complete, so a failed write
@@ -19,7 +47,7 @@ bool WriteCardFile(const IImage& canvas, const std::string& utf8Path, int qualit
                    std::string* why = nullptr);
 
 // The same for a card already encoded.
-bool WriteCardFile(const std::vector<std::uint8_t>& jpeg, const std::string& utf8Path,
+bool WriteCardFile(const CardJpeg& jpeg, const std::string& utf8Path,
                    std::string* why = nullptr);
 
 }  // namespace marrowby

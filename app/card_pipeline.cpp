@@ -84,7 +84,7 @@ std::vector<const CardTextItem*> RowsFromTheTop(CardMode mode) {
 }
 
 bool Sequential(const CardPlan& plan, platform::HMODULE module, int quality,
-                std::vector<std::uint8_t>& jpeg) {
+                CardJpeg& jpeg) {
   const std::unique_ptr<IImage> canvas = ComposeCard(plan, module);
   return canvas && EncodeCardJpeg(*canvas, quality, jpeg);
 }
@@ -107,8 +107,8 @@ const std::uint8_t* JpegTemplate(platform::HMODULE module, int id, std::uint32_t
 }  // namespace
 
 bool MakeCardJpeg(const CardPlan& plan, platform::HMODULE module, int quality,
-                  std::vector<std::uint8_t>& jpeg) {
-  jpeg.clear();
+                  CardJpeg& jpeg) {
+  jpeg.Reset();
   std::uint32_t size = 0;
   const std::uint8_t* bytes = JpegTemplate(module, plan.templateId, &size);
   const std::vector<const CardTextItem*> order = RowsFromTheTop(plan.mode);
@@ -160,7 +160,8 @@ bool MakeCardJpeg(const CardPlan& plan, platform::HMODULE module, int quality,
   const bool encoded =
       EncodeJpegBgrx(bits, kCardWidth, kCardHeight, &block, &blockSize, quality, needRows);
   decoder.join();
-  const std::unique_ptr<std::uint8_t, decltype(&std::free)> owner(block, &std::free);
+  CardJpeg made;
+  made.Adopt(block, blockSize);
   fonts.Reset();
   renderer->BindImage(nullptr);
 
@@ -168,7 +169,7 @@ bool MakeCardJpeg(const CardPlan& plan, platform::HMODULE module, int quality,
   // sequential way decides what the card is.
   if (decoded.Failed() || painted < order.size()) return Sequential(plan, module, quality, jpeg);
   if (!encoded) return false;
-  jpeg.assign(block, block + blockSize);
+  jpeg = std::move(made);
   return true;
 }
 

@@ -3,9 +3,7 @@
 // thread while the rows already decoded are painted and encoded: the same
 // bytes as ComposeCard followed by EncodeCardJpeg, in about the time of the
 // longer of decoding and encoding instead of their sum.
-#include <cstdint>
-#include <vector>
-
+#include "app/card_file.h"
 #include "app/card_request.h"
 #include "platform/resources/resources.h"
 
@@ -15,6 +13,6 @@ namespace marrowby {
 // that is not a canvas-sized JPEG, or that fails to decode, takes the
 // sequential way, with its results.
 bool MakeCardJpeg(const CardPlan& plan, platform::HMODULE module, int quality,
-                  std::vector<std::uint8_t>& jpeg);
+                  CardJpeg& jpeg);
 
 }  // namespace marrowby

@@ -34,7 +34,7 @@ std::string ProgramName(const char* argv0) {
   return std::string(name);
 }
 
-bool WriteAllToStdout(const std::vector<std::uint8_t>& bytes) {
+bool WriteAllToStdout(const CardJpeg& bytes) {
   const std::uint8_t* p = bytes.data();
   std::size_t left = bytes.size();
   while (left > 0) {
@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
   const std::int64_t now = options.time ? *options.time : static_cast<std::int64_t>(std::time(nullptr));
   const CardPlan plan = PlanCard(request, now);
 
-  std::vector<std::uint8_t> jpeg;
+  CardJpeg jpeg;
   if (!MakeCardJpeg(plan, platform::GetModuleHandleW(nullptr), options.quality, jpeg)) {
     std::fprintf(stderr, "%s: the card could not be made (out of memory?)\n", program.c_str());
     return kNotMade;

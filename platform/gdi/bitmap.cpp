@@ -4,8 +4,8 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <new>
+#include <utility>
 
 #include "platform/gdi/bitmap_object.h"
 #include "platform/gdi/device_context_object.h"
@@ -16,21 +16,44 @@ namespace {
 
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
-// A full-size canvas touches thousands of 4 KiB pages, and on a virtual
-// machine each first touch costs more than the drawing of it. Blocks of a
-// huge page or more are aligned to one and offered to the kernel as huge
-// pages; smaller ones come from calloc. Both are released with free().
-std::uint8_t* AllocateZeroedPixels(std::size_t bytes) {
-  if (bytes < kHugePage) return static_cast<std::uint8_t*>(std::calloc(bytes, 1));
+}  // namespace
+
+PixelMemory::PixelMemory(std::size_t bytes) {
+  if (bytes < kHugePage) {
+    data_ = static_cast<std::uint8_t*>(std::calloc(bytes, 1));
+    return;
+  }
   const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-  void* block = nullptr;
-  if (::posix_memalign(&block, kHugePage, rounded) != 0) return nullptr;
+  void* block = ::mmap(nullptr, rounded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (block == MAP_FAILED) return;
   ::madvise(block, rounded, MADV_HUGEPAGE);  // a hint; refusal is harmless
-  std::memset(block, 0, bytes);
-  return static_cast<std::uint8_t*>(block);
+  data_ = static_cast<std::uint8_t*>(block);
+  mapped_ = rounded;
 }
 
-}  // namespace
+PixelMemory::PixelMemory(PixelMemory&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)), mapped_(std::exchange(other.mapped_, 0)) {}
+
+PixelMemory& PixelMemory::operator=(PixelMemory&& other) noexcept {
+  if (this != &other) {
+    Release();
+    data_ = std::exchange(other.data_, nullptr);
+    mapped_ = std::exchange(other.mapped_, 0);
+  }
+  return *this;
+}
+
+void PixelMemory::Release() {
+  if (data_ == nullptr) return;
+  if (mapped_ != 0) {
+    ::munmap(data_, mapped_);
+  } else {
+    std::free(data_);
+  }
+  data_ = nullptr;
+  mapped_ = 0;
+}
+
 
 std::unique_ptr<BitmapObject> MakeBitmap(int width, int height) {
   if (width <= 0 || height <= 0) return nullptr;
@@ -39,7 +62,7 @@ std::unique_ptr<BitmapObject> MakeBitmap(int width, int height) {
   auto bitmap = std::unique_ptr<BitmapObject>(new (std::nothrow) BitmapObject);
   if (!bitmap) return nullptr;
   // Zeroed, as GDI's section memory is: nobody reads bytes nobody wrote.
-  bitmap->pixels.reset(AllocateZeroedPixels(static_cast<std::size_t>(bytes)));
+  bitmap->pixels = PixelMemory(static_cast<std::size_t>(bytes));
   if (!bitmap->pixels) return nullptr;
   bitmap->width = width;
   bitmap->height = height;

@@ -9,6 +9,30 @@
 
 namespace marrowby::platform::gdi {
 
+// Zeroed pixel memory. A full-size canvas touches thousands of 4 KiB pages,
+// and on a virtual machine each first touch costs more than drawing it; so a
+// block of a huge page or more is its own anonymous mapping (zero pages from
+// the kernel, no clearing pass) offered as huge pages. Smaller ones are calloc'd.
+class PixelMemory {
+ public:
+  PixelMemory() = default;
+  explicit PixelMemory(std::size_t bytes);
+  PixelMemory(PixelMemory&& other) noexcept;
+  PixelMemory& operator=(PixelMemory&& other) noexcept;
+  PixelMemory(const PixelMemory&) = delete;
+  PixelMemory& operator=(const PixelMemory&) = delete;
+  ~PixelMemory() { Release(); }
+
+  std::uint8_t* get() const { return data_; }
+  explicit operator bool() const { return data_ != nullptr; }
+
+ private:
+  void Release();
+
+  std::uint8_t* data_ = nullptr;
+  std::size_t mapped_ = 0;  // bytes mapped; 0 when calloc'd
+};
+
 struct BitmapObject final : GdiObject {
   static constexpr ObjectKind kKind = ObjectKind::Bitmap;
   BitmapObject() : GdiObject(kKind) {}
@@ -17,12 +41,7 @@ struct BitmapObject final : GdiObject {
   int height = 0;
   int bitsPerPixel = 32;
   int stride = 0;  // bytes per row
-  // calloc'd: large blocks come straight from zeroed pages, so making a
-  // bitmap costs no clearing pass.
-  struct FreeDeleter {
-    void operator()(std::uint8_t* block) const { std::free(block); }
-  };
-  std::unique_ptr<std::uint8_t[], FreeDeleter> pixels;
+  PixelMemory pixels;
   HDC selectedInto = nullptr;  // the DC holding it, if any (one at a time; never set for stock)
 
   std::uint8_t* Bits() const { return pixels.get(); }

@@ -218,9 +218,9 @@ TEST_F(BrokenTemplateModule, PaintsNothingButStillGivesTheCanvas) {
 
 TEST_F(BrokenTemplateModule, ThePipelineFallsBackToTheSameUnpaintedCard) {
   const CardPlan plan = SamplePlan(CardMode::Solo);
-  std::vector<std::uint8_t> piped;
+  CardJpeg piped;
   ASSERT_TRUE(MakeCardJpeg(plan, module_, 100, piped));
-  std::vector<std::uint8_t> sequential;
+  CardJpeg sequential;
   const std::unique_ptr<IImage> card = ComposeCard(plan, module_);
   ASSERT_TRUE(card && EncodeCardJpeg(*card, 100, sequential));
   EXPECT_TRUE(piped == sequential);

@@ -13,9 +13,9 @@
 namespace marrowby {
 namespace {
 
-std::vector<std::uint8_t> SequentialJpeg(const CardPlan& plan, platform::HMODULE module,
+CardJpeg SequentialJpeg(const CardPlan& plan, platform::HMODULE module,
                                          int quality) {
-  std::vector<std::uint8_t> jpeg;
+  CardJpeg jpeg;
   const std::unique_ptr<IImage> canvas = ComposeCard(plan, module);
   EXPECT_TRUE(canvas && EncodeCardJpeg(*canvas, quality, jpeg));
   return jpeg;
@@ -46,7 +46,7 @@ TEST(CardPipeline, GivesTheBytesOfComposingThenEncoding) {
     plan.rankScore = 185;
     plan.healthScore = 100;
     plan.rewardTotal = 346;
-    std::vector<std::uint8_t> piped;
+    CardJpeg piped;
     ASSERT_TRUE(MakeCardJpeg(plan, module, c.quality, piped));
     EXPECT_TRUE(piped == SequentialJpeg(plan, module, c.quality)) << "template " << c.templateId;
   }
@@ -58,7 +58,7 @@ TEST(CardPipeline, LeavesNoObjectsOrRegistrationsBehind) {
   plan.templateId = 148;
   plan.playerNames = {u"a", u"b", u"c", u"d"};
   plan.killText = u"3";
-  std::vector<std::uint8_t> jpeg;
+  CardJpeg jpeg;
   ASSERT_TRUE(MakeCardJpeg(plan, platform::GetModuleHandleW(nullptr), 100, jpeg));
   const std::size_t objects = platform::GdiLiveObjectCount();
   const std::size_t fonts = platform::PrivateFontRegistrationCount();
