@@ -2,6 +2,7 @@
 
 #include "app/card_fonts.h"
 #include "app/card_layout.h"
+#include "app/card_template.h"
 #include "imaging/jpeg_codec.h"
 #include "platform/gdi/gdi_object.h"
 
@@ -17,20 +18,14 @@ enum class TemplateResult { Painted, Undecodable, NotACanvasSizedJpeg };
 // over would (a same-size copy keeps all four bytes), without a second
 // full-size bitmap. Bytes are read in place from the module's mapping.
 TemplateResult DecodeTemplateIntoCanvas(platform::HMODULE module, int id, IImage& canvas) {
-  using namespace platform;
-  HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(id), u"PNG");
-  HGLOBAL loaded = resource != nullptr ? LoadResource(module, resource) : nullptr;
-  const auto* bytes = static_cast<const std::uint8_t*>(loaded ? LockResource(loaded) : nullptr);
-  const DWORD size = resource != nullptr ? SizeofResource(module, resource) : 0;
-  if (bytes == nullptr || size < 3 || bytes[0] != 0xFF || bytes[1] != 0xD8 || bytes[2] != 0xFF) {
-    return TemplateResult::NotACanvasSizedJpeg;
-  }
+  std::uint32_t size = 0;
+  const std::uint8_t* bytes = FindJpegTemplate(module, id, &size);
+  if (bytes == nullptr) return TemplateResult::NotACanvasSizedJpeg;
   bool sizeMatched = false;
   const bool decoded = DecodeJpegInto(bytes, size, [&](int width, int height) -> std::uint8_t* {
     sizeMatched = width == canvas.GetWidth() && height == canvas.GetHeight();
     return sizeMatched ? canvas.GetBits() : nullptr;
   });
-  FreeResource(loaded);
   if (decoded) return TemplateResult::Painted;
   if (!sizeMatched) return TemplateResult::NotACanvasSizedJpeg;
   canvas.Clear();  // a decode that failed part-way leaves no half picture

@@ -12,6 +12,7 @@
 #include "app/card_file.h"
 #include "app/card_fonts.h"
 #include "app/card_layout.h"
+#include "app/card_template.h"
 #include "imaging/image.h"
 #include "imaging/jpeg_codec.h"
 #include "platform/gdi/gdi_object.h"
@@ -89,20 +90,6 @@ bool Sequential(const CardPlan& plan, platform::HMODULE module, int quality,
   return canvas && EncodeCardJpeg(*canvas, quality, jpeg);
 }
 
-// The template's bytes when it is a JPEG; null otherwise.
-const std::uint8_t* JpegTemplate(platform::HMODULE module, int id, std::uint32_t* size) {
-  using namespace platform;
-  HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(id), u"PNG");
-  HGLOBAL loaded = resource != nullptr ? LoadResource(module, resource) : nullptr;
-  const auto* bytes = static_cast<const std::uint8_t*>(loaded ? LockResource(loaded) : nullptr);
-  *size = resource != nullptr ? SizeofResource(module, resource) : 0;
-  // The bytes stay mapped while the module is loaded; nothing to free.
-  if (loaded != nullptr) FreeResource(loaded);
-  if (bytes == nullptr || *size < 3 || bytes[0] != 0xFF || bytes[1] != 0xD8 || bytes[2] != 0xFF) {
-    return nullptr;
-  }
-  return bytes;
-}
 
 }  // namespace
 
@@ -110,7 +97,7 @@ bool MakeCardJpeg(const CardPlan& plan, platform::HMODULE module, int quality,
                   CardJpeg& jpeg) {
   jpeg.Reset();
   std::uint32_t size = 0;
-  const std::uint8_t* bytes = JpegTemplate(module, plan.templateId, &size);
+  const std::uint8_t* bytes = FindJpegTemplate(module, plan.templateId, &size);
   const std::vector<const CardTextItem*> order = RowsFromTheTop(plan.mode);
   if (bytes == nullptr || order.empty()) return Sequential(plan, module, quality, jpeg);
 
