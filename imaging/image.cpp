@@ -254,34 +254,31 @@ bool CImage::LoadJpegFromMemory(const std::uint8_t* data, std::uint32_t size) {
   return true;
 }
 
-bool CImage::LoadFromFileW(const char16_t* path) {
+namespace {
+
+bool ReadWholeFile(XData& file, const char16_t* path) { return file.ReadFileW(path, 0); }
+bool ReadWholeFile(XData& file, const char* path) { return file.ReadFileA(path, 0); }
+
+}  // namespace
+
+// The whole file, no limit, then the loader for memory.
+template <class Path>
+bool CImage::LoadFile(Path path, MemoryLoader load) {
   XData file;
-  return path && file.ReadFileW(path, 0) && LoadFromMemory(file.data, file.size);
+  return path && ReadWholeFile(file, path) && (this->*load)(file.data, file.size);
 }
 
-bool CImage::LoadFromFileA(const char* path) {
-  XData file;
-  return path && file.ReadFileA(path, 0) && LoadFromMemory(file.data, file.size);
-}
-
+bool CImage::LoadFromFileW(const char16_t* path) { return LoadFile(path, &CImage::LoadFromMemory); }
+bool CImage::LoadFromFileA(const char* path) { return LoadFile(path, &CImage::LoadFromMemory); }
 bool CImage::LoadPngFromFileW(const char16_t* path) {
-  XData file;
-  return path && file.ReadFileW(path, 0) && LoadPngFromMemory(file.data, file.size);
+  return LoadFile(path, &CImage::LoadPngFromMemory);
 }
-
-bool CImage::LoadPngFromFileA(const char* path) {
-  XData file;
-  return path && file.ReadFileA(path, 0) && LoadPngFromMemory(file.data, file.size);
-}
-
+bool CImage::LoadPngFromFileA(const char* path) { return LoadFile(path, &CImage::LoadPngFromMemory); }
 bool CImage::LoadJpegFromFileW(const char16_t* path) {
-  XData file;
-  return path && file.ReadFileW(path, 0) && LoadJpegFromMemory(file.data, file.size);
+  return LoadFile(path, &CImage::LoadJpegFromMemory);
 }
-
 bool CImage::LoadJpegFromFileA(const char* path) {
-  XData file;
-  return path && file.ReadFileA(path, 0) && LoadJpegFromMemory(file.data, file.size);
+  return LoadFile(path, &CImage::LoadJpegFromMemory);
 }
 
 bool CImage::LoadFromResource(platform::HMODULE module, int id, const char16_t* type) {

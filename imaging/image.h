@@ -106,6 +106,10 @@ class CImage final : public IImage {
   platform::HICON CreateIcon(std::uint32_t ignored1, std::uint32_t ignored2) override;
 
  private:
+  using MemoryLoader = bool (CImage::*)(const std::uint8_t*, std::uint32_t);
+  template <class Path>
+  bool LoadFile(Path path, MemoryLoader load);
+
   // Encodes the pixels as a JPEG block (malloc'd, released by the caller
   // with std::free); false when empty or the encoder fails.
   bool EncodeToJpeg(int quality, std::uint8_t** block, unsigned long* blockSize) const;
