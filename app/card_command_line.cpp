@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "app/card_file_name.h"
 #include "platform/base/utf.h"
 
 namespace marrowby {
@@ -135,13 +136,8 @@ CardRequest MakeCardRequest(const CardCommandLine& options) {
 }
 
 std::string DefaultCardFileName(const CardCommandLine& options) {
-  std::string name = options.names.empty() ? std::string() : options.names[0];
-  name += '_';
-  name += options.kills;
-  for (char& c : name) {
-    if (c == '/') c = '_';
-  }
-  return name + ".jpg";
+  const CardRequest request = MakeCardRequest(options);
+  return CardFileName(request.playerNames[0], request.killText);
 }
 
 }  // namespace marrowby

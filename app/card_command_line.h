@@ -36,8 +36,7 @@ std::string CardUsage(std::string_view program);
 // The request the options describe: names converted to UTF-16, missing ones empty.
 CardRequest MakeCardRequest(const CardCommandLine& options);
 
-// "%s_%s" of the first name and the kill text, plus ".jpg". A '/' would make
-// the name a path into another folder, so it becomes '_'.
+// CardFileName of the first name and the kill text.
 std::string DefaultCardFileName(const CardCommandLine& options);
 
 }  // namespace marrowby

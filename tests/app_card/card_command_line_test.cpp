@@ -80,7 +80,7 @@ TEST(CardCommandLine, DefaultFileNameStaysInTheCurrentFolder) {
   const Case cases[] = {
       {{"--name", "abc", "--kills", "12"}, "abc_12.jpg"},
       {{"--kills", "3"}, "_3.jpg"},
-      {{"--name", "../up", "--kills", "1/2"}, ".._up_1_2.jpg"},
+      {{"--name", "../up", "--kills", "1/2"}, "_._up_1_2.jpg"},
   };
   for (const auto& c : cases) {
     const auto r = Parse(c.args);
