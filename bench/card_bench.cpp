@@ -33,7 +33,7 @@ CardRequest Request(CardMode mode, bool cjk) {
 
 void BM_Card(benchmark::State& state) {
   const CardRequest request = Request(static_cast<CardMode>(state.range(0)), state.range(1) != 0);
-  std::vector<std::uint8_t> jpeg;
+  CardJpeg jpeg;
   for (auto _ : state) {
     const CardPlan plan = PlanCard(request, kNow);
     const std::unique_ptr<IImage> canvas = ComposeCard(plan);
@@ -71,7 +71,7 @@ void BM_EncodeSquad(benchmark::State& state) {
     state.SkipWithError("the card was not made");
     return;
   }
-  std::vector<std::uint8_t> jpeg;
+  CardJpeg jpeg;
   for (auto _ : state) {
     if (!EncodeCardJpeg(*canvas, 100, jpeg)) {
       state.SkipWithError("the card was not encoded");
