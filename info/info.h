@@ -68,6 +68,15 @@ class IInfo {
   IInfo(const IInfo&) = default;
   IInfo& operator=(const IInfo&) = default;
 
+  // The carriers' last step, shared by every record: the bytes replace the
+  // file whole (a failure leaves the old one), or become resource (type, id,
+  // 0x804) of file. Return count, or 0 on failure.
+  static std::uint32_t SaveBytesToFile(const char16_t* path, const std::uint8_t* bytes,
+                                       std::uint32_t count);
+  static std::uint32_t SaveBytesToResource(const char16_t* file, platform::LPCWSTR type,
+                                           platform::WORD id, const std::uint8_t* bytes,
+                                           std::uint32_t count);
+
   std::uint32_t style = 0;
 };
 

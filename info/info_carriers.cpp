@@ -1,9 +1,11 @@
 // Loading and saving records through files, resource packs and modules.
 #include <memory>
 
+#include "imaging/atomic_file.h"
 #include "imaging/resource_bytes.h"
 #include "imaging/xdata.h"
 #include "info/info.h"
+#include "platform/base/utf.h"
 
 namespace marrowby {
 namespace {
@@ -38,21 +40,26 @@ bool IInfo::LoadFromModule(HMODULE module, LPCWSTR type, WORD id) {
   return ParseBytes(data.data, data.size);
 }
 
+std::uint32_t IInfo::SaveBytesToResource(const char16_t* file, LPCWSTR type, WORD id,
+                                         const std::uint8_t* bytes, std::uint32_t count) {
+  if (file == nullptr || bytes == nullptr || count == 0) return 0;
+  HANDLE update = BeginUpdateResourceW(file, kKeepOthers);
+  if (update == nullptr) return 0;
+  if (!UpdateResourceW(update, type, MAKEINTRESOURCEW(id), kInfoResourceLanguage,
+                       bytes, count)) {
+    EndUpdateResourceW(update, kDiscard);
+    return 0;
+  }
+  return EndUpdateResourceW(update, kCommit) ? count : 0;
+}
+
 std::uint32_t IInfo::SaveToResource(const char16_t* file, LPCWSTR type, WORD id,
                                     bool scramble) const {
   if (file == nullptr) return 0;
   XData data;
   if (!data.EnsureCapacity(kInfoSaveBufferSize, true)) return 0;
   const std::uint32_t count = SerializeBytes(data.data, data.capacity, scramble);
-  if (count == 0) return 0;
-  HANDLE update = BeginUpdateResourceW(file, kKeepOthers);
-  if (update == nullptr) return 0;
-  if (!UpdateResourceW(update, type, MAKEINTRESOURCEW(id), kInfoResourceLanguage, data.data,
-                       count)) {
-    EndUpdateResourceW(update, kDiscard);
-    return 0;
-  }
-  return EndUpdateResourceW(update, kCommit) ? count : 0;
+  return SaveBytesToResource(file, type, id, data.data, count);
 }
 
 bool IInfo::LoadFromFile(const char16_t* path) {
@@ -61,12 +68,17 @@ bool IInfo::LoadFromFile(const char16_t* path) {
   return ParseBytes(data.data, data.size);
 }
 
+std::uint32_t IInfo::SaveBytesToFile(const char16_t* path, const std::uint8_t* bytes,
+                                     std::uint32_t count) {
+  if (path == nullptr || bytes == nullptr || count == 0) return 0;
+  return WriteFileAtomically(platform::Utf16ToUtf8(path).c_str(), bytes, count) ? count : 0;
+}
+
 std::uint32_t IInfo::SaveToFile(const char16_t* path, bool scramble) const {
   XData data;
   if (!data.EnsureCapacity(kInfoSaveBufferSize, true)) return 0;
-  const std::uint32_t count = data.SetSize(SerializeBytes(data.data, data.capacity, scramble));
-  if (count == 0 || !data.WriteFileW(path, 0)) return 0;
-  return count;
+  const std::uint32_t count = SerializeBytes(data.data, data.capacity, scramble);
+  return SaveBytesToFile(path, data.data, count);
 }
 
 }  // namespace marrowby

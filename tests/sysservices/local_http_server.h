@@ -1,8 +1,10 @@
 #pragma once
 // A small HTTP/1.1 server on 127.0.0.1 (a free port) for the fetch tests.
 // Each path names a scripted response: what is sent, in which pieces, and
-// whether the connection is then held open, left idle or closed. Every
-// connection has its own thread; Stop() wakes and joins them all.
+// whether the connection is then held open, left idle or closed. A request's
+// query is not part of the route ("/m.xml?ts=8001" is "/m.xml"); Targets()
+// keeps every request target as sent. Every connection has its own thread;
+// Stop() wakes and joins them all.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -52,6 +54,10 @@ class LocalHttpServer {
     return std::u16string(url.begin(), url.end());
   }
   int Requests() const { return requests_; }
+  std::vector<std::string> Targets() {
+    std::lock_guard lock(mutex_);
+    return targets_;
+  }
 
   void Stop() {
     {
@@ -98,8 +104,12 @@ class LocalHttpServer {
       ++requests_;
       const auto sp1 = head.find(' ');
       const auto sp2 = head.find(' ', sp1 + 1);
-      const std::string path = head.substr(sp1 + 1, sp2 - sp1 - 1);
-      const auto route = routes_.find(path);
+      const std::string target = head.substr(sp1 + 1, sp2 - sp1 - 1);
+      {
+        std::lock_guard lock(mutex_);
+        targets_.push_back(target);
+      }
+      const auto route = routes_.find(target.substr(0, target.find('?')));
       if (route == routes_.end()) break;
       const ScriptedResponse& r = route->second;
       for (const std::string& piece : r.pieces) {
@@ -127,6 +137,7 @@ class LocalHttpServer {
   std::thread acceptor_;
   std::vector<std::thread> workers_;
   std::vector<int> clients_;
+  std::vector<std::string> targets_;
   std::mutex mutex_;
   std::condition_variable wake_;
   bool stopping_ = false;

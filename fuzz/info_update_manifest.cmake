@@ -1,0 +1,1 @@
+marrowby_add_fuzzer(info_update_manifest LIBS marrowby_info)

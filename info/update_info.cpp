@@ -1,0 +1,459 @@
+#include "info/update_info.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <string_view>
+
+#include "info/attribute_text.h"
+#include "info/wide_text.h"
+#include "platform/base/utf.h"
+#include "sysservices/internet.h"
+#include "sysservices/md5.h"
+
+namespace marrowby {
+namespace {
+
+using std::u16string_view;
+
+constexpr std::size_t kUrlBufferSize = 1024;  // the fetch's URL with its cache-buster
+
+template <std::size_t N>
+void CopyCut(char16_t (&field)[N], const char16_t* value, std::size_t count) {
+  count = std::min(count, N - 1);
+  std::copy(value, value + count, field);
+  field[count] = 0;
+}
+
+template <std::size_t N>
+void CopyCut(char16_t (&field)[N], const char16_t* value) {
+  CopyCut(field, value, Length16(value));
+}
+
+// Bounded substring search: the first occurrence of needle lying wholly
+// within [from, end), or null.
+const char16_t* Find(const char16_t* from, const char16_t* end, u16string_view needle) {
+  if (from == nullptr || end - from < std::ptrdiff_t(needle.size())) return nullptr;
+  const char16_t* hit = std::search(from, end, needle.begin(), needle.end());
+  return hit == end ? nullptr : hit;
+}
+
+// An attribute's value inside [from, end): after ` name="` up to the next
+// quotation mark. Absent: *found stays false and the result is true. A value
+// without its closing mark before end gives false.
+struct Value {
+  const char16_t* start = nullptr;
+  std::size_t length = 0;
+};
+bool FindValue(const char16_t* from, const char16_t* end, u16string_view prefix, bool& found,
+               Value& value) {
+  found = false;
+  const char16_t* at = Find(from, end, prefix);
+  if (at == nullptr) return true;
+  const char16_t* start = at + prefix.size();
+  const char16_t* close = std::find(start, end, u'"');
+  if (close == end) return false;
+  found = true;
+  value = {start, std::size_t(close - start)};
+  return true;
+}
+
+// Writes into buffer when it has room, or only counts when buffer is null.
+class TextSink {
+ public:
+  TextSink(char16_t* buffer, std::size_t room) : buffer_(buffer), room_(room) {}
+  void Put(u16string_view s) {
+    if (buffer_ != nullptr && s.size() <= room_ - std::min(room_, used_)) {
+      std::copy(s.begin(), s.end(), buffer_ + used_);
+    }
+    used_ += s.size();
+  }
+  void Attribute(u16string_view name, u16string_view value) {
+    Put(u" ");
+    Put(name);
+    Put(u"=\"");
+    Put(value);
+    Put(u"\"");
+  }
+  std::size_t Used() const { return used_; }
+
+ private:
+  char16_t* buffer_;
+  std::size_t room_;
+  std::size_t used_ = 0;
+};
+
+void WriteManifest(TextSink& sink, std::uint32_t style, const XFixedText<128>& version,
+                   const XFixedText<512>& text,
+                   const std::array<std::unique_ptr<UpdateItem>, kMaxUpdateItems + 1>& items,
+                   std::uint32_t count) {
+  static constexpr char16_t kHex[] = u"0123456789abcdef";
+  char16_t styleText[9];
+  std::size_t styleLength = 0;
+  for (int shift = 28; shift >= 0; shift -= 4) {
+    const unsigned digit = (style >> shift) & 0xF;
+    if (digit != 0 || styleLength != 0 || shift == 0) styleText[styleLength++] = kHex[digit];
+  }
+  sink.Put(u"<list");
+  sink.Attribute(u"style", {styleText, styleLength});
+  sink.Attribute(u"version", {version.Get(), std::size_t(version.Length())});
+  sink.Attribute(u"text", {text.Get(), std::size_t(text.Length())});
+  sink.Put(u">\r\n");
+  char16_t number[12];
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const UpdateItem* item = items[i].get();
+    if (item == nullptr) continue;
+    sink.Put(u"<item");
+    sink.Attribute(u"action", {number, FormatDecimal(number, item->action)});
+    sink.Attribute(u"file", item->file);
+    sink.Attribute(u"size", {number, FormatDecimal(number, item->size)});
+    sink.Attribute(u"md5", item->md5);
+    sink.Attribute(u"url", item->url);
+    sink.Put(u"/>\r\n");
+  }
+  sink.Put(u"</list>\r\n");
+  sink.Put({u"", 1});  // the NUL
+}
+
+bool IsWritableValue(u16string_view value) {
+  return value.find_first_of(u"\">") == u16string_view::npos;
+}
+
+bool IsUnreserved(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+         c == '-' || c == '.' || c == '_' || c == '~';
+}
+
+std::u16string PercentEncode(std::string_view utf8) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::u16string out;
+  for (unsigned char c : utf8) {
+    if (IsUnreserved(c)) {
+      out.push_back(char16_t(c));
+    } else {
+      out.push_back(u'%');
+      out.push_back(char16_t(kHex[c >> 4]));
+      out.push_back(char16_t(kHex[c & 0xF]));
+    }
+  }
+  return out;
+}
+
+std::u16string WithSlash(const char16_t* text) {
+  std::u16string s = text != nullptr ? text : u"";
+  if (!s.empty() && s.back() != u'/') s.push_back(u'/');
+  return s;
+}
+
+struct DirCloser {
+  void operator()(DIR* dir) const { closedir(dir); }
+};
+
+struct TreeWalk {
+  CUpdateInfo& manifest;
+  std::vector<std::u16string>* refused;
+
+  void Refuse(const std::u16string& relative) {
+    if (refused != nullptr) refused->push_back(relative);
+  }
+
+  // url, dir and prefix end with '/' (prefix may be empty); relative is the
+  // path below the walk's top, for reports.
+  std::uint32_t Walk(const std::u16string& url, const std::string& dir,
+                     const std::u16string& prefix, const std::u16string& relative) {
+    const int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) return 0;
+    std::unique_ptr<DIR, DirCloser> stream(fdopendir(dirFd));
+    if (!stream) {
+      close(dirFd);
+      return 0;
+    }
+    std::uint32_t count = 0;
+    while (const dirent* entry = readdir(stream.get())) {
+      const std::string_view raw = entry->d_name;
+      if (raw == "." || raw == "..") continue;
+      struct stat st;
+      if (fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      const bool link = S_ISLNK(st.st_mode);
+      // A link counts as what it names, unless that is a directory: following
+      // one could loop for ever or pull in a tree from elsewhere.
+      if (link && fstatat(dirFd, entry->d_name, &st, 0) != 0) continue;
+      const bool isDir = S_ISDIR(st.st_mode);
+      if ((link && isDir) || (!isDir && !S_ISREG(st.st_mode))) continue;
+
+      const std::u16string name = platform::Utf8ToUtf16(raw);
+      const std::u16string path = relative + name;
+      if (platform::Utf16ToUtf8(name) != raw || !IsWritableValue(name)) {
+        Refuse(isDir ? path + u"/" : path);
+        continue;
+      }
+      const std::u16string urlName = url + PercentEncode(raw);
+      if (isDir) {
+        count += Walk(urlName + u"/", dir + std::string(raw) + "/", prefix + name + u"/",
+                      path + u"/");
+        continue;
+      }
+      const std::u16string file = platform::Utf8ToUtf16(dir + std::string(raw));
+      char16_t digest[33] = {};
+      Md5HexOfFile(digest, file.c_str(), true);
+      manifest.AddFileItem((prefix + name).c_str(), std::int32_t(std::uint32_t(st.st_size)),
+                           digest, urlName.c_str());
+      ++count;  // empty files are met, not listed
+    }
+    return count;
+  }
+};
+
+bool EqualsNoCase(const char16_t* a, const char16_t* b) {
+  const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+  for (; *a != 0 && *b != 0; ++a, ++b) {
+    if (lower(*a) != lower(*b)) return false;
+  }
+  return *a == *b;
+}
+
+bool LeavesDirectory(u16string_view file) {
+  if (file.empty() || file.front() == u'/') return true;
+  for (std::size_t start = 0; start <= file.size();) {
+    std::size_t end = file.find(u'/', start);
+    if (end == u16string_view::npos) end = file.size();
+    if (file.substr(start, end - start) == u"..") return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+}  // namespace
+
+ItemCheck CheckItemFile(const char16_t* directory, const UpdateItem& item) {
+  if (directory == nullptr || LeavesDirectory(item.file)) return ItemCheck::BadName;
+  const std::u16string path = WithSlash(directory) + item.file;
+  struct stat st;
+  if (stat(platform::Utf16ToUtf8(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    return ItemCheck::Missing;
+  }
+  if (std::int32_t(std::uint32_t(st.st_size)) != item.size) return ItemCheck::Size;
+  char16_t digest[33] = {};
+  if (!Md5HexOfFile(digest, path.c_str(), true)) return ItemCheck::Missing;
+  return EqualsNoCase(digest, item.md5) ? ItemCheck::Ok : ItemCheck::Digest;
+}
+
+const char* ItemCheckText(ItemCheck check) {
+  switch (check) {
+    case ItemCheck::Ok: return "ok";
+    case ItemCheck::BadName: return "name leaves the directory";
+    case ItemCheck::Missing: return "missing";
+    case ItemCheck::Size: return "size differs";
+    case ItemCheck::Digest: return "digest differs";
+  }
+  return "?";
+}
+
+CUpdateInfo::CUpdateInfo() : version(u"0.0.0.0") {}
+
+CUpdateInfo::~CUpdateInfo() { ClearItems(); }
+
+void CUpdateInfo::ClearItems() {
+  for (std::uint32_t i = 0; i < itemCount; ++i) items[i].reset();
+  itemCount = 0;
+  items[0].reset();
+}
+
+int CUpdateInfo::AddItem(UpdateItem* item) {
+  if (item == nullptr || itemCount >= kMaxUpdateItems) return -1;
+  items[itemCount].reset(item);
+  items[itemCount + 1].reset();
+  return int(itemCount++);
+}
+
+int CUpdateInfo::AddFileItem(const char16_t* file, std::int32_t size, const char16_t* digest,
+                             const char16_t* url) {
+  if (file == nullptr || digest == nullptr || url == nullptr || size == 0) return -1;
+  auto* item = new (std::nothrow) UpdateItem{};
+  if (item == nullptr) return -1;
+  const int index = AddItem(item);
+  if (index < 0) {
+    delete item;
+    return -1;
+  }
+  CopyCut(item->file, file);
+  CopyCut(item->md5, digest);
+  CopyCut(item->url, url);
+  item->size = size;
+  return index;
+}
+
+UpdateItem* CUpdateInfo::GetItem(std::uint32_t index) const {
+  return index < itemCount ? items[index].get() : nullptr;
+}
+
+int CUpdateInfo::FindItem(const char16_t* file) const {
+  if (file == nullptr) return -1;
+  const u16string_view wanted = file;
+  for (std::uint32_t i = 0; i < itemCount; ++i) {
+    if (items[i] && wanted == u16string_view(items[i]->file)) return int(i);
+  }
+  return -1;
+}
+
+std::uint32_t CUpdateInfo::GetTotalSize() const {
+  std::uint32_t total = 0;
+  for (std::uint32_t i = 0; i < itemCount; ++i) {
+    if (items[i]) total += std::uint32_t(items[i]->size);
+  }
+  return total;
+}
+
+bool CUpdateInfo::ParseText(const char16_t* source) {
+  if (source == nullptr) return false;
+  ClearItems();
+  const char16_t* const end = source + Length16(source);
+
+  const char16_t* list = Find(source, end, u"<list");
+  if (list == nullptr) return false;
+  const char16_t* afterList = list + 5;
+  const char16_t* headerEnd = std::find(afterList, end, u'>');
+  if (headerEnd == end) return false;
+
+  bool found = false;
+  Value value;
+  if (!FindValue(afterList, headerEnd, u" style=\"", found, value)) return false;
+  if (found) {
+    const std::u16string digits(value.start, value.length);
+    SetStyle(Wcstoul16(digits.c_str(), 16));
+  }
+  if (!FindValue(afterList, headerEnd, u" version=\"", found, value)) return false;
+  if (found) version.AssignCounted(value.start, std::int32_t(value.length));
+  if (!FindValue(afterList, headerEnd, u" text=\"", found, value)) return false;
+  if (found) text.AssignCounted(value.start, std::int32_t(value.length));
+
+  for (const char16_t* at = headerEnd + 1; at < end;) {
+    const char16_t* item = Find(at, end, u"<item");
+    if (item == nullptr) break;
+    const char16_t* from = item + 5;
+    const char16_t* close = std::find(from, end, u'>');
+    if (close == end) break;
+
+    Value action{}, file{}, size{}, digest{}, url{};
+    bool has[5] = {};
+    if (!FindValue(from, close, u" action=\"", has[0], action) ||
+        !FindValue(from, close, u" file=\"", has[1], file) ||
+        !FindValue(from, close, u" size=\"", has[2], size) ||
+        !FindValue(from, close, u" md5=\"", has[3], digest) ||
+        !FindValue(from, close, u" url=\"", has[4], url)) {
+      break;  // the item is dropped and the list ends; not a failure
+    }
+    auto entry = std::unique_ptr<UpdateItem>(new (std::nothrow) UpdateItem{});
+    if (!entry) return false;
+    // Numbers stop at the closing quotation mark, which is no digit.
+    if (has[0]) entry->action = Wtoi16(action.start);
+    if (has[2]) entry->size = Wtoi16(size.start);
+    if (has[1]) {
+      CopyCut(entry->file, file.start, file.length);
+      // Manifests made on Windows separate levels with '\'.
+      std::replace(std::begin(entry->file), std::end(entry->file), u'\\', u'/');
+    }
+    if (has[3]) CopyCut(entry->md5, digest.start, digest.length);
+    if (has[4]) CopyCut(entry->url, url.start, url.length);
+    if (AddItem(entry.get()) < 0) return false;  // more than 10000 items
+    entry.release();
+    at = close + 1;
+  }
+
+  char16_t digestText[33] = {};
+  if (!Md5HexOfBytes(digestText, source, std::size_t(end - source) * sizeof(char16_t))) {
+    return false;
+  }
+  md5.Assign(digestText);
+  return true;
+}
+
+std::size_t CUpdateInfo::TextLength() const {
+  TextSink counter(nullptr, 0);
+  WriteManifest(counter, style, version, text, items, itemCount);
+  return counter.Used();
+}
+
+std::uint32_t CUpdateInfo::WriteText(char16_t* buffer, std::uint32_t room) const {
+  if (buffer == nullptr || room == 0) return 0;
+  // Measured first, so that a text that does not fit writes nothing at all.
+  const std::size_t needed = TextLength();
+  if (needed > room) return 0;
+  TextSink sink(buffer, room);
+  WriteManifest(sink, style, version, text, items, itemCount);
+  return std::uint32_t(sink.Used());
+}
+
+std::vector<std::uint8_t> CUpdateInfo::SerializeWhole(bool scramble) const {
+  const std::size_t header = scramble ? 10 : 2;
+  const std::size_t size = header + 2 * TextLength();
+  if (size > 0xFFFFFFFFu) return {};
+  std::vector<std::uint8_t> bytes;
+  try {
+    bytes.resize(size);
+  } catch (const std::bad_alloc&) {
+    return {};
+  }
+  // Anything short of the whole text is a failure, never an empty record.
+  if (SerializeBytes(bytes.data(), std::uint32_t(size), scramble) != size) return {};
+  return bytes;
+}
+
+std::uint32_t CUpdateInfo::SaveToFile(const char16_t* path, bool scramble) const {
+  if (path == nullptr) return 0;
+  const std::vector<std::uint8_t> bytes = SerializeWhole(scramble);
+  if (bytes.empty()) return 0;
+  return SaveBytesToFile(path, bytes.data(), std::uint32_t(bytes.size()));
+}
+
+std::uint32_t CUpdateInfo::SaveToResource(const char16_t* file, platform::LPCWSTR type,
+                                          platform::WORD id, bool scramble) const {
+  if (file == nullptr) return 0;
+  const std::vector<std::uint8_t> bytes = SerializeWhole(scramble);
+  if (bytes.empty()) return 0;
+  return SaveBytesToResource(file, type, id, bytes.data(), std::uint32_t(bytes.size()));
+}
+
+bool CUpdateInfo::FetchManifest(const char16_t* url) {
+  if (url == nullptr) return false;
+  char16_t target[kUrlBufferSize];
+  if (!AppendCacheBuster(url, target, kUrlBufferSize)) return false;  // never a cut URL
+  CInternet internet;
+  if (!internet.FetchUrl(target)) return false;
+  return ParseBytes(internet.buffer, internet.received);
+}
+
+std::uint32_t CUpdateInfo::AddDirectory(const char16_t* urlBase, const char16_t* localDir,
+                                        const char16_t* filePrefix) {
+  return AddDirectoryTree(urlBase, localDir, filePrefix, nullptr);
+}
+
+std::uint32_t CUpdateInfo::AddDirectoryTree(const char16_t* urlBase, const char16_t* localDir,
+                                            const char16_t* filePrefix,
+                                            std::vector<std::u16string>* refused) {
+  if (urlBase == nullptr || urlBase[0] == 0 || localDir == nullptr || localDir[0] == 0) return 0;
+  if (!IsWritableValue(urlBase) || (filePrefix != nullptr && !IsWritableValue(filePrefix))) {
+    return 0;
+  }
+  TreeWalk walk{*this, refused};
+  return walk.Walk(WithSlash(urlBase), platform::Utf16ToUtf8(WithSlash(localDir)),
+                   WithSlash(filePrefix), u"");
+}
+
+bool CUpdateInfo::VerifyFiles(const char16_t* directory, std::uint32_t* outBadIndex) const {
+  if (directory == nullptr) return false;
+  for (std::uint32_t i = 0; i < itemCount; ++i) {
+    if (items[i] && CheckItemFile(directory, *items[i]) != ItemCheck::Ok) {
+      if (outBadIndex != nullptr) *outBadIndex = i;
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace marrowby
