@@ -236,6 +236,10 @@ bool CInternet::FetchUrl(const char16_t* url) {
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
     curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReadChunk);
     curl_easy_setopt(curl, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
+    // Through an HTTPS proxy the proxy's own "200 Connection established"
+    // would reach OnHeader as if it were the server's response, with no
+    // response code yet, and end the fetch before the TLS handshake.
+    curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);

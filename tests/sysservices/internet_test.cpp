@@ -1,6 +1,7 @@
 #include "sysservices/internet.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <chrono>
 #include <string>
@@ -188,6 +189,82 @@ TEST_F(InternetTest, ServerThatStopsSendingTimesOut) {
   EXPECT_GE(waited, std::chrono::seconds(CInternet::kStallSeconds - 1));
   EXPECT_LT(waited, std::chrono::seconds(CInternet::kStallSeconds + 5));
   EXPECT_EQ(net.received, 10u);
+}
+
+// A CONNECT proxy of our own: answers the first tunnel request with "200
+// Connection established" and keeps the first byte the client then sends
+// through the tunnel. No TLS server is needed: a client that goes on sends
+// its ClientHello, whose first byte is 0x16 (a handshake record).
+class ConnectProxy {
+ public:
+  ConnectProxy() {
+    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+        listen(listener_, 4) == 0 &&
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len) == 0) {
+      port_ = ntohs(addr.sin_port);
+      thread_ = std::thread([this] { Serve(); });
+    }
+  }
+  ~ConnectProxy() {
+    Finish();
+    close(listener_);
+  }
+  int Port() const { return port_; }
+  // Stops waiting for a client and ends the proxy's thread.
+  void Finish() {
+    shutdown(listener_, SHUT_RDWR);
+    if (thread_.joinable()) thread_.join();
+  }
+  // Valid after Finish().
+  const std::string& RequestLine() const { return requestLine_; }
+  int FirstTunnelByte() const { return firstByte_; }
+
+ private:
+  void Serve() {
+    const int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) return;
+    std::string request;
+    char chunk[1024];
+    while (request.find("\r\n\r\n") == std::string::npos) {
+      const ssize_t n = recv(fd, chunk, sizeof chunk, 0);
+      if (n <= 0) break;
+      request.append(chunk, std::size_t(n));
+    }
+    requestLine_ = request.substr(0, request.find("\r\n"));
+    const std::string reply = "HTTP/1.1 200 Connection established\r\n\r\n";
+    send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
+    pollfd p{fd, POLLIN, 0};
+    unsigned char byte = 0;
+    if (poll(&p, 1, 5000) == 1 && recv(fd, &byte, 1, 0) == 1) firstByte_ = byte;
+    close(fd);  // the tunnel ends here; the fetch itself fails
+  }
+
+  int listener_ = -1;
+  int port_ = 0;
+  std::thread thread_;
+  std::string requestLine_;
+  int firstByte_ = -1;
+};
+
+TEST(InternetProxy, HttpsThroughAProxyGoesOnToTheHandshake) {
+  ConnectProxy proxy;
+  ASSERT_NE(proxy.Port(), 0);
+  const std::string proxyUrl = "http://127.0.0.1:" + std::to_string(proxy.Port());
+  test::ScopedEnv https("https_proxy", proxyUrl.c_str());
+  test::ScopedEnv all("ALL_PROXY", nullptr);
+  test::ScopedEnv noProxy("no_proxy", nullptr);
+  test::ScopedEnv noProxyUpper("NO_PROXY", nullptr);
+  CInternet net;
+  EXPECT_FALSE(net.FetchUrl(u"https://updates.example/app/update.xml"));
+  proxy.Finish();
+  EXPECT_EQ(proxy.RequestLine().rfind("CONNECT updates.example:443 HTTP/1.", 0), 0u)
+      << proxy.RequestLine();
+  EXPECT_EQ(proxy.FirstTunnelByte(), 0x16);
 }
 
 }  // namespace
