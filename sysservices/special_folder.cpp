@@ -15,6 +15,11 @@ namespace {
 
 constexpr std::size_t kPathCapacity = 260;
 
+std::string& RootOverride() {
+  static std::string root;
+  return root;
+}
+
 std::string Home() {
   if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') return home;
   if (const passwd* pw = getpwuid(getuid()); pw != nullptr && pw->pw_dir != nullptr) {
@@ -30,6 +35,7 @@ std::string StripTrailingSlashes(std::string path) {
 
 // An XDG base variable counts only when it holds an absolute path.
 std::string BaseDir(const char* variable, const std::string& fallbackUnderHome) {
+  if (!RootOverride().empty()) return RootOverride() + "/" + fallbackUnderHome;
   if (const char* value = std::getenv(variable); value != nullptr && value[0] == '/') {
     return StripTrailingSlashes(value);
   }
@@ -74,6 +80,7 @@ std::string DesktopFromUserDirs(const std::string& home) {
 }
 
 std::string DesktopDir() {
+  if (!RootOverride().empty()) return RootOverride() + "/Desktop";
   const std::string home = Home();
   std::string desktop = DesktopFromUserDirs(home);
   if (desktop.empty() && !home.empty()) desktop = home + "/Desktop";
@@ -81,6 +88,12 @@ std::string DesktopDir() {
 }
 
 }  // namespace
+
+void SetSpecialFolderRoot(std::string_view root) {
+  RootOverride() = StripTrailingSlashes(std::string(root));
+}
+
+std::string SpecialFolderRoot() { return RootOverride(); }
 
 bool GetSpecialFolder(char16_t* buffer, int folderId) {
   if (buffer == nullptr) return false;

@@ -7,6 +7,8 @@
 // The folder is not created or checked; a link saved into a missing folder
 // fails as it would on the original platform.
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace marrowby {
 
@@ -19,5 +21,12 @@ inline constexpr int CSIDL_APPDATA = 0x1A;
 // 260 characters, zero-filled here). False for an unknown folder id, when
 // no home folder is known, or when the path needs more than 259 characters.
 bool GetSpecialFolder(char16_t* buffer, int folderId);
+
+// Puts every special folder under root, as if root were the home folder of
+// a user without XDG settings: root/Desktop, root/.local/share/applications,
+// root/.config. For trying things out without touching the real desktop. An
+// empty root restores the usual places. Not thread-safe: set it at start-up.
+void SetSpecialFolderRoot(std::string_view root);
+std::string SpecialFolderRoot();
 
 }  // namespace marrowby
