@@ -6,18 +6,38 @@
 
 #include "info/fixed_text.h"
 #include "info/info.h"
+#include "info/update_info.h"
 
 namespace marrowby {
 
 // style bit: fetch the manifest from config2 when config fails.
 inline constexpr std::uint32_t kClientStyleTryConfig2 = 0x400;
 
+// Paths the install flow forms: 259 characters and the terminator.
+inline constexpr int kClientPathCapacity = 260;
+
 class IClientInfo : public IInfo {
  public:
+  // The update check and the installation bookkeeping (client_install.cpp).
+  // Records the installation: product values, uninstall entry, links.
+  // True even when single steps fail, which then stay undone.
+  virtual bool RegisterInstall(IUpdateInfo* manifest) = 0;
+  virtual bool UnregisterInstall() = 0;
+  virtual bool IsAutorunEnabled() = 0;
+  virtual bool SetAutorun(bool on) = 0;
+  virtual bool FetchUpdateInfo(IUpdateInfo* manifest) = 0;
+  virtual bool HasUpdate() = 0;
+  virtual bool RunUpdater() = 0;
+  virtual bool RunMain() = 0;
+
   virtual const char16_t* SetInstallDirectory(const char16_t* text) = 0;
   virtual const char16_t* GetInstallDirectory() const = 0;
   virtual const char16_t* SetMainRelativePath(const char16_t* text) = 0;
   virtual const char16_t* GetMainRelativePath() const = 0;
+  // buffer: kClientPathCapacity characters. installDirectory followed by
+  // mainRelativePath, or mainFileName when that is empty; false when the
+  // path does not fit.
+  virtual bool GetMainPath(char16_t* buffer) = 0;
 
   virtual std::uint32_t GetDetect() const = 0;
   virtual void SetDetect(std::uint32_t value) = 0;
@@ -83,6 +103,16 @@ class CClientInfo : public IClientInfo {
 
   bool ParseText(const char16_t* text) override;
   std::uint32_t WriteText(char16_t* buffer, std::uint32_t room) const override;
+
+  bool RegisterInstall(IUpdateInfo* manifest) override;
+  bool UnregisterInstall() override;
+  bool IsAutorunEnabled() override;
+  bool SetAutorun(bool on) override;
+  bool FetchUpdateInfo(IUpdateInfo* manifest) override;
+  bool HasUpdate() override;
+  bool RunUpdater() override;
+  bool RunMain() override;
+  bool GetMainPath(char16_t* buffer) override;
 
 #define MARROWBY_CLIENT_TEXT(Name, field)                                               \
   const char16_t* Get##Name() const override { return field.Get(); }                 \

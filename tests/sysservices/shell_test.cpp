@@ -15,6 +15,7 @@
 #include "sysservices/shell_notify.h"
 #include "sysservices/shell_places.h"
 #include "sysservices/special_folder.h"
+#include "tests/sysservices/lnkinfo.h"
 #include "tests/sysservices/test_support.h"
 
 namespace marrowby {
@@ -24,6 +25,9 @@ namespace fs = std::filesystem;
 using platform::ShellChangeEvent;
 using platform::Utf16ToUtf8;
 using platform::Utf8ToUtf16;
+using test::HaveLnkinfo;
+using test::LnkinfoField;
+using test::RunLnkinfo;
 using test::ScopedEnv;
 using test::ScratchDir;
 
@@ -46,26 +50,6 @@ std::vector<std::pair<std::int32_t, std::string>> Events() {
 
 void Touch(const std::string& path) { std::ofstream(path) << "x"; }
 
-// What lnkinfo prints for one field ("Local path", "Hot Key value", ...).
-std::string LnkinfoField(const std::string& output, const std::string& field) {
-  const auto at = output.find("\t" + field);
-  if (at == std::string::npos) return "<missing>";
-  const auto colon = output.find(": ", at);
-  const auto end = output.find('\n', colon);
-  return output.substr(colon + 2, end - colon - 2);
-}
-
-std::string RunLnkinfo(const std::string& file) {
-  std::string output;
-  FILE* pipe = popen(("lnkinfo '" + file + "' 2>&1").c_str(), "r");
-  if (pipe == nullptr) return output;
-  std::array<char, 4096> chunk;
-  while (std::size_t n = fread(chunk.data(), 1, chunk.size(), pipe)) output.append(chunk.data(), n);
-  pclose(pipe);
-  return output;
-}
-
-bool HaveLnkinfo() { return access("/usr/bin/lnkinfo", X_OK) == 0; }
 
 class ShellTest : public ::testing::Test {
  protected:

@@ -1,0 +1,214 @@
+// The client record acting on the machine: the update check, starting the
+// updater and the main program, and the installation's registry values,
+// uninstall entry, links and autostart entry.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <string>
+#include <string_view>
+
+#include "info/attribute_text.h"
+#include "info/client_info.h"
+#include "platform/base/unique_fd.h"
+#include "platform/base/utf.h"
+#include "sysservices/launch.h"
+#include "sysservices/module_path.h"
+#include "sysservices/product_registry.h"
+#include "sysservices/shell_places.h"
+
+namespace marrowby {
+namespace {
+
+using platform::Utf16ToUtf8;
+
+constexpr std::size_t kUrlBufferSize = 1024;
+constexpr char16_t kUninstallPrefix[] = u"卸载";
+constexpr char16_t kUpdaterCopySuffix[] = u"_update_.exe";
+
+// Copies parts into a zero-filled path buffer of kClientPathCapacity
+// characters; false (buffer left empty) when they do not fit.
+bool JoinPath(char16_t* out, std::initializer_list<std::u16string_view> parts) {
+  std::fill(out, out + kClientPathCapacity, u'\0');
+  std::size_t used = 0;
+  for (std::u16string_view part : parts) {
+    if (part.size() > std::size_t(kClientPathCapacity - 1) - used) {
+      out[0] = 0;
+      return false;
+    }
+    part.copy(out + used, part.size());
+    used += part.size();
+  }
+  return true;
+}
+
+bool Exists(const char16_t* path) { return access(Utf16ToUtf8(path).c_str(), F_OK) == 0; }
+
+// $TMPDIR when it names an absolute path, else /tmp.
+std::string TempFolder() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string folder = tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp";
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
+bool CopyContents(int from, int to) {
+  char piece[65536];
+  for (;;) {
+    const ssize_t got = read(from, piece, sizeof piece);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) return true;
+    for (ssize_t done = 0; done < got;) {
+      const ssize_t put = write(to, piece + done, std::size_t(got - done));
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) return false;
+      done += put;
+    }
+  }
+}
+
+// The updater's copy lives in a folder made for it alone (mode 0700), so
+// nobody else can place a file under the name we are about to run. The
+// copy is executable by us only. On failure nothing is left behind.
+bool CopyToPrivateFolder(const char16_t* source, std::u16string_view fileName,
+                         char16_t* outTarget) {
+  std::string folder = TempFolder() + "/marrowby-update-XXXXXX";
+  if (mkdtemp(folder.data()) == nullptr) return false;
+  const std::u16string folderWide = platform::Utf8ToUtf16(folder);
+  bool ok = JoinPath(outTarget, {folderWide, u"/", fileName});
+  const std::string target = Utf16ToUtf8(outTarget);
+  if (ok) {
+    platform::UniqueFd in(open(Utf16ToUtf8(source).c_str(), O_RDONLY | O_CLOEXEC));
+    platform::UniqueFd out(in.get() >= 0 ? open(target.c_str(),
+                                                O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0700)
+                                         : -1);
+    ok = in.get() >= 0 && out.get() >= 0 && CopyContents(in.get(), out.get()) && out.Close();
+    if (!ok) unlink(target.c_str());
+  }
+  if (!ok) rmdir(folder.c_str());
+  return ok;
+}
+
+bool IsSingleLevel(std::u16string_view name) {
+  return !name.empty() && name.find(u'/') == std::u16string_view::npos && name != u"." &&
+         name != u"..";
+}
+
+}  // namespace
+
+bool CClientInfo::GetMainPath(char16_t* buffer) {
+  if (buffer == nullptr) return false;
+  const auto& file = mainRelativePath.IsEmpty() ? mainFileName.Get() : mainRelativePath.Get();
+  return JoinPath(buffer, {installDirectory.Get(), file});
+}
+
+bool CClientInfo::FetchUpdateInfo(IUpdateInfo* manifest) {
+  if (manifest == nullptr) return false;
+  char16_t url[kUrlBufferSize];
+  // A config too long for the buffer counts as one that cannot be fetched:
+  // a cut URL is never requested.
+  if (AppendCacheBuster(config.Get(), url, kUrlBufferSize) && manifest->FetchManifest(url)) {
+    return true;
+  }
+  if (!HasStyle(kClientStyleTryConfig2)) return false;
+  return AppendCacheBuster(config2.Get(), url, kUrlBufferSize) && manifest->FetchManifest(url);
+}
+
+bool CClientInfo::HasUpdate() {
+  std::unique_ptr<CUpdateInfo> manifest(new (std::nothrow) CUpdateInfo);
+  if (!manifest || !FetchUpdateInfo(manifest.get())) return false;
+  const std::u16string_view fetched = manifest->GetMd5();
+  if (fetched.size() != 32) return false;
+  char16_t stored[34] = {};  // capacity 33, and one more so it always ends
+  if (!ReadProductValue(company.Get(), app.Get(), u"md5", stored, 33)) return true;
+  return std::u16string_view(stored).substr(0, 32) != fetched;
+}
+
+bool CClientInfo::RunUpdater() {
+  char16_t directory[kClientPathCapacity] = {};
+  char16_t source[kClientPathCapacity];
+  if (!GetModuleDirectory(directory, nullptr) ||
+      !JoinPath(source, {directory, updaterFileName.Get()}) || !Exists(source)) {
+    return false;
+  }
+  if (!IsSingleLevel(app.Get())) return false;  // the copy's name must stay one level
+  const std::u16string fileName = u"_" + std::u16string(app.Get()) + kUpdaterCopySuffix;
+  char16_t target[kClientPathCapacity];
+  if (!CopyToPrivateFolder(source, fileName, target)) return false;
+  return LaunchProgram(target, u"silent", true, nullptr);
+}
+
+bool CClientInfo::RunMain() {
+  char16_t path[kClientPathCapacity];
+  if (!GetMainPath(path) || !Exists(path)) return false;
+  return LaunchProgram(path, nullptr, true, nullptr);
+}
+
+bool CClientInfo::RegisterInstall(IUpdateInfo* manifest) {
+  if (manifest == nullptr) return false;
+  const char16_t* c = company.Get();
+  const char16_t* a = app.Get();
+  WriteProductValue(c, a, u"path", installDirectory.Get());
+  WriteProductValue(c, a, u"md5", manifest->GetMd5());
+  WriteProductValue(c, a, u"version", manifest->GetVersion());
+
+  const std::u16string icon = std::u16string(installDirectory.Get()) + mainFileName.Get();
+  const std::u16string uninstaller =
+      std::u16string(installDirectory.Get()) + uninstallerFileName.Get();
+  WriteUninstallValue(c, a, u"DisplayName", name.Get());
+  WriteUninstallValue(c, a, u"DisplayVersion", manifest->GetVersion());
+  WriteUninstallValue(c, a, u"Publisher", publisher.Get());
+  WriteUninstallValue(c, a, u"DisplayIcon", icon.c_str());
+  WriteUninstallValue(c, a, u"UninstallString", uninstaller.c_str());
+
+  // A main path that does not fit is neither recorded nor linked to: a cut
+  // path would name some other file.
+  char16_t mainPath[kClientPathCapacity];
+  const bool hasMain = GetMainPath(mainPath);
+  if (hasMain) {
+    WriteProductValue(c, a, u"main", mainPath);
+    CreateDesktopLink(mainPath, name.Get(), 0);
+    CreateStartMenuLink(mainPath, name.Get(), 0);
+    CreateQuickLaunchLink(mainPath, name.Get(), 0);
+  }
+  char16_t folder[kShellPathCapacity] = {};
+  if (CreateProgramsFolder(name.Get(), folder)) {
+    if (hasMain) CreateLinkInFolder(mainPath, folder, name.Get(), 0);
+    const std::u16string uninstallLink = kUninstallPrefix + std::u16string(name.Get());
+    CreateLinkInFolder(uninstaller.c_str(), folder, uninstallLink.c_str(), 0);
+  }
+  return true;
+}
+
+bool CClientInfo::UnregisterInstall() {
+  DeleteProductKey(company.Get(), app.Get());
+  DeleteUninstallKey(company.Get(), app.Get());
+  DeleteDesktopLink(name.Get());
+  DeleteStartMenuLink(name.Get());
+  DeleteQuickLaunchLink(name.Get());
+  DeleteProgramsFolder(name.Get());
+  SetAutorun(false);
+  return true;
+}
+
+bool CClientInfo::IsAutorunEnabled() {
+  char16_t value[kClientPathCapacity + 1] = {};
+  return ReadAutorunValue(name.Get(), value, kClientPathCapacity);
+}
+
+bool CClientInfo::SetAutorun(bool on) {
+  if (!on) return DeleteAutorunValue(name.Get());
+  char16_t mainPath[kClientPathCapacity + 1] = {};
+  if (!ReadProductValue(company.Get(), app.Get(), u"main", mainPath, kClientPathCapacity)) {
+    return false;
+  }
+  // The whole buffer: the path followed by NUL padding to 260 characters.
+  return WriteAutorunValue(name.Get(), mainPath, kClientPathCapacity);
+}
+
+}  // namespace marrowby
