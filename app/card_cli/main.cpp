@@ -16,6 +16,7 @@
 #include "app/card_pipeline.h"
 #include "app/card_request.h"
 #include "platform/base/utf.h"
+#include "process/process_objects.h"
 
 namespace {
 
@@ -50,6 +51,7 @@ bool WriteAllToStdout(const CardJpeg& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const ProcessObjects process;  // the framework's process-wide objects, for the whole run
   const std::string program = ProgramName(argc > 0 ? argv[0] : nullptr);
   std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
 
