@@ -132,6 +132,15 @@ bool DecodePng(const std::uint8_t* data, std::uint32_t size, std::uint8_t** pixe
   MemoryReader reader{size, kPngSignatureBytes, data};
   png_set_read_fn(structs.png, &reader, ReadFromMemory);
   png_set_sig_bytes(structs.png, kPngSignatureBytes);
+  // libpng would only warn about what it calls benign errors: a failed Adler-32
+  // check, image data left over when the rows are done (a lowered height, a
+  // trailing zlib bomb), a chunk longer than its limit, which it then allocates
+  // anyway (1 GiB from a 57-byte text chunk). Each means the stream is damaged.
+  png_set_benign_errors(structs.png, 0);
+  // Only the image header, data and transparency matter here. Every other chunk
+  // is stepped over unread, so its length costs nothing and a quirk in its
+  // contents (an odd colour profile, bad text) cannot refuse a good picture.
+  png_set_keep_unknown_chunks(structs.png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
 
   if (!RunGuarded(structs.png, structs.info, ReadHeader, nullptr)) {
     return false;

@@ -92,12 +92,12 @@ std::uint32_t Crc32(const std::uint8_t* data, std::size_t length) {
   return ~crc;
 }
 
-void PutChunk(Bytes& out, const char* type, const Bytes& body) {
-  PutBigEndian32(out, static_cast<std::uint32_t>(body.size()));
+void PutChunk(Bytes& out, const PngChunk& chunk) {
+  PutBigEndian32(out, chunk.declaredLength.value_or(static_cast<std::uint32_t>(chunk.body.size())));
   const std::size_t start = out.size();
-  out.insert(out.end(), type, type + 4);
-  out.insert(out.end(), body.begin(), body.end());
-  PutBigEndian32(out, Crc32(out.data() + start, out.size() - start));
+  out.insert(out.end(), chunk.type, chunk.type + 4);
+  out.insert(out.end(), chunk.body.begin(), chunk.body.end());
+  PutBigEndian32(out, Crc32(out.data() + start, out.size() - start) ^ (chunk.badCrc ? 1u : 0u));
 }
 
 }  // namespace
@@ -180,8 +180,8 @@ Bytes WritePng(const Rgba& picture, int colourType, int bitDepth, bool interlace
   return out;
 }
 
-Bytes WritePngChunks(std::uint32_t width, std::uint32_t height, int bitDepth, int colourType,
-                     const Bytes& idat) {
+Bytes WritePngWithChunks(std::uint32_t width, std::uint32_t height, int bitDepth,
+                         int colourType, const std::vector<PngChunk>& chunks) {
   Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   Bytes header;
   PutBigEndian32(header, width);
@@ -189,10 +189,17 @@ Bytes WritePngChunks(std::uint32_t width, std::uint32_t height, int bitDepth, in
   header.push_back(static_cast<std::uint8_t>(bitDepth));
   header.push_back(static_cast<std::uint8_t>(colourType));
   header.insert(header.end(), {0, 0, 0});
-  PutChunk(out, "IHDR", header);
-  PutChunk(out, "IDAT", idat);
-  PutChunk(out, "IEND", {});
+  PutChunk(out, {"IHDR", header});
+  for (const PngChunk& chunk : chunks) {
+    PutChunk(out, chunk);
+  }
   return out;
+}
+
+Bytes WritePngChunks(std::uint32_t width, std::uint32_t height, int bitDepth, int colourType,
+                     const Bytes& idat) {
+  return WritePngWithChunks(width, height, bitDepth, colourType,
+                            {{"IDAT", idat}, {"IEND", {}}});
 }
 
 Bytes ZlibStoredPrefix(const Bytes& raw) {
@@ -207,6 +214,19 @@ Bytes ZlibStoredPrefix(const Bytes& raw) {
     out.insert(out.end(), raw.begin() + at, raw.begin() + at + length);
     at += length;
   }
+  return out;
+}
+
+Bytes ZlibStored(const Bytes& raw) {
+  Bytes out = ZlibStoredPrefix(raw);
+  out.insert(out.end(), {0x01, 0x00, 0x00, 0xFF, 0xFF});  // an empty final stored block
+  std::uint32_t a = 1;
+  std::uint32_t b = 0;
+  for (const std::uint8_t byte : raw) {
+    a = (a + byte) % 65521;
+    b = (b + a) % 65521;
+  }
+  PutBigEndian32(out, (b << 16) | a);
   return out;
 }
 

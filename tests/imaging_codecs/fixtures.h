@@ -37,9 +37,24 @@ Bytes WritePng(const Rgba& picture, int colourType, int bitDepth = 8, bool inter
 Bytes WritePngChunks(std::uint32_t width, std::uint32_t height, int bitDepth, int colourType,
                      const Bytes& idat);
 
+struct PngChunk {
+  const char* type;
+  Bytes body;
+  std::optional<std::uint32_t> declaredLength = std::nullopt;  // when it lies about the body
+  bool badCrc = false;
+};
+
+// A signature, an IHDR with these values, then `chunks` as given (nothing added,
+// not even IEND).
+Bytes WritePngWithChunks(std::uint32_t width, std::uint32_t height, int bitDepth,
+                         int colourType, const std::vector<PngChunk>& chunks);
+
 // The start of a zlib stream holding `raw` in stored (uncompressed) blocks; the
 // stream is left open, as if the data went on.
 Bytes ZlibStoredPrefix(const Bytes& raw);
+
+// A whole zlib stream holding `raw` in stored blocks, ending with its Adler-32.
+Bytes ZlibStored(const Bytes& raw);
 
 // What a decoder should deliver for a straight RGBA picture: B, G, R, A with the
 // colour multiplied by alpha / 255, rounded down (or alpha taken as 255 when opaque).

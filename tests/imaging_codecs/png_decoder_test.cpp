@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "allocation_probe.h"
 #include "fixtures.h"
 
 namespace marrowby::test {
@@ -89,6 +90,92 @@ TEST(DecodePng, RefusesPicturesBeyondTheBlockLimit) {
     EXPECT_FALSE(decoded.ok);
     EXPECT_TRUE(decoded.outputsUntouched);
   }
+}
+
+// Raw RGBA rows (filter byte 0, then samples) of a picture whose bytes all differ.
+Bytes RawRgbaRows(int width, int height) {
+  Bytes raw;
+  for (int y = 0; y < height; ++y) {
+    raw.push_back(0);
+    for (int i = 0; i < width * 4; ++i) {
+      raw.push_back(static_cast<std::uint8_t>(y * 61 + i * 7 + 1));
+    }
+  }
+  return raw;
+}
+
+// libpng only warns about damage it finds once the last row is read (it calls
+// these benign): an Adler-32 that arrives after the rows, image data left over.
+TEST(DecodePng, DamageFoundAfterTheLastRowStillFails) {
+  const Bytes zlib = ZlibStored(RawRgbaRows(4, 4));
+  Bytes flipped = zlib;
+  flipped[10] ^= 0x10;  // a sample inside the stored block: only the Adler-32 shows it
+  const auto checksumApart = [](const Bytes& stream) {
+    return std::vector<PngChunk>{{"IDAT", Bytes(stream.begin(), stream.end() - 4)},
+                                 {"IDAT", Bytes(stream.end() - 4, stream.end())},
+                                 {"IEND", {}}};
+  };
+  struct Case {
+    const char* name;
+    Bytes stream;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"intact, Adler-32 in an IDAT of its own",
+       WritePngWithChunks(4, 4, 8, PNG_COLOR_TYPE_RGB_ALPHA, checksumApart(zlib)), true},
+      {"a sample flipped, Adler-32 in an IDAT of its own",
+       WritePngWithChunks(4, 4, 8, PNG_COLOR_TYPE_RGB_ALPHA, checksumApart(flipped)), false},
+      {"height lowered, CRC fixed", WritePngChunks(4, 3, 8, PNG_COLOR_TYPE_RGB_ALPHA, zlib),
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Decoded decoded = RunDecoder(DecodePng, c.stream);
+    EXPECT_EQ(decoded.ok, c.ok);
+    EXPECT_EQ(decoded.outputsUntouched, !c.ok);
+  }
+}
+
+// A chunk that claims about 1 GiB in a file of fifty bytes: refused without
+// asking for any of it.
+TEST(DecodePng, ChunksClaimingAGigabyteAreRefusedWithoutTheMemory) {
+  for (const char* type :
+       {"tEXt", "zTXt", "iTXt", "pCAL", "sCAL", "sPLT", "iCCP", "eXIf", "prVt"}) {
+    SCOPED_TRACE(type);
+    const Bytes stream = WritePngWithChunks(1, 1, 8, PNG_COLOR_TYPE_RGB_ALPHA,
+                                            {{type, {'k', 'e', 'y', 0, 'v'}, 0x3FFFFFF0u}});
+    AllocationProbe probe;
+    Decoded decoded = RunDecoder(DecodePng, stream);
+    EXPECT_FALSE(decoded.ok);
+    EXPECT_TRUE(decoded.outputsUntouched);
+    if (AllocationProbe::Available()) {
+      EXPECT_LT(probe.LargestRequest(), std::size_t{1} << 20);
+    }
+  }
+}
+
+// Chunks the decoder has no use for, even broken ones, never refuse a good picture.
+TEST(DecodePng, UnusedChunksNeverRefuseAGoodPicture) {
+  const Bytes idat = ZlibStored(RawRgbaRows(3, 2));
+  const Decoded plain = RunDecoder(DecodePng, WritePngChunks(3, 2, 8, PNG_COLOR_TYPE_RGB_ALPHA, idat));
+  ASSERT_TRUE(plain.ok);
+  const Bytes notDeflate = {'k', 'e', 'y', 0, 0, 0xAB, 0xCD, 0xEF};
+  const std::vector<PngChunk> chunks = {
+      {"gAMA", {0, 0, 0, 0}},           // gamma 0
+      {"sRGB", {0, 1}},                 // one byte too many
+      {"iCCP", notDeflate},             // a profile that does not inflate
+      {"tEXt", {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 'h', 'i'}},
+      {"zTXt", notDeflate},
+      {"pHYs", {1, 2, 3}, std::nullopt, true},  // short, bad CRC
+      {"prVt", Bytes(300, 7)},          // private, unknown
+      {"IDAT", idat},
+      {"tIME", {0xFF}},                 // after the image data, malformed
+      {"IEND", {}},
+  };
+  Decoded decoded =
+      RunDecoder(DecodePng, WritePngWithChunks(3, 2, 8, PNG_COLOR_TYPE_RGB_ALPHA, chunks));
+  ASSERT_TRUE(decoded.ok);
+  EXPECT_EQ(decoded.Pixels(), plain.Pixels());
 }
 
 TEST(DecodePng, RejectsPaletteAndGreyPictures) {

@@ -1,0 +1,25 @@
+#pragma once
+
+// Watches what the process asks of the C allocator, to show that a decoder
+// refuses a hostile file without first asking for the memory it claims.
+
+#include <cstddef>
+
+namespace marrowby::test {
+
+class AllocationProbe {
+ public:
+  // Starts watching; the largest request seen so far is forgotten.
+  AllocationProbe();
+  ~AllocationProbe();
+  AllocationProbe(const AllocationProbe&) = delete;
+  AllocationProbe& operator=(const AllocationProbe&) = delete;
+
+  // The largest single malloc, calloc or realloc request since construction.
+  std::size_t LargestRequest() const;
+
+  // False in sanitizer builds, whose own allocator must not be replaced.
+  static bool Available();
+};
+
+}  // namespace marrowby::test
