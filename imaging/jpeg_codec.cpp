@@ -28,6 +28,18 @@ constexpr std::uint64_t kMaxPixelBlockBytes = std::uint64_t{1} << 30;
 // make it take more than the pixel block itself.
 constexpr long kMaxLibraryMemoryBytes = 512L << 20;
 
+// Huffman coding spends at least 2 bits on every 8 x 8 block of every component
+// (the shortest DC code plus the shortest end-of-block code), so the bytes from the
+// first scan on can code at most 4 blocks each: 256 grey or about 170 colour (4:2:0)
+// pixels a byte. A header claiming more than that has no picture behind it, only a
+// bill for memory and time; refused. A real picture cut short keeps its claim
+// as long as a quarter of a byte per block remains.
+constexpr std::uint64_t kMaxBlocksPerScanByte = 4;
+
+// Each scan of a progressive stream passes over every block of the picture, so
+// empty scans cost time without any bytes to speak of. Encoders write about ten.
+constexpr int kMaxScans = 100;
+
 constexpr std::uint32_t kMinimumStreamBytes = 6;
 constexpr std::size_t kInitialBlockBytes = 4096;
 
@@ -89,13 +101,23 @@ void SkipInput(j_decompress_ptr cinfo, long count) {
   source->bytes_in_buffer -= skip;
 }
 
+// Called by the library as it takes in the stream, at least once a scan.
+void LimitScans(j_common_ptr cinfo) {
+  if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxScans) {
+    cinfo->err->msg_code = JERR_BAD_PROGRESSION;
+    cinfo->err->error_exit(cinfo);
+  }
+}
+
 struct Decompressor {
   jpeg_decompress_struct cinfo{};
   SilentErrorManager errors{};
   jpeg_source_mgr source{};
+  jpeg_progress_mgr progress{};
   Decompressor() {
     InstallSilentErrors(errors);
     cinfo.err = &errors.pub;
+    progress.progress_monitor = LimitScans;
   }
   Decompressor(const Decompressor&) = delete;
   Decompressor& operator=(const Decompressor&) = delete;
@@ -106,6 +128,7 @@ struct Decompressor {
 struct HeaderStep {
   jpeg_decompress_struct* cinfo;
   jpeg_source_mgr* source;
+  jpeg_progress_mgr* progress;
   const std::uint8_t* data;
   std::uint32_t size;
   bool headerOk;
@@ -124,7 +147,24 @@ void ReadHeader(void* context) {
   step->source->next_input_byte = step->data;
   step->source->bytes_in_buffer = step->size;
   cinfo->src = step->source;
+  cinfo->progress = step->progress;  // after create, which clears the object
   step->headerOk = jpeg_read_header(cinfo, TRUE) == JPEG_HEADER_OK;
+}
+
+// Whether the bytes left after the header could code the blocks the header claims.
+// The header reader stops at the first scan, so what is left starts there.
+bool ScanBytesCanCodePicture(const jpeg_decompress_struct& cinfo, const std::uint8_t* data,
+                             std::uint32_t size) {
+  const JOCTET* next = cinfo.src->next_input_byte;
+  // Past the end the source hands out its own end-of-image marker: nothing left.
+  const std::uint64_t scanBytes =
+      next >= data && next <= data + size ? cinfo.src->bytes_in_buffer : 0;
+  std::uint64_t blocks = 0;
+  for (int c = 0; c < cinfo.num_components; ++c) {
+    blocks += std::uint64_t{cinfo.comp_info[c].width_in_blocks} *
+              cinfo.comp_info[c].height_in_blocks;
+  }
+  return blocks <= scanBytes * kMaxBlocksPerScanByte;
 }
 
 void StartDecompress(void* context) {
@@ -255,8 +295,9 @@ bool DecodeJpegInto(const std::uint8_t* data, std::uint32_t size,
     return false;
   }
   Decompressor decoder;
-  HeaderStep header{&decoder.cinfo, &decoder.source, data, size, false};
-  if (!RunGuarded(&decoder.errors, ReadHeader, &header) || !header.headerOk) {
+  HeaderStep header{&decoder.cinfo, &decoder.source, &decoder.progress, data, size, false};
+  if (!RunGuarded(&decoder.errors, ReadHeader, &header) || !header.headerOk ||
+      !ScanBytesCanCodePicture(decoder.cinfo, data, size)) {
     return false;
   }
   // Only colour and greyscale streams; CMYK and YCCK come out with 4 components.

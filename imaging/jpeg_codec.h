@@ -9,8 +9,11 @@ namespace marrowby {
 // into a new block of 32-bit pixels: bytes B, G, R, 255, rows top-down, no
 // padding. The block comes from std::malloc; the caller releases it with std::free.
 // A stream cut short still gives a whole picture (the missing rows are filled by
-// the decoder). CMYK/YCCK streams, damaged headers and pictures whose block would
-// pass 1 GiB give false; on false nothing is stored and nothing stays allocated.
+// the decoder) as long as what is left could code one: a header claiming more
+// than 4 blocks of 8 x 8 per byte from its first scan on gives false, and so does
+// a stream of more than 100 scans. CMYK/YCCK streams, damaged headers and
+// pictures whose block would pass 1 GiB give false; on false nothing is stored and
+// nothing stays allocated.
 bool DecodeJpeg(const std::uint8_t* data, std::uint32_t size, std::uint8_t** pixels,
                 int* width, int* height, int* bitsPerPixel);
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "allocation_probe.h"
 #include "fixtures.h"
 
 namespace marrowby::test {
@@ -113,6 +114,98 @@ TEST(DecodeJpeg, RefusesProgressiveHeadersBeyondTheLibraryMemoryLimit) {
   Decoded decoded = RunDecoder(DecodeJpeg, stream);
   EXPECT_FALSE(decoded.ok);
   EXPECT_TRUE(decoded.outputsUntouched);
+}
+
+// The stream up to the end of its first scan header, then `scanBytes` of its scan.
+Bytes CutAfterScanHeader(const Bytes& stream, std::size_t scanBytes) {
+  const std::size_t sos = FindMarker(stream, kSos);
+  const std::size_t scan = sos + 2 + ((std::size_t(stream[sos + 2]) << 8) | stream[sos + 3]);
+  return Bytes(stream.begin(), stream.begin() + scan + scanBytes);
+}
+
+// The progressive stream with copies of its last scan header, holding no data,
+// put before its end marker until it has `scans` scans.
+Bytes WithEmptyScans(const Bytes& stream, int scans) {
+  std::size_t last = stream.size() - 2;
+  while (!(stream[last] == 0xFF && stream[last + 1] == kSos)) {
+    --last;
+  }
+  const std::size_t headerBytes = 2 + ((std::size_t(stream[last + 2]) << 8) | stream[last + 3]);
+  int have = 0;
+  for (std::size_t i = 0; i + 1 < stream.size(); ++i) {
+    have += stream[i] == 0xFF && stream[i + 1] == kSos;
+  }
+  Bytes out(stream.begin(), stream.end() - 2);
+  for (; have < scans; ++have) {
+    out.insert(out.end(), stream.begin() + last, stream.begin() + last + headerBytes);
+  }
+  out.insert(out.end(), {0xFF, 0xD9});
+  return out;
+}
+
+// A header claiming far more than its scan could code: refused before the
+// picture's memory is asked for (before, these cost 1 GiB and 587 MB).
+TEST(DecodeJpeg, HeadersBeyondWhatTheirBytesCodeAreRefusedWithoutTheMemory) {
+  const Bytes baseline = SmallJpeg();
+  Bytes progressive = WriteJpeg(MakeSmoothPicture(16, 16), {1, false, true, 90});
+  const std::size_t sof = FindMarker(progressive, kSof2);
+  ASSERT_NE(sof, std::string::npos);
+  progressive[sof + 5] = progressive[sof + 7] = 16000 >> 8;
+  progressive[sof + 6] = progressive[sof + 8] = 16000 & 0xFF;
+  struct Case {
+    const char* name;
+    Bytes stream;
+  };
+  const Case cases[] = {
+      {"16384 x 16384, no scan data", CutAfterScanHeader(WithFrameSize(baseline, 16384, 16384), 0)},
+      {"4096 x 35840, two bytes of scan", CutAfterScanHeader(WithFrameSize(baseline, 4096, 35840), 2)},
+      {"progressive 16000 x 16000, 1000 empty scans", WithEmptyScans(progressive, 1000)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AllocationProbe probe;
+    Decoded decoded = RunDecoder(DecodeJpeg, c.stream);
+    EXPECT_FALSE(decoded.ok);
+    EXPECT_TRUE(decoded.outputsUntouched);
+    if (AllocationProbe::Available()) {
+      EXPECT_LT(probe.LargestRequest(), std::size_t{1} << 20);
+    }
+  }
+}
+
+// The bound: 2 bits for each 8 x 8 block, the least a Huffman stream spends on
+// one. A 64 x 64 grey picture has 64 blocks, so its scan needs 16 bytes; with
+// fewer it never was a picture, with that many it is one cut short.
+TEST(DecodeJpeg, ScanBytesBoundTheDeclaredSize) {
+  const Bytes grey = WriteJpeg(MakeSmoothPicture(64, 64), {1, false, false, 90});
+  struct Case {
+    std::size_t scanBytes;
+    bool ok;
+  };
+  for (const Case& c : {Case{16, true}, Case{15, false}}) {
+    SCOPED_TRACE(c.scanBytes);
+    Decoded decoded = RunDecoder(DecodeJpeg, CutAfterScanHeader(grey, c.scanBytes));
+    EXPECT_EQ(decoded.ok, c.ok);
+    if (c.ok) {
+      EXPECT_EQ(decoded.width, 64);
+      EXPECT_EQ(decoded.height, 64);
+    }
+  }
+}
+
+// Each scan passes over every block whether it holds data or not, so a stream
+// of empty scans costs time without bytes: 100 scans are read, 101 refused.
+TEST(DecodeJpeg, ProgressiveStreamsStopAtTheScanLimit) {
+  const Bytes progressive = WriteJpeg(MakeSmoothPicture(64, 64), {1, false, true, 90});
+  struct Case {
+    int scans;
+    bool ok;
+  };
+  for (const Case& c : {Case{100, true}, Case{101, false}}) {
+    SCOPED_TRACE(c.scans);
+    Decoded decoded = RunDecoder(DecodeJpeg, WithEmptyScans(progressive, c.scans));
+    EXPECT_EQ(decoded.ok, c.ok);
+  }
 }
 
 // The decoder writes B, G, R, A rows directly; they must hold the same bytes as
