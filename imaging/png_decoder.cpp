@@ -18,6 +18,11 @@ namespace {
 // A picture whose block would pass this is refused before anything is allocated.
 constexpr std::uint64_t kMaxPixelBlockBytes = std::uint64_t{1} << 30;
 
+// Deflate codes at most 258 bytes in 2 bits, so no stream can hold more than
+// 1032 bytes of image data per byte of file. A header claiming more is refused
+// before its block is asked for.
+constexpr std::uint64_t kMaxDeflateRatio = 1032;
+
 constexpr int kPngSignatureBytes = 8;
 
 struct MemoryReader {
@@ -154,6 +159,12 @@ bool DecodePng(const std::uint8_t* data, std::uint32_t size, std::uint8_t** pixe
   // 64-bit arithmetic: each side may be up to 2^31 - 1, so a 32-bit product wraps.
   const std::uint64_t blockBytes = std::uint64_t{pictureWidth} * pictureHeight * 4;
   if (blockBytes == 0 || blockBytes > kMaxPixelBlockBytes) {
+    return false;
+  }
+  const std::uint64_t sampleBytes = std::uint64_t{pictureWidth} * pictureHeight *
+                                    png_get_channels(structs.png, structs.info) *
+                                    (png_get_bit_depth(structs.png, structs.info) / 8);
+  if (sampleBytes > std::uint64_t{size} * kMaxDeflateRatio) {
     return false;
   }
 

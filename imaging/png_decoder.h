@@ -8,8 +8,10 @@ namespace marrowby {
 // or not) into a new block of 32-bit pixels: bytes B, G, R, A, rows top-down, no
 // padding, colour premultiplied by alpha. The block comes from std::malloc and the
 // caller releases it with std::free. Palette and greyscale pictures, damaged
-// streams and pictures whose block would pass 1 GiB give false; on
-// false nothing is stored and nothing stays allocated.
+// streams (including damage libpng would only warn about), pictures whose block
+// would pass 1 GiB and headers claiming more image data than the stream's bytes
+// could hold give false; on false nothing is stored and nothing stays allocated.
+// Chunks other than IHDR, PLTE, tRNS, IDAT and IEND are skipped unread.
 bool DecodePng(const std::uint8_t* data, std::uint32_t size, std::uint8_t** pixels,
                int* width, int* height, int* bitsPerPixel);
 

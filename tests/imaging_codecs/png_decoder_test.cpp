@@ -178,6 +178,22 @@ TEST(DecodePng, UnusedChunksNeverRefuseAGoodPicture) {
   EXPECT_EQ(decoded.Pixels(), plain.Pixels());
 }
 
+// Deflate holds at most 1032 bytes per byte, so a 4096 x 4096 RGBA header
+// (64 MiB of samples) needs at least 65 KB of file: with less it is refused
+// before its block is asked for.
+TEST(DecodePng, HeadersBeyondWhatTheFileCanHoldAreRefusedWithoutTheMemory) {
+  const Bytes firstRow(1 + 4096 * 4, 0);
+  const Bytes stream = WritePngChunks(4096, 4096, 8, PNG_COLOR_TYPE_RGB_ALPHA,
+                                      ZlibStoredPrefix(firstRow));
+  AllocationProbe probe;
+  Decoded decoded = RunDecoder(DecodePng, stream);
+  EXPECT_FALSE(decoded.ok);
+  EXPECT_TRUE(decoded.outputsUntouched);
+  if (AllocationProbe::Available()) {
+    EXPECT_LT(probe.LargestRequest(), std::size_t{1} << 20);
+  }
+}
+
 TEST(DecodePng, RejectsPaletteAndGreyPictures) {
   const Rgba picture = MakePattern(5, 4);
   struct Case {
