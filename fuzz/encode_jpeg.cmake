@@ -1,0 +1,1 @@
+marrowby_add_fuzzer(encode_jpeg LIBS marrowby_imaging)
