@@ -312,10 +312,12 @@ std::vector<Hostile> MakeFiles() {
   files.push_back({"png/bad_adler", marrowby::DecodePng, PngBadAdler(), {}});
   files.push_back({"png/lowered_height", marrowby::DecodePng, PngLoweredHeight(), {}});
   files.push_back({"png/trailing_zlib_bomb", marrowby::DecodePng, PngTrailingZlibBomb(), {}});
-  files.push_back({"png/header_16384_beyond_data", marrowby::DecodePng, PngHeaderBeyondData(), {}});
+  files.push_back({"png/header_16384_beyond_data", marrowby::DecodePng,
+                   PngHeaderBeyondData(), {}});
   files.push_back({"png/largest_genuine_4000", marrowby::DecodePng, PngLargestGenuine(), {}});
 
-  files.push_back({"jpeg/header_only_16384", marrowby::DecodeJpeg, JpegShortScan(16384, 16384, 0), {}});
+  files.push_back({"jpeg/header_only_16384", marrowby::DecodeJpeg,
+                   JpegShortScan(16384, 16384, 0), {}});
   files.push_back({"jpeg/two_byte_scan_4096x35840", marrowby::DecodeJpeg,
                    JpegShortScan(4096, 35840, 2), {}});
   files.push_back({"jpeg/scan_bomb_16000_1000_scans", marrowby::DecodeJpeg,

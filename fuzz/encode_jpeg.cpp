@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int kLargestSide = 65500;       // the largest JPEG allows
+constexpr int kLargestSide = 65500;           // the largest JPEG allows
 constexpr std::size_t kMostPixels = 1 << 16;  // keeps each run short
 
 struct Reader {

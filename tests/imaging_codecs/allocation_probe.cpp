@@ -1,5 +1,7 @@
 #include "allocation_probe.h"
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -73,5 +75,15 @@ AllocationProbe::~AllocationProbe() { watching = false; }
 std::size_t AllocationProbe::LargestRequest() const { return largest; }
 
 bool AllocationProbe::Available() { return MARROWBY_PROBE_ALLOCATOR != 0; }
+
+void ExpectRefusedWithoutTheMemory(DecodeFunction decode, const Bytes& stream) {
+  AllocationProbe probe;
+  Decoded decoded = RunDecoder(decode, stream);
+  EXPECT_FALSE(decoded.ok);
+  EXPECT_TRUE(decoded.outputsUntouched);
+  if (AllocationProbe::Available()) {
+    EXPECT_LT(probe.LargestRequest(), std::size_t{1} << 20);
+  }
+}
 
 }  // namespace marrowby::test

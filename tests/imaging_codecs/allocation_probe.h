@@ -5,6 +5,8 @@
 
 #include <cstddef>
 
+#include "fixtures.h"
+
 namespace marrowby::test {
 
 class AllocationProbe {
@@ -21,5 +23,9 @@ class AllocationProbe {
   // False in sanitizer builds, whose own allocator must not be replaced.
   static bool Available();
 };
+
+// Expects `decode` to refuse `stream`, leaving its outputs alone, without a
+// single request of 1 MiB or more (where the probe is available).
+void ExpectRefusedWithoutTheMemory(DecodeFunction decode, const Bytes& stream);
 
 }  // namespace marrowby::test

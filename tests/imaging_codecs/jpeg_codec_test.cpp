@@ -157,19 +157,15 @@ TEST(DecodeJpeg, HeadersBeyondWhatTheirBytesCodeAreRefusedWithoutTheMemory) {
     Bytes stream;
   };
   const Case cases[] = {
-      {"16384 x 16384, no scan data", CutAfterScanHeader(WithFrameSize(baseline, 16384, 16384), 0)},
-      {"4096 x 35840, two bytes of scan", CutAfterScanHeader(WithFrameSize(baseline, 4096, 35840), 2)},
+      {"16384 x 16384, no scan data",
+       CutAfterScanHeader(WithFrameSize(baseline, 16384, 16384), 0)},
+      {"4096 x 35840, two bytes of scan",
+       CutAfterScanHeader(WithFrameSize(baseline, 4096, 35840), 2)},
       {"progressive 16000 x 16000, 1000 empty scans", WithEmptyScans(progressive, 1000)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    AllocationProbe probe;
-    Decoded decoded = RunDecoder(DecodeJpeg, c.stream);
-    EXPECT_FALSE(decoded.ok);
-    EXPECT_TRUE(decoded.outputsUntouched);
-    if (AllocationProbe::Available()) {
-      EXPECT_LT(probe.LargestRequest(), std::size_t{1} << 20);
-    }
+    ExpectRefusedWithoutTheMemory(DecodeJpeg, c.stream);
   }
 }
 

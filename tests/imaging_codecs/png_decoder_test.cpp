@@ -144,32 +144,27 @@ TEST(DecodePng, ChunksClaimingAGigabyteAreRefusedWithoutTheMemory) {
     SCOPED_TRACE(type);
     const Bytes stream = WritePngWithChunks(1, 1, 8, PNG_COLOR_TYPE_RGB_ALPHA,
                                             {{type, {'k', 'e', 'y', 0, 'v'}, 0x3FFFFFF0u}});
-    AllocationProbe probe;
-    Decoded decoded = RunDecoder(DecodePng, stream);
-    EXPECT_FALSE(decoded.ok);
-    EXPECT_TRUE(decoded.outputsUntouched);
-    if (AllocationProbe::Available()) {
-      EXPECT_LT(probe.LargestRequest(), std::size_t{1} << 20);
-    }
+    ExpectRefusedWithoutTheMemory(DecodePng, stream);
   }
 }
 
 // Chunks the decoder has no use for, even broken ones, never refuse a good picture.
 TEST(DecodePng, UnusedChunksNeverRefuseAGoodPicture) {
   const Bytes idat = ZlibStored(RawRgbaRows(3, 2));
-  const Decoded plain = RunDecoder(DecodePng, WritePngChunks(3, 2, 8, PNG_COLOR_TYPE_RGB_ALPHA, idat));
+  const Decoded plain =
+      RunDecoder(DecodePng, WritePngChunks(3, 2, 8, PNG_COLOR_TYPE_RGB_ALPHA, idat));
   ASSERT_TRUE(plain.ok);
   const Bytes notDeflate = {'k', 'e', 'y', 0, 0, 0xAB, 0xCD, 0xEF};
   const std::vector<PngChunk> chunks = {
-      {"gAMA", {0, 0, 0, 0}},           // gamma 0
-      {"sRGB", {0, 1}},                 // one byte too many
-      {"iCCP", notDeflate},             // a profile that does not inflate
+      {"gAMA", {0, 0, 0, 0}},  // gamma 0
+      {"sRGB", {0, 1}},        // one byte too many
+      {"iCCP", notDeflate},    // a profile that does not inflate
       {"tEXt", {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 'h', 'i'}},
       {"zTXt", notDeflate},
       {"pHYs", {1, 2, 3}, std::nullopt, true},  // short, bad CRC
-      {"prVt", Bytes(300, 7)},          // private, unknown
+      {"prVt", Bytes(300, 7)},                  // private, unknown
       {"IDAT", idat},
-      {"tIME", {0xFF}},                 // after the image data, malformed
+      {"tIME", {0xFF}},  // after the image data, malformed
       {"IEND", {}},
   };
   Decoded decoded =
@@ -185,13 +180,7 @@ TEST(DecodePng, HeadersBeyondWhatTheFileCanHoldAreRefusedWithoutTheMemory) {
   const Bytes firstRow(1 + 4096 * 4, 0);
   const Bytes stream = WritePngChunks(4096, 4096, 8, PNG_COLOR_TYPE_RGB_ALPHA,
                                       ZlibStoredPrefix(firstRow));
-  AllocationProbe probe;
-  Decoded decoded = RunDecoder(DecodePng, stream);
-  EXPECT_FALSE(decoded.ok);
-  EXPECT_TRUE(decoded.outputsUntouched);
-  if (AllocationProbe::Available()) {
-    EXPECT_LT(probe.LargestRequest(), std::size_t{1} << 20);
-  }
+  ExpectRefusedWithoutTheMemory(DecodePng, stream);
 }
 
 TEST(DecodePng, RejectsPaletteAndGreyPictures) {
