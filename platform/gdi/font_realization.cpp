@@ -86,6 +86,11 @@ std::shared_ptr<RealizedFont> RealizedFont::Create(std::shared_ptr<const FaceSou
 
   if (FT_Set_Pixel_Sizes(font->face_.get(), FT_UInt(ppem), FT_UInt(ppem)) != 0) return nullptr;
 
+  if (FT_Load_Glyph(font->face_.get(), 0, FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) == 0 &&
+      font->face_->glyph->format == FT_GLYPH_FORMAT_OUTLINE &&
+      font->face_->glyph->outline.n_contours == 0)
+    font->drawnBox_ = true;
+
   // The shaper works in font units; pixels follow from our own rounding.
   font->blob_ = OpenBlob(*source, source->bytes());
   if (!font->blob_) return nullptr;
@@ -106,6 +111,7 @@ std::uint32_t RealizedFont::GlyphFor(char32_t character) const {
 }
 
 int RealizedFont::Advance(std::uint32_t glyph) const {
+  if (glyph == 0 && drawnBox_) return BoxAdvance();
   const std::int64_t units = hb_font_get_glyph_h_advance(shaper_, glyph);
   const std::int64_t upem = source_->unitsPerEm;
   const std::int64_t ppem = metrics_.ppem;
@@ -124,7 +130,30 @@ int RealizedFont::UnitsToPixelsY(int units) const {
   return int(RoundDivSigned(std::int64_t(units) * metrics_.ppem, source_->unitsPerEm));
 }
 
+// The box is 0.6 em wide with 0.1 em of side bearing on each side and
+// stands 0.7 em above the baseline; its outline is ppem / 16 thick.
+int RealizedFont::BoxAdvance() const {
+  return std::max(3, UnitsToPixelsX(source_->unitsPerEm * 3 / 5)) + (emboldened_ ? 1 : 0);
+}
+
+GlyphBitmap RealizedFont::RenderBox() const {
+  GlyphBitmap out;
+  const int bearing = std::max(1, UnitsToPixelsX(source_->unitsPerEm / 10));
+  out.left = bearing;
+  out.width = std::max(1, BoxAdvance() - 2 * bearing);
+  out.height = std::max(2, UnitsToPixelsY(source_->unitsPerEm * 7 / 10));
+  out.top = out.height;
+  const int stroke = std::max(1, (metrics_.ppem + 8) / 16);
+  out.coverage.assign(std::size_t(out.width) * std::size_t(out.height), 0);
+  for (int y = 0; y < out.height; ++y)
+    for (int x = 0; x < out.width; ++x)
+      if (x < stroke || y < stroke || x >= out.width - stroke || y >= out.height - stroke)
+        out.coverage[std::size_t(y) * std::size_t(out.width) + std::size_t(x)] = 255;
+  return out;
+}
+
 GlyphBitmap RealizedFont::Render(std::uint32_t glyph) const {
+  if (glyph == 0 && drawnBox_) return RenderBox();
   GlyphBitmap out;
   FT_Face face = face_.get();
   if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_NORMAL) != 0 ||

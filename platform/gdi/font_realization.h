@@ -13,6 +13,10 @@
 // design advances rounded to whole pixels. Positions are always whole
 // pixels, so a glyph renders the same wherever it stands.
 //
+// A character no face has is drawn as the face's missing glyph (glyph 0).
+// Where that glyph is empty, as in faces that leave .notdef blank, a hollow
+// box of our own takes its place, so no character vanishes without a trace.
+//
 // A face flagged bold is drawn as it is whatever the weight asked; only a
 // weight above 550 on a face not flagged bold is emboldened (by ppem / 24
 // px, each advance one pixel more).
@@ -67,7 +71,7 @@ class RealizedFont {
   const FaceSource& source() const { return *source_; }
   hb_font_t* shaper() const { return shaper_; }
 
-  // 0 when the face has no glyph for the character.
+  // 0 (the missing glyph) when the face has no glyph for the character.
   std::uint32_t GlyphFor(char32_t character) const;
   // The glyph's advance in whole pixels.
   int Advance(std::uint32_t glyph) const;
@@ -84,6 +88,8 @@ class RealizedFont {
  private:
   RealizedFont() = default;
   GlyphBitmap Render(std::uint32_t glyph) const;
+  GlyphBitmap RenderBox() const;
+  int BoxAdvance() const;
 
   std::shared_ptr<const FaceSource> source_;  // owns the bytes the faces read
   FontRequest request_;
@@ -94,6 +100,7 @@ class RealizedFont {
   std::int64_t stretchNum_ = 1;  // x stretch as a fraction
   std::int64_t stretchDen_ = 1;
   bool emboldened_ = false;
+  bool drawnBox_ = false;  // the face's missing glyph is empty: draw a box of ours
   bool slanted_ = false;
   GlyphCache glyphs_;
   GlyphBitmap uncached_;

@@ -2,6 +2,7 @@
 
 #include <hb.h>
 
+#include <iterator>
 #include <memory>
 
 namespace marrowby::platform::gdi {
@@ -62,11 +63,37 @@ std::vector<Run> SplitByFont(RealizedFont& base, std::u16string_view text) {
   return runs;
 }
 
-// GDI lays Latin text out glyph by glyph: kerning yes, ligatures no.
-constexpr hb_feature_t kFeatures[] = {
+// GDI places the glyphs of simple scripts one after the other by their
+// whole-pixel advances: no pair kerning, no ligatures, no contextual forms.
+// Complex scripts keep the shaper's defaults; marks are positioned either way
+// ('mark' and 'mkmk' are not among the features turned off).
+constexpr hb_feature_t kGlyphByGlyph[] = {
+    {HB_TAG('k', 'e', 'r', 'n'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END},
     {HB_TAG('l', 'i', 'g', 'a'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END},
     {HB_TAG('c', 'l', 'i', 'g'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END},
+    {HB_TAG('c', 'a', 'l', 't'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END},
 };
+
+bool IsSimpleScript(hb_script_t script) {
+  switch (script) {
+    case HB_SCRIPT_COMMON:
+    case HB_SCRIPT_INHERITED:
+    case HB_SCRIPT_UNKNOWN:
+    case HB_SCRIPT_LATIN:
+    case HB_SCRIPT_GREEK:
+    case HB_SCRIPT_CYRILLIC:
+    case HB_SCRIPT_ARMENIAN:
+    case HB_SCRIPT_GEORGIAN:
+    case HB_SCRIPT_HAN:
+    case HB_SCRIPT_HIRAGANA:
+    case HB_SCRIPT_KATAKANA:
+    case HB_SCRIPT_BOPOMOFO:
+    case HB_SCRIPT_HANGUL:
+      return true;
+    default:
+      return false;
+  }
+}
 
 }  // namespace
 
@@ -84,7 +111,9 @@ ShapedLine ShapeLine(RealizedFont& font, std::u16string_view text) {
     hb_buffer_add_utf16(buffer.get(), reinterpret_cast<const uint16_t*>(text.data()),
                         int(text.size()), unsigned(run.begin), int(run.end - run.begin));
     hb_buffer_guess_segment_properties(buffer.get());
-    hb_shape(run.font->shaper(), buffer.get(), kFeatures, 2);
+    const bool simple = IsSimpleScript(hb_buffer_get_script(buffer.get()));
+    hb_shape(run.font->shaper(), buffer.get(), simple ? kGlyphByGlyph : nullptr,
+             simple ? unsigned(std::size(kGlyphByGlyph)) : 0);
     unsigned count = 0;
     const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer.get(), &count);
     const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer.get(), nullptr);

@@ -3,8 +3,9 @@
 // realised font if it has a glyph for it, otherwise to a fallback face with
 // the same request (a Chinese name in a Latin face); marks and joiners stay
 // with the character before them. Runs of one font are shaped together by
-// HarfBuzz; pen positions are whole pixels (the font's advances plus the
-// shaper's kerning, rounded), as GDI's are.
+// HarfBuzz; pen positions are whole pixels, as GDI's are: simple scripts
+// advance by each glyph's rounded advance alone (no kerning), complex
+// scripts add the shaper's adjustments, rounded.
 #include <cstdint>
 #include <string_view>
 #include <vector>
