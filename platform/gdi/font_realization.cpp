@@ -194,6 +194,11 @@ const GlyphBitmap* RealizedFont::Glyph(std::uint32_t glyph) {
   return &uncached_;
 }
 
+InkBox RealizedFont::Ink(std::uint32_t glyph) {
+  const GlyphBitmap* bitmap = Glyph(glyph);
+  return {bitmap->left, bitmap->top, bitmap->width, bitmap->height};
+}
+
 namespace {
 
 // Realisations shared between font objects: the card makes a new font for

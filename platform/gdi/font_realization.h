@@ -58,6 +58,15 @@ struct FontMetrics {
 // hostile size cannot ask for gigabytes of glyph bitmap.
 inline constexpr int kMaxFontHeight = 2048;
 
+// Where a glyph's ink lies, in pixels from its origin on the baseline (top
+// is the distance above the baseline).
+struct InkBox {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+};
+
 class RealizedFont {
  public:
   // Null when the face cannot be opened.
@@ -81,6 +90,7 @@ class RealizedFont {
   // Rendered coverage; valid until the next call for a glyph too large to
   // keep. Never null (an empty bitmap when the glyph cannot be rendered).
   const GlyphBitmap* Glyph(std::uint32_t glyph);
+  InkBox Ink(std::uint32_t glyph);
   // The same request realised in a face that has the character; null when
   // none has it.
   RealizedFont* FallbackFor(char32_t character);

@@ -2,6 +2,7 @@
 
 #include <hb.h>
 
+#include <algorithm>
 #include <iterator>
 #include <memory>
 
@@ -13,16 +14,10 @@ struct BufferDeleter {
 };
 using Buffer = std::unique_ptr<hb_buffer_t, BufferDeleter>;
 
-struct Run {
-  RealizedFont* font;
-  std::size_t begin;  // UTF-16 units
-  std::size_t end;
-};
+constexpr char32_t kZwnj = 0x200C;
+constexpr char32_t kZwj = 0x200D;
 
-// Characters that belong to the glyph before them, whatever face has them.
-bool Attaches(char32_t c) {
-  if (c == 0x200C || c == 0x200D || (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF))
-    return true;
+bool IsMark(char32_t c) {
   switch (hb_unicode_general_category(hb_unicode_funcs_get_default(), c)) {
     case HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK:
     case HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK:
@@ -31,6 +26,18 @@ bool Attaches(char32_t c) {
     default:
       return false;
   }
+}
+bool IsVariationSelector(char32_t c) {
+  return (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF);
+}
+bool IsEmojiModifier(char32_t c) { return c >= 0x1F3FB && c <= 0x1F3FF; }
+bool IsTag(char32_t c) { return c >= 0xE0020 && c <= 0xE007F; }
+bool IsRegionalIndicator(char32_t c) { return c >= 0x1F1E6 && c <= 0x1F1FF; }
+
+// Characters the shaper hides when a face has no glyph for them.
+bool IsIgnorable(char32_t c) {
+  return c == kZwj || c == kZwnj || c == 0x034F || (c >= 0x2060 && c <= 0x2064) ||
+         IsVariationSelector(c) || (c >= 0xE0000 && c <= 0xE0FFF);
 }
 
 // Next code point at i (a lone surrogate stands for itself, to show a box).
@@ -42,23 +49,97 @@ char32_t Next(std::u16string_view text, std::size_t& i) {
   return unit;
 }
 
-std::vector<Run> SplitByFont(RealizedFont& base, std::u16string_view text) {
-  std::vector<Run> runs;
+struct CodePoint {
+  char32_t value;
+  std::size_t begin;  // UTF-16 units
+  std::size_t end;
+};
+
+// A base and what belongs to it, in text order.
+struct Cluster {
+  std::vector<CodePoint> points;
+  std::size_t begin() const { return points.front().begin; }
+};
+
+std::vector<Cluster> SplitClusters(std::u16string_view text) {
+  std::vector<Cluster> clusters;
   for (std::size_t i = 0; i < text.size();) {
-    const std::size_t begin = i;
-    const char32_t c = Next(text, i);
-    RealizedFont* font = &base;
-    if (base.GlyphFor(c) == 0) {
-      if (!runs.empty() && Attaches(c)) {
-        font = runs.back().font;
-      } else if (RealizedFont* fallback = base.FallbackFor(c)) {
-        font = fallback;
-      }
+    Cluster cluster;
+    const std::size_t start = i;
+    const char32_t base = Next(text, i);
+    cluster.points.push_back({base, start, i});
+    int indicators = IsRegionalIndicator(base) ? 1 : 0;
+    bool joined = false;
+    while (i < text.size()) {
+      std::size_t after = i;
+      const char32_t c = Next(text, after);
+      const bool attaches = joined || IsMark(c) || c == kZwj || c == kZwnj ||
+                            IsVariationSelector(c) || IsEmojiModifier(c) || IsTag(c) ||
+                            (IsRegionalIndicator(c) && indicators == 1);
+      if (!attaches) break;
+      joined = c == kZwj;
+      if (IsRegionalIndicator(c)) ++indicators;
+      cluster.points.push_back({c, i, after});
+      i = after;
     }
-    if (!runs.empty() && runs.back().font == font)
-      runs.back().end = i;
-    else
-      runs.push_back({font, begin, i});
+    clusters.push_back(std::move(cluster));
+  }
+  return clusters;
+}
+
+bool Covers(const RealizedFont& font, const Cluster& cluster) {
+  for (const CodePoint& p : cluster.points)
+    if (!IsIgnorable(p.value) && font.GlyphFor(p.value) == 0) return false;
+  return true;
+}
+
+// The face for each code point of the cluster: one face for all whenever
+// some face has them all.
+void ChooseFaces(RealizedFont& base, const Cluster& cluster, std::vector<RealizedFont*>& out) {
+  const auto all = [&](RealizedFont* font) { out.assign(cluster.points.size(), font); };
+  if (Covers(base, cluster)) return all(&base);
+  for (const CodePoint& p : cluster.points) {
+    if (IsIgnorable(p.value) || base.GlyphFor(p.value) != 0) continue;
+    if (RealizedFont* fallback = base.FallbackFor(p.value); fallback && Covers(*fallback, cluster))
+      return all(fallback);
+  }
+  // No face has all of it: the base character's face keeps what it has,
+  // the rest goes where each character can be found.
+  const char32_t first = cluster.points.front().value;
+  RealizedFont* head = &base;
+  if (base.GlyphFor(first) == 0)
+    if (RealizedFont* fallback = base.FallbackFor(first)) head = fallback;
+  out.clear();
+  for (const CodePoint& p : cluster.points) {
+    RealizedFont* font = head;
+    if (!IsIgnorable(p.value) && head->GlyphFor(p.value) == 0) {
+      if (base.GlyphFor(p.value) != 0)
+        font = &base;
+      else if (RealizedFont* fallback = base.FallbackFor(p.value))
+        font = fallback;
+    }
+    out.push_back(font);
+  }
+}
+
+struct Run {
+  RealizedFont* font;
+  std::size_t begin;  // UTF-16 units
+  std::size_t end;
+};
+
+std::vector<Run> SplitRuns(RealizedFont& base, const std::vector<Cluster>& clusters) {
+  std::vector<Run> runs;
+  std::vector<RealizedFont*> faces;
+  for (const Cluster& cluster : clusters) {
+    ChooseFaces(base, cluster, faces);
+    for (std::size_t k = 0; k < cluster.points.size(); ++k) {
+      const CodePoint& p = cluster.points[k];
+      if (!runs.empty() && runs.back().font == faces[k] && runs.back().end == p.begin)
+        runs.back().end = p.end;
+      else
+        runs.push_back({faces[k], p.begin, p.end});
+    }
   }
   return runs;
 }
@@ -95,6 +176,85 @@ bool IsSimpleScript(hb_script_t script) {
   }
 }
 
+// Marks below their base by their combining class; the others go above.
+bool GoesBelow(char32_t mark) {
+  switch (hb_unicode_combining_class(hb_unicode_funcs_get_default(), mark)) {
+    case HB_UNICODE_COMBINING_CLASS_ATTACHED_BELOW:
+    case HB_UNICODE_COMBINING_CLASS_BELOW_LEFT:
+    case HB_UNICODE_COMBINING_CLASS_BELOW:
+    case HB_UNICODE_COMBINING_CLASS_BELOW_RIGHT:
+    case HB_UNICODE_COMBINING_CLASS_DOUBLE_BELOW:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsOverlay(char32_t mark) {
+  return hb_unicode_combining_class(hb_unicode_funcs_get_default(), mark) ==
+         HB_UNICODE_COMBINING_CLASS_OVERLAY;
+}
+
+struct Placed {
+  PlacedGlyph glyph;
+  std::size_t cluster;  // index into the clusters
+  bool mark;            // no advance, after its cluster's first glyph
+  bool anchored;        // the face moved it (a mark feature applied)
+};
+
+// Faces position the marks they have anchors for; a mark the face left
+// where it stands (no anchor, or from another face) that misses its base or
+// runs into the ink already there is moved the way HarfBuzz's own fallback
+// does it: centred over the base's ink, just clear of the ink above (or
+// below) it. The ink boxes are the rendered
+// bitmaps, so hinting and emboldening are accounted for.
+void PlaceStrandedMarks(std::vector<Placed>& glyphs, const std::vector<Cluster>& clusters) {
+  for (std::size_t first = 0; first < glyphs.size();) {
+    std::size_t end = first + 1;
+    while (end < glyphs.size() && glyphs[end].cluster == glyphs[first].cluster) ++end;
+    const std::vector<CodePoint>& points = clusters[glyphs[first].cluster].points;
+    std::vector<char32_t> marks;
+    for (const CodePoint& p : points)
+      if (IsMark(p.value)) marks.push_back(p.value);
+    std::size_t markCount = 0;
+    for (std::size_t g = first + 1; g < end; ++g) markCount += glyphs[g].mark;
+
+    const PlacedGlyph& base = glyphs[first].glyph;
+    const InkBox baseInk = base.font->Ink(base.glyph);
+    const int left = base.x + baseInk.left;
+    const int right = left + baseInk.width;
+    int top = baseInk.top - base.y;  // above the baseline, growing up
+    int bottom = top - baseInk.height;
+    std::size_t k = 0;
+    for (std::size_t g = first + 1; g < end; ++g) {
+      if (!glyphs[g].mark) continue;
+      const char32_t mark = marks.size() + k >= markCount ? marks[marks.size() + k - markCount] : 0x0301;
+      ++k;
+      PlacedGlyph& placed = glyphs[g].glyph;
+      const InkBox ink = placed.font->Ink(placed.glyph);
+      if (ink.width == 0 || baseInk.width == 0) continue;
+      const int markLeft = placed.x + ink.left;
+      const bool onBase = markLeft < right && markLeft + ink.width > left;
+      const bool below = GoesBelow(mark);
+      const int markTop = ink.top - placed.y;
+      const bool collides = below ? markTop > bottom : markTop - ink.height < top;
+      if (!glyphs[g].anchored && (!onBase || collides)) {
+        const int gap = std::max(1, (placed.font->metrics().ppem + 10) / 20);
+        placed.x = left + (baseInk.width - ink.width) / 2 - ink.left;
+        if (IsOverlay(mark))
+          ;  // struck through the base where the face drew it
+        else if (below)
+          placed.y = ink.top - (bottom - gap);
+        else
+          placed.y = ink.top - ink.height - (top + gap);
+      }
+      top = std::max(top, ink.top - placed.y);
+      bottom = std::min(bottom, ink.top - placed.y - ink.height);
+    }
+    first = end;
+  }
+}
+
 }  // namespace
 
 ShapedLine ShapeLine(RealizedFont& font, std::u16string_view text) {
@@ -102,10 +262,19 @@ ShapedLine ShapeLine(RealizedFont& font, std::u16string_view text) {
   if (text.empty()) return line;
   Buffer buffer(hb_buffer_create());
   if (!hb_buffer_allocation_successful(buffer.get())) return line;
+  const std::vector<Cluster> clusters = SplitClusters(text);
+  std::vector<std::size_t> starts;
+  for (const Cluster& cluster : clusters) starts.push_back(cluster.begin());
+  const auto clusterAt = [&](std::size_t offset) {
+    return std::size_t(std::upper_bound(starts.begin(), starts.end(), offset) - starts.begin() - 1);
+  };
+
   // Beyond 2^28 pixels nothing can be seen; stopping keeps the sums in range.
   constexpr int kLongest = 1 << 28;
   int pen = 0;
-  for (const Run& run : SplitByFont(font, text)) {
+  std::vector<Placed> placed;
+  bool anyMark = false;
+  for (const Run& run : SplitRuns(font, clusters)) {
     if (pen >= kLongest) break;
     hb_buffer_clear_contents(buffer.get());
     hb_buffer_add_utf16(buffer.get(), reinterpret_cast<const uint16_t*>(text.data()),
@@ -120,18 +289,25 @@ ShapedLine ShapeLine(RealizedFont& font, std::u16string_view text) {
     for (unsigned g = 0; g < count && pen < kLongest; ++g) {
       const std::uint32_t glyph = infos[g].codepoint;
       const hb_glyph_position_t& pos = positions[g];
-      PlacedGlyph placed;
-      placed.font = run.font;
-      placed.glyph = glyph;
-      placed.x = pen + run.font->UnitsToPixelsX(pos.x_offset);
-      placed.y = -run.font->UnitsToPixelsY(pos.y_offset);
-      line.glyphs.push_back(placed);
+      Placed p;
+      p.glyph.font = run.font;
+      p.glyph.glyph = glyph;
+      p.glyph.x = pen + run.font->UnitsToPixelsX(pos.x_offset);
+      p.glyph.y = -run.font->UnitsToPixelsY(pos.y_offset);
+      p.cluster = clusterAt(infos[g].cluster);
+      p.anchored = pos.x_offset != 0 || pos.y_offset != 0;
+      p.mark = pos.x_advance == 0 && !placed.empty() && placed.back().cluster == p.cluster;
+      anyMark = anyMark || p.mark;
+      placed.push_back(p);
       if (pos.x_advance != 0) {
         const int nominal = hb_font_get_glyph_h_advance(run.font->shaper(), glyph);
         pen += run.font->Advance(glyph) + run.font->UnitsToPixelsX(pos.x_advance - nominal);
       }
     }
   }
+  if (anyMark) PlaceStrandedMarks(placed, clusters);
+  line.glyphs.reserve(placed.size());
+  for (const Placed& p : placed) line.glyphs.push_back(p.glyph);
   line.width = pen;
   return line;
 }

@@ -1,11 +1,21 @@
 #pragma once
-// One line of text turned into positioned glyphs. Each character goes to the
-// realised font if it has a glyph for it, otherwise to a fallback face with
-// the same request (a Chinese name in a Latin face); marks and joiners stay
-// with the character before them. Runs of one font are shaped together by
-// HarfBuzz; pen positions are whole pixels, as GDI's are: simple scripts
-// advance by each glyph's rounded advance alone (no kerning), complex
-// scripts add the shaper's adjustments, rounded.
+// One line of text turned into positioned glyphs.
+//
+// The line is cut into clusters first: a base character with the marks,
+// joiners, variation selectors, emoji modifiers and tags that follow it, a
+// pair of regional indicators (a flag), characters joined by ZWJ. A cluster
+// goes to one face as a whole: the realised font when it has every
+// character, else a fallback face that has them all (an emoji sequence
+// prefers the colour emoji face). Only when no face has the whole cluster do
+// its characters go to different faces; a character no face has shows the
+// base face's missing glyph. Runs of one face are shaped together by
+// HarfBuzz.
+//
+// Pen positions are whole pixels, as GDI's are: simple scripts advance by
+// each glyph's rounded advance alone (no kerning), complex scripts add the
+// shaper's adjustments, rounded. A mark the face leaves where it stands (no
+// anchor for it, or it came from another face) is centred over its base and
+// stacked above (or below) the marks already there.
 #include <cstdint>
 #include <string_view>
 #include <vector>

@@ -6,7 +6,10 @@
 #include FT_FREETYPE_H
 #include FT_ADVANCES_H
 
+#include <algorithm>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/gdi/font.h"
 #include "platform/gdi/text.h"
@@ -120,6 +123,75 @@ TEST_F(GlyphPlacement, ACharacterNoFaceHasIsDrawnAsABox) {
     EXPECT_NEAR(ink.bottom - ink.top, (7 * c.ppem + 5) / 10, 1);
     // Hollow: the middle of the box keeps the background.
     EXPECT_EQ(canvas.At((ink.left + ink.right) / 2, (ink.top + ink.bottom) / 2), kBackground);
+  }
+}
+
+// The box of pixels that differ from `before` between columns x0 and x1.
+RECT ChangedBoxIn(const test::Canvas& canvas, const std::vector<std::uint8_t>& before, int x0,
+                  int x1) {
+  RECT box{x1, canvas.height(), x0, 0};
+  for (int y = 0; y < canvas.height(); ++y)
+    for (int x = std::max(0, x0); x < std::min(canvas.width(), x1); ++x) {
+      const std::size_t i = (std::size_t(y) * canvas.width() + x) * 4;
+      if (std::memcmp(canvas.bits() + i, before.data() + i, 4) == 0) continue;
+      box = RECT{std::min<LONG>(box.left, x), std::min<LONG>(box.top, y),
+                 std::max<LONG>(box.right, x + 1), std::max<LONG>(box.bottom, y + 1)};
+    }
+  return box.right == x0 ? RECT{} : box;
+}
+
+// One more mark on a base: drawn with and without it, the pixels that change
+// must lie over the base (not on a neighbour) and clear of the ink already
+// there, above it or below it by the mark's kind; the line keeps its width.
+// Ruda has U+0301 to U+0303 but no mark anchors for them; Noto Sans CJK has
+// U+0301 and not U+0302 or U+0303, so 张 with those marks takes them from two faces.
+TEST_F(GlyphPlacement, StackedMarksSitOnTheirBase) {
+  struct Case {
+    const char* what;
+    std::u16string before;
+    std::u16string base;  // with the marks it already carries
+    std::u16string mark;
+    std::u16string after;
+    bool below;
+  };
+  const Case cases[] = {
+      {"circumflex over a precomposed a-acute", u"Z", u"a\u0301", u"\u0302", u"lgo", false},
+      {"tilde as a third mark", u"Z", u"a\u0301\u0302", u"\u0303", u"lgo", false},
+      {"a first mark", u"", u"q", u"\u0302", u"x", false},
+      {"a mark below", u"", u"b", u"\u0323", u"lo", true},
+      {"mark on a fallback base", u"Xu", u"\u5F20", u"\u0301", u"wei", false},
+      {"second mark from another face", u"Xu", u"\u5F20\u0301", u"\u0302", u"wei", false},
+      {"third mark from another face", u"Xu", u"\u5F20\u0301\u0302", u"\u0303", u"wei", false},
+  };
+  for (const int cell : {80, 15}) {
+    test::CardFont font(u"Ruda", cell);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + " at cell " + std::to_string(cell));
+      const std::u16string without = c.before + c.base + c.after;
+      const std::u16string with = c.before + c.base + c.mark + c.after;
+      test::Canvas canvas(700, 3 * cell, kBackground);
+      const RECT rect{10, cell, 690, 3 * cell};
+      const int x0 = 10 + MeasuredWidth(canvas, font.get(), c.before.c_str());
+      const int x1 = 10 + MeasuredWidth(canvas, font.get(), (c.before + c.base).c_str());
+      EXPECT_EQ(MeasuredWidth(canvas, font.get(), with.c_str()),
+                MeasuredWidth(canvas, font.get(), without.c_str()));
+
+      const auto blank = canvas.Snapshot();
+      canvas.Draw(font.get(), kWhite, without.c_str(), rect, DT_NOCLIP);
+      const RECT baseInk = ChangedBoxIn(canvas, blank, x0, x1);
+      const auto drawn = canvas.Snapshot();
+      std::memcpy(canvas.bits(), blank.data(), blank.size());
+      canvas.Draw(font.get(), kWhite, with.c_str(), rect, DT_NOCLIP);
+      const RECT added = test::ChangedBox(canvas, drawn);
+      ASSERT_NE(added.right, 0) << "the mark changed nothing";
+      const int slack = cell / 15 + 1;
+      EXPECT_GE(added.left, x0 - slack);
+      EXPECT_LE(added.right, x1 + slack);
+      if (c.below)
+        EXPECT_GE(added.top, baseInk.bottom - 1);
+      else
+        EXPECT_LE(added.bottom, baseInk.top + 1);
+    }
   }
 }
 
