@@ -252,7 +252,11 @@ std::shared_ptr<RealizedFont> RealizeIn(std::shared_ptr<const FaceSource> source
 RealizedFont* RealizedFont::FallbackFor(char32_t character) {
   if (auto it = fallbacks_.find(character); it != fallbacks_.end()) return it->second.get();
   std::shared_ptr<RealizedFont> fallback;
-  auto source = FindFallbackFace(character, StyleOf(request_));
+  // The fallback matches the face as drawn, not the request: the card asks
+  // 400 of Ruda, which is bold by itself.
+  const FallbackStyle style{emboldened_ ? std::max(700, source_->weightClass) : source_->weightClass,
+                            slanted_ || source_->italic};
+  auto source = FindFallbackFace(character, style);
   if (source && source != source_) fallback = RealizeIn(std::move(source), request_);
   return fallbacks_.emplace(character, std::move(fallback)).first->second.get();
 }

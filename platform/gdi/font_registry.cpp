@@ -2,6 +2,7 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -51,8 +52,8 @@ struct Registry {
   // Installed faces by folded name: [0] by family name, [1] by full name.
   std::map<std::u16string, std::vector<Source>> byName[2];
   std::map<std::pair<bool, bool>, Source> defaults;
-  std::map<std::pair<bool, bool>, FontSet> fallbackOrder;
-  std::map<std::tuple<char32_t, bool, bool>, Source> fallbacks;
+  std::map<std::pair<int, bool>, FontSet> fallbackOrder;
+  std::map<std::tuple<char32_t, int, bool>, Source> fallbacks;
 };
 
 Registry& TheRegistry() {
@@ -152,15 +153,18 @@ Source DefaultFace(Registry& registry, FaceStyle style) {
 
 // Installed faces in fontconfig's order of preference for "sans-serif" in
 // simplified Chinese, the locale the system runs in.
-const FcFontSet* FallbackOrder(Registry& registry, FaceStyle style) {
-  const auto key = std::make_pair(style.bold, style.italic);
+const FcFontSet* FallbackOrder(Registry& registry, FallbackStyle style) {
+  const auto key = std::make_pair(style.weight, style.italic);
   if (auto it = registry.fallbackOrder.find(key); it != registry.fallbackOrder.end())
     return it->second.get();
   FontSet sorted;
   if (FontconfigReady()) {
     Pattern pattern(FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif:lang=zh-cn")));
     if (pattern) {
-      AddStyle(pattern.get(), style);
+      // fontconfig sorts by family and language before weight, so the
+      // nearest weight of the preferred family comes first.
+      FcPatternAddDouble(pattern.get(), FC_WEIGHT, FcWeightFromOpenTypeDouble(style.weight));
+      FcPatternAddInteger(pattern.get(), FC_SLANT, style.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
       FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
       FcDefaultSubstitute(pattern.get());
       FcResult result = FcResultNoMatch;
@@ -183,9 +187,10 @@ std::shared_ptr<const FaceSource> FindFace(std::u16string_view name, FaceStyle s
   return DefaultFace(registry, style);
 }
 
-std::shared_ptr<const FaceSource> FindFallbackFace(char32_t character, FaceStyle style) {
+std::shared_ptr<const FaceSource> FindFallbackFace(char32_t character, FallbackStyle style) {
   Registry& registry = TheRegistry();
-  const auto key = std::make_tuple(character, style.bold, style.italic);
+  style.weight = std::clamp(style.weight, 1, 1000);
+  const auto key = std::make_tuple(character, style.weight, style.italic);
   if (auto it = registry.fallbacks.find(key); it != registry.fallbacks.end()) return it->second;
   Source found;
   if (const FcFontSet* order = FallbackOrder(registry, style)) {

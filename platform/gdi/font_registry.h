@@ -21,9 +21,19 @@ struct FaceStyle {
 // Never null while any font is usable on the system.
 std::shared_ptr<const FaceSource> FindFace(std::u16string_view name, FaceStyle style);
 
+// What a fallback face should look like: the weight (OpenType scale, 100 to
+// 900) and slant of the face it stands in for, as drawn.
+struct FallbackStyle {
+  int weight = 400;
+  bool italic = false;
+  bool operator==(const FallbackStyle&) const = default;
+};
+
 // A face that has the character, for one the realised face lacks; null when
-// no installed face has it.
-std::shared_ptr<const FaceSource> FindFallbackFace(char32_t character, FaceStyle style);
+// no installed face has it. Among the faces of fontconfig's choice the one
+// nearest the weight wins (a bold Latin name gets a bold CJK fallback); any
+// weight will do when no face has the character in the one asked.
+std::shared_ptr<const FaceSource> FindFallbackFace(char32_t character, FallbackStyle style);
 
 // Changes whenever a private registration comes or goes, so realised fonts
 // know to match their name again.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fontconfig/fontconfig.h>
+
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -152,13 +154,63 @@ TEST(FaceMatching, FontMadeBeforeRegistrationFindsTheFaceAfterwards) {
   EXPECT_FALSE(object->Realize()->source().IsPrivate());
 }
 
+bool Installed(const char* pattern) {
+  FcPattern* wanted = FcNameParse(reinterpret_cast<const FcChar8*>(pattern));
+  FcObjectSet* objects = FcObjectSetBuild(FC_FILE, nullptr);
+  FcFontSet* found = FcFontList(nullptr, wanted, objects);
+  const bool any = found && found->nfont > 0;
+  if (found) FcFontSetDestroy(found);
+  FcObjectSetDestroy(objects);
+  FcPatternDestroy(wanted);
+  return any;
+}
+
+// A Chinese name in Ruda Bold falls back to a bold CJK face: the weight is
+// the face's as drawn (700), not the request's 400. Noto Sans CJK comes in
+// Regular and Bold; a weight between or beyond takes the nearest.
+TEST(FallbackFaces, CarryTheWeightOfTheFaceTheyStandIn) {
+  if (!Installed("Noto Sans CJK SC:weight=bold") || !Installed("Noto Sans CJK SC:weight=regular"))
+    GTEST_SKIP() << "needs Noto Sans CJK SC Regular and Bold (fonts-noto-cjk)";
+  test::CardFonts fonts;
+  struct Case {
+    const char16_t* face;
+    int weight;  // asked of CreateFontW
+    int fallbackWeight;
+  };
+  const Case cases[] = {
+      {u"Ruda", FW_NORMAL, 700},                // Bold face, weight class 700
+      {u"Overpass ExtraBold", FW_NORMAL, 700},  // 800: Bold is the nearest
+      {u"DejaVu Sans", FW_NORMAL, 400},
+      {u"DejaVu Sans", FW_BOLD, 700},
+  };
+  for (const Case& c : cases) {
+    test::CardFont font(c.face, 40, 0, c.weight);
+    auto* object = gdi::Lookup<gdi::FontObject>(font.get());
+    ASSERT_NE(object, nullptr);
+    gdi::RealizedFont* fallback = object->Realize()->FallbackFor(U'\u5C0F');
+    ASSERT_NE(fallback, nullptr);
+    EXPECT_EQ(fallback->source().weightClass, c.fallbackWeight)
+        << std::string(c.face, c.face + std::char_traits<char16_t>::length(c.face)) << " "
+        << c.weight << ": " << fallback->source().path();
+    EXPECT_EQ(fallback->metrics().weight, c.fallbackWeight) << "not emboldened again";
+  }
+  // Weights no CJK face has.
+  for (const auto& [asked, got] : {std::pair{100, 400}, std::pair{900, 700}}) {
+    const auto face = gdi::FindFallbackFace(U'\u5C0F', {asked, false});
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->weightClass, got) << asked;
+  }
+}
+
 TEST(CreateFontW, FaceNameLongerThanLogfontHoldsIsCut) {
   test::CardFonts fonts;
   // 31 characters survive, as in LOGFONT's 32-unit field.
   test::CardFont font(u"Overpass ExtraBoldXXXXXXXXXXXXXXXXXXXXXXXX", 20);
-  auto* object = gdi::Lookup<gdi::FontObject>(font.get());
-  ASSERT_NE(object, nullptr);
-  EXPECT_EQ(object->request.faceName.size(), 31u);
+  LOGFONTW logfont;
+  EXPECT_EQ(GetObjectW(font.get(), 0, nullptr), int(sizeof logfont));
+  EXPECT_EQ(GetObjectW(font.get(), sizeof logfont - 1, &logfont), 0);
+  ASSERT_EQ(GetObjectW(font.get(), sizeof logfont, &logfont), int(sizeof logfont));
+  EXPECT_EQ(std::u16string(logfont.lfFaceName), u"Overpass ExtraBoldXXXXXXXXXXXXX");
 }
 
 }  // namespace
