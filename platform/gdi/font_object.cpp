@@ -16,6 +16,25 @@ std::shared_ptr<RealizedFont> FontObject::Realize() {
   return realized_;
 }
 
+LOGFONTW FontObject::Describe() const {
+  LOGFONTW out;
+  out.lfHeight = request.height;
+  out.lfWidth = request.width;
+  out.lfEscapement = escapement;
+  out.lfOrientation = orientation;
+  out.lfWeight = request.weight;
+  out.lfItalic = request.italic ? 1 : 0;
+  out.lfUnderline = underline ? 1 : 0;
+  out.lfStrikeOut = strikeOut ? 1 : 0;
+  out.lfCharSet = BYTE(charSet);
+  out.lfOutPrecision = BYTE(outPrecision);
+  out.lfClipPrecision = BYTE(clipPrecision);
+  out.lfQuality = BYTE(quality);
+  out.lfPitchAndFamily = BYTE(pitchAndFamily);
+  std::copy(request.faceName.begin(), request.faceName.end(), out.lfFaceName);
+  return out;
+}
+
 std::shared_ptr<RealizedFont> RealizeSelectedFont(HFONT font) {
   if (auto* object = Lookup<FontObject>(font)) return object->Realize();
   return RealizeFont(FontRequest{});
@@ -27,10 +46,10 @@ namespace marrowby::platform {
 
 HFONT CreateFontW(int height, int width, int escapement, int orientation, int weight,
                   DWORD italic, DWORD underline, DWORD strikeOut, DWORD charSet,
-                  DWORD /*outPrecision*/, DWORD /*clipPrecision*/, DWORD /*quality*/,
+                  DWORD outPrecision, DWORD clipPrecision, DWORD quality,
                   DWORD pitchAndFamily, LPCWSTR faceName) {
   // LOGFONT's face name holds 31 characters and a terminator.
-  constexpr std::size_t kFaceNameMax = 31;
+  constexpr std::size_t kFaceNameMax = LF_FACESIZE - 1;
   auto font = std::make_unique<gdi::FontObject>();
   font->request.height = height;
   font->request.width = width;
@@ -43,6 +62,9 @@ HFONT CreateFontW(int height, int width, int escapement, int orientation, int we
   font->underline = underline != 0;
   font->strikeOut = strikeOut != 0;
   font->charSet = charSet;
+  font->outPrecision = outPrecision;
+  font->clipPrecision = clipPrecision;
+  font->quality = quality;
   font->pitchAndFamily = pitchAndFamily;
   return static_cast<HFONT>(gdi::RegisterObject(std::move(font)));
 }

@@ -21,7 +21,12 @@ struct FontObject final : GdiObject {
   bool underline = false;
   bool strikeOut = false;
   DWORD charSet = 0;
+  DWORD outPrecision = 0;
+  DWORD clipPrecision = 0;
+  DWORD quality = 0;
   DWORD pitchAndFamily = 0;
+
+  LOGFONTW Describe() const;
 
   // Null only when no face at all can be opened.
   std::shared_ptr<RealizedFont> Realize();

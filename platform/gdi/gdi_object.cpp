@@ -7,6 +7,7 @@
 
 #include "platform/gdi/bitmap_object.h"
 #include "platform/gdi/device_context_object.h"
+#include "platform/gdi/font_object.h"
 
 namespace marrowby::platform::gdi {
 namespace {
@@ -106,6 +107,14 @@ BOOL DeleteObject(HGDIOBJ object) {
 }
 
 int GetObjectW(HGDIOBJ object, int size, void* out) {
+  if (const auto* font = gdi::Lookup<gdi::FontObject>(object)) {
+    constexpr int kFontSize = int(sizeof(LOGFONTW));
+    if (!out) return kFontSize;
+    if (size < kFontSize) return 0;
+    const LOGFONTW record = font->Describe();
+    std::memcpy(out, &record, sizeof record);
+    return kFontSize;
+  }
   const auto* bitmap = gdi::Lookup<gdi::BitmapObject>(object);
   if (!bitmap) return 0;
   constexpr int kSize = int(sizeof(BITMAP));

@@ -140,6 +140,26 @@ inline constexpr DWORD DEFAULT_QUALITY = 0;
 inline constexpr DWORD DEFAULT_PITCH = 0;
 inline constexpr DWORD FF_SWISS = 0x20;
 
+inline constexpr int LF_FACESIZE = 32;
+
+// What GetObjectW reports for a font: the request as it was made.
+struct LOGFONTW {
+  LONG lfHeight = 0;
+  LONG lfWidth = 0;
+  LONG lfEscapement = 0;
+  LONG lfOrientation = 0;
+  LONG lfWeight = 0;
+  BYTE lfItalic = 0;
+  BYTE lfUnderline = 0;
+  BYTE lfStrikeOut = 0;
+  BYTE lfCharSet = 0;
+  BYTE lfOutPrecision = 0;
+  BYTE lfClipPrecision = 0;
+  BYTE lfQuality = 0;
+  BYTE lfPitchAndFamily = 0;
+  WCHAR lfFaceName[LF_FACESIZE] = {};
+};
+
 struct TEXTMETRICW {
   LONG tmHeight = 0;
   LONG tmAscent = 0;

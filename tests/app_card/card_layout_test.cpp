@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
+
+#include "app/card_fonts.h"
+#include "platform/gdi/font.h"
+#include "platform/gdi/gdi_object.h"
 
 namespace marrowby {
 namespace {
@@ -18,6 +23,91 @@ TEST(CardLayout, RowsPerModeInDrawingOrder) {
   EXPECT_EQ(RowNumbers(CardMode::Duo), (std::vector<int>{1, 7, 8, 9, 10, 11, 12, 13, 14}));
   EXPECT_EQ(RowNumbers(CardMode::Squad),
             (std::vector<int>{1, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}));
+}
+
+// The card's layout written out once more, by hand from the card's
+// description, so that a changed value in the code's table fails here.
+struct ExpectedRow {
+  int row;
+  CardText text;
+  platform::RECT rect;
+  const char16_t* face;
+  int height;
+  int width;
+  std::uint32_t colour;
+  unsigned format;
+};
+
+constexpr const char16_t* kRudaFace = u"Ruda";
+constexpr const char16_t* kOverpassFace = u"Overpass ExtraBold";
+
+const ExpectedRow kExpected[] = {
+    {1, CardText::Name1, {86, 60, 615, 133}, kRudaFace, 80, 0, 0xFFFFFFFF, 0},
+    {2, CardText::KillText, {367, 300, 411, 348}, kOverpassFace, 58, 22, 0xFFFFFFFF, 1},
+    {3, CardText::RewardTotal, {674, 300, 792, 348}, kOverpassFace, 58, 26, 0xFFFFFFFF, 0},
+    {4, CardText::RankScore, {718, 390, 758, 415}, kOverpassFace, 30, 9, 0x00BCB8AD, 2},
+    {5, CardText::KillScore, {718, 417, 758, 442}, kOverpassFace, 30, 9, 0x00BCB8AD, 2},
+    {6, CardText::HealthScore, {718, 445, 758, 470}, kOverpassFace, 30, 9, 0x00BCB8AD, 2},
+    {7, CardText::Name1, {832, 1057, 941, 1069}, kRudaFace, 15, 0, 0x004C4A49, 2},
+    {8, CardText::Name1, {26, 23, 155, 35}, kRudaFace, 15, 0, 0x002B380C, 0},
+    {9, CardText::Name2, {26, 60, 155, 72}, kRudaFace, 15, 0, 0x002B380C, 0},
+    {10, CardText::KillText, {460, 300, 505, 346}, kOverpassFace, 58, 22, 0xFFFFFFFF, 1},
+    {11, CardText::RewardTotal, {770, 300, 878, 348}, kOverpassFace, 58, 26, 0xFFFFFFFF, 0},
+    {12, CardText::RankScore, {814, 390, 853, 415}, kOverpassFace, 30, 9, 0x00BCB8AD, 2},
+    {13, CardText::KillScore, {814, 417, 853, 442}, kOverpassFace, 30, 9, 0x00BCB8AD, 2},
+    {14, CardText::HealthScore, {814, 445, 853, 470}, kOverpassFace, 30, 9, 0x00BCB8AD, 2},
+    {15, CardText::Name3, {26, 97, 155, 109}, kRudaFace, 15, 0, 0x002B380C, 0},
+    {16, CardText::Name4, {26, 134, 155, 146}, kRudaFace, 15, 0, 0x002B380C, 0},
+};
+
+std::string Narrow(std::u16string_view text) { return std::string(text.begin(), text.end()); }
+
+TEST(CardLayout, TheTableHoldsEachRowOfTheCard) {
+  const auto& table = CardLayoutTable();
+  ASSERT_EQ(table.size(), std::size(kExpected));
+  for (const ExpectedRow& want : kExpected) {
+    const CardTextItem& got = table[std::size_t(want.row - 1)];
+    SCOPED_TRACE("row " + std::to_string(want.row));
+    EXPECT_EQ(got.row, want.row);
+    EXPECT_EQ(got.text, want.text);
+    EXPECT_EQ(got.rect.left, want.rect.left);
+    EXPECT_EQ(got.rect.top, want.rect.top);
+    EXPECT_EQ(got.rect.right, want.rect.right);
+    EXPECT_EQ(got.rect.bottom, want.rect.bottom);
+    EXPECT_EQ(Narrow(CardFaceName(got.face)), Narrow(want.face));
+    EXPECT_EQ(got.height, want.height);
+    EXPECT_EQ(got.width, want.width);
+    EXPECT_EQ(got.colour, want.colour);
+    EXPECT_EQ(got.format, want.format);
+  }
+}
+
+// What CreateFontW was asked, read back as GDI reports it.
+TEST(CardLayout, EachRowsFontIsTheCardsFixedRequest) {
+  const auto& table = CardLayoutTable();
+  for (const ExpectedRow& want : kExpected) {
+    SCOPED_TRACE("row " + std::to_string(want.row));
+    const CardTextItem& item = table[std::size_t(want.row - 1)];
+    const platform::HFONT font = MakeCardFont(item.face, item.height, item.width);
+    ASSERT_NE(font, nullptr);
+    platform::LOGFONTW logfont;
+    ASSERT_EQ(platform::GetObjectW(font, sizeof logfont, &logfont), int(sizeof logfont));
+    EXPECT_TRUE(platform::DeleteObject(font));
+    EXPECT_EQ(logfont.lfHeight, want.height);
+    EXPECT_EQ(logfont.lfWidth, want.width);
+    EXPECT_EQ(logfont.lfEscapement, 0);
+    EXPECT_EQ(logfont.lfOrientation, 0);
+    EXPECT_EQ(logfont.lfWeight, 400);
+    EXPECT_EQ(logfont.lfItalic, 0);
+    EXPECT_EQ(logfont.lfUnderline, 0);
+    EXPECT_EQ(logfont.lfStrikeOut, 0);
+    EXPECT_EQ(logfont.lfCharSet, 0);  // ANSI
+    EXPECT_EQ(logfont.lfOutPrecision, 0);
+    EXPECT_EQ(logfont.lfClipPrecision, 0);
+    EXPECT_EQ(logfont.lfQuality, 0);
+    EXPECT_EQ(logfont.lfPitchAndFamily, 0x20);  // Swiss, default pitch
+    EXPECT_EQ(Narrow(logfont.lfFaceName), Narrow(want.face));
+  }
 }
 
 TEST(CardLayout, TableRowsAreNumberedInOrderAndInsideTheCanvas) {
