@@ -45,10 +45,13 @@ bool WriteCardFile(const IImage& canvas, const std::string& utf8Path, int qualit
 
 bool WriteCardFile(const CardJpeg& jpeg, const std::string& utf8Path,
                    std::string* why) {
-  errno = 0;
-  if (jpeg.empty() || !WriteFileAtomically(utf8Path.c_str(), jpeg.data(), jpeg.size())) {
-    const int error = errno;
-    Explain(why, error != 0 ? std::strerror(error) : "the path is not a regular file");
+  if (jpeg.empty()) {
+    Explain(why, "the picture could not be encoded as JPEG");
+    return false;
+  }
+  std::string reason;
+  if (!WriteFileAtomically(utf8Path.c_str(), jpeg.data(), jpeg.size(), &reason)) {
+    Explain(why, reason.c_str());
     return false;
   }
   return true;

@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "imaging/atomic_file.h"
 #include "platform/base/utf.h"
 
 namespace marrowby {
@@ -157,8 +158,9 @@ bool XData::ReadFileW(const char16_t* path, std::uint32_t max) {
 
 bool XData::WriteFileW(const char16_t* path, std::uint32_t max) {
   if (data == nullptr || path == nullptr) return false;
-  std::FILE* stream = OpenUtf16(path, "wb");
-  return stream != nullptr && WriteStream(stream, max);
+  // Replaced whole through the one file writer, never truncated first.
+  const std::uint32_t count = max != 0 ? std::min(max, size) : size;
+  return WriteFileAtomically(platform::Utf16ToUtf8(path).c_str(), data, count);
 }
 
 }  // namespace marrowby

@@ -39,7 +39,8 @@ class XData {
   // Clear, then read the file ("rb"). The narrow path is UTF-8.
   bool ReadFileA(const char* path, std::uint32_t max);
   bool ReadFileW(const char16_t* path, std::uint32_t max);
-  // False without a block or a path; creates or truncates the file ("wb").
+  // False without a block or a path; the file is replaced whole
+  // (imaging/atomic_file.h), never truncated first.
   bool WriteFileW(const char16_t* path, std::uint32_t max);
 
   std::uint32_t capacity = 0;

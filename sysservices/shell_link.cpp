@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/base/atomic_file.h"
 #include "platform/base/utf.h"
 #include "sysservices/shell_notify.h"
 
@@ -69,33 +70,6 @@ std::string AnsiCopy(std::u16string_view text) {
   return out;
 }
 
-bool WriteAll(int fd, const std::vector<std::uint8_t>& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += std::size_t(n);
-  }
-  return true;
-}
-
-// New file beside the target, then rename: a reader sees the old link or the
-// new one, never a part. The mode is that of a plain new file (0666 less umask).
-bool SaveFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  if (path.empty() || path.back() == '/') return false;
-  std::string temp = path + ".XXXXXX";
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) return false;
-  const mode_t mask = umask(0);
-  umask(mask);
-  bool ok = fchmod(fd, 0666 & ~mask) == 0 && WriteAll(fd, bytes);
-  ok = (close(fd) == 0) && ok;
-  ok = ok && rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) unlink(temp.c_str());
-  return ok;
-}
-
 }  // namespace
 
 std::vector<std::uint8_t> EncodeShellLink(std::u16string_view targetPath,
@@ -154,8 +128,11 @@ std::vector<std::uint8_t> EncodeShellLink(std::u16string_view targetPath,
 bool CreateShellLink(const char16_t* targetPath, const char16_t* linkPath,
                      std::uint8_t hotkeyKey) {
   if (targetPath == nullptr || linkPath == nullptr) return false;
-  const bool saved = SaveFile(platform::Utf16ToUtf8(linkPath),
-                              EncodeShellLink(targetPath, hotkeyKey));
+  // Replaced whole through the one file writer: a reader sees the old link
+  // or the new one, never a part.
+  const std::vector<std::uint8_t> bytes = EncodeShellLink(targetPath, hotkeyKey);
+  const bool saved = platform::WriteFileAtomically(platform::Utf16ToUtf8(linkPath).c_str(),
+                                                   bytes.data(), bytes.size());
   platform::SHChangeNotify(platform::SHCNE_CREATE,
                            platform::SHCNF_PATHW | platform::SHCNF_FLUSH, linkPath, nullptr);
   return saved;

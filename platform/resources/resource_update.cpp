@@ -1,8 +1,8 @@
 // Updating a file's pack. BeginUpdateResourceW takes a copy of the whole file,
-// so the changes apply to what the file was then; EndUpdateResourceW writes
-// the file anew beside the target and renames it over the target, so a
-// reader sees either the old file or the new one, never a mix, and a failure
-// at any step leaves the old file as it was.
+// so the changes apply to what the file was then; EndUpdateResourceW replaces
+// the file through the one file writer, so a reader sees either the old file
+// or the new one, never a mix, and a failure at any step leaves the old file
+// as it was.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/base/atomic_file.h"
 #include "platform/base/unique_fd.h"
 #include "platform/base/utf.h"
 #include "platform/resources/pack_format.h"
@@ -31,22 +32,6 @@ constexpr BOOL kFalse = 0;
 
 using Fd = platform::UniqueFd;
 
-// Removes the temporary file unless the rename took it.
-class TempFile {
- public:
-  explicit TempFile(std::string path) : path_(std::move(path)) {}
-  ~TempFile() {
-    if (!path_.empty()) unlink(path_.c_str());
-  }
-  TempFile(const TempFile&) = delete;
-  TempFile& operator=(const TempFile&) = delete;
-  const std::string& path() const { return path_; }
-  void Keep() { path_.clear(); }
-
- private:
-  std::string path_;
-};
-
 struct Item {
   pack::Entry entry;
   std::vector<std::uint8_t> owned;  // new data; existing data points into the copy
@@ -54,9 +39,6 @@ struct Item {
 
 struct Update {
   std::string target;  // the real file, symbolic links resolved
-  mode_t mode = 0;
-  uid_t uid = 0;
-  gid_t gid = 0;
   std::vector<std::uint8_t> original;
   std::uint64_t leadSize = 0;
   std::vector<Item> items;
@@ -86,10 +68,11 @@ std::unique_ptr<Update> Take(HANDLE handle) {
 bool ReadWholeFile(const std::string& path, Update& update) {
   Fd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   struct stat st {};
-  if (fd.get() < 0 || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  update.mode = st.st_mode & 07777;
-  update.uid = st.st_uid;
-  update.gid = st.st_gid;
+  if (fd.get() < 0 || fstat(fd.get(), &st) != 0) return false;
+  if (!S_ISREG(st.st_mode)) {
+    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    return false;
+  }
   update.original.resize(static_cast<std::size_t>(st.st_size));
   std::size_t done = 0;
   while (done < update.original.size()) {
@@ -102,54 +85,20 @@ bool ReadWholeFile(const std::string& path, Update& update) {
   return true;
 }
 
-bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = write(fd, data, std::min<std::size_t>(size, 1u << 30));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-std::string DirectoryOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
+// The file's own content, then the pack at its alignment and the trailer,
+// through the one file writer (beside, flush, rename).
 bool WriteReplacement(const Update& update, const std::vector<std::uint8_t>& packBytes) {
-  const std::string dir = DirectoryOf(update.target);
-  const std::string base = update.target.substr(update.target.rfind('/') + 1);
-  std::string pattern = dir + "/." + base + ".update-XXXXXX";
-  Fd fd(mkostemp(pattern.data(), O_CLOEXEC));
-  if (fd.get() < 0) return false;
-  TempFile temp(pattern);
-
-  bool ok = WriteAll(fd.get(), update.original.data(), update.leadSize);
-  if (ok && !packBytes.empty()) {
-    const std::vector<std::uint8_t> padding(pack::PackOffsetFor(update.leadSize) - update.leadSize);
-    const auto trailer = pack::MakeTrailer(update.leadSize, packBytes.size());
-    ok = WriteAll(fd.get(), padding.data(), padding.size()) &&
-         WriteAll(fd.get(), packBytes.data(), packBytes.size()) &&
-         WriteAll(fd.get(), trailer.data(), trailer.size());
+  std::vector<FilePiece> pieces = {{update.original.data(), update.leadSize}};
+  std::vector<std::uint8_t> padding;
+  std::vector<std::uint8_t> trailer;
+  if (!packBytes.empty()) {
+    padding.resize(pack::PackOffsetFor(update.leadSize) - update.leadSize);
+    trailer = pack::MakeTrailer(update.leadSize, packBytes.size());
+    pieces.push_back({padding.data(), padding.size()});
+    pieces.push_back({packBytes.data(), packBytes.size()});
+    pieces.push_back({trailer.data(), trailer.size()});
   }
-  ok = ok && fchmod(fd.get(), update.mode) == 0;
-  if (ok && (update.uid != geteuid() || update.gid != getegid())) {
-    // Only a privileged caller can give the file back to its owner; others
-    // end up owning the new file, as with any editor that saves by rename.
-    if (fchown(fd.get(), update.uid, update.gid) != 0) {
-    }
-  }
-  ok = ok && fsync(fd.get()) == 0;
-  ok = fd.Close() && ok;
-  if (!ok || rename(temp.path().c_str(), update.target.c_str()) != 0) return false;
-  temp.Keep();
-  // Make the rename itself durable; the new file is in place either way.
-  Fd dirFd(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dirFd.get() >= 0) fsync(dirFd.get());
-  return true;
+  return WriteFileAtomically(update.target.c_str(), pieces, nullptr);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/atomic_file.h"
 #include "platform/base/utf.h"
 #include "platform/resources/pack_format.h"
 
@@ -77,20 +78,7 @@ std::string EscapeForDepfile(const std::string& path) {
 }
 
 bool WriteFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  const std::string temp = path + ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out.flush()) {
-      std::remove(temp.c_str());
-      return false;
-    }
-  }
-  if (std::rename(temp.c_str(), path.c_str()) != 0) {
-    std::remove(temp.c_str());
-    return false;
-  }
-  return true;
+  return marrowby::platform::WriteFileAtomically(path.c_str(), bytes.data(), bytes.size());
 }
 
 int Fail(const std::string& where, const std::string& what) {

@@ -1,0 +1,46 @@
+#pragma once
+// Replacing a file so that a failed write never destroys the old one: the one
+// writer of every file the system writes (cards, images, resource updates,
+// records, links).
+#include <cstddef>
+#include <span>
+#include <string>
+
+namespace marrowby::platform {
+
+// Writes the bytes as the new content of path (UTF-8), with these rules:
+// - A symbolic link is followed to the file it names (also when that file
+//   does not exist yet); the file is replaced, the link stays.
+// - A target a plain open for writing would refuse is refused the same way:
+//   no write permission (EACCES), a read-only file system (EROFS), a folder
+//   (EISDIR); a target that is not a regular file (a device, a FIFO) is
+//   refused with EINVAL, "not a regular file" in *why.
+// - The bytes go to a new file beside the target, which is flushed to disk
+//   (fsync), given the target's mode (and, for root, its owner and group),
+//   renamed over the target, and the folder is flushed too. A new target
+//   gets 0666 & ~umask.
+// - On any failure the new file is removed and an existing target is left as
+//   it was; the result is false with errno telling why and *why (when given)
+//   the reason in words. A file size limit makes the write fail with EFBIG
+//   rather than kill the process (SIGXFSZ is ignored from the first call
+//   on); SIGINT, SIGTERM and SIGHUP remove the new file before the process
+//   ends as it would have (unless the program handles those signals itself).
+// Hard links to the target are not carried over: the target becomes a new
+// file.
+bool WriteFileAtomically(const char* path, const void* data, std::size_t size);
+bool WriteFileAtomically(const char* path, const void* data, std::size_t size, std::string* why);
+
+// The same for content in pieces, written one after the other.
+struct FilePiece {
+  const void* data;
+  std::size_t size;
+};
+bool WriteFileAtomically(const char* path, std::span<const FilePiece> pieces, std::string* why);
+
+// Makes a write beyond the file size limit fail with EFBIG instead of
+// killing the process with SIGXFSZ, unless the program handles the signal
+// itself. WriteFileAtomically does this; a program writing elsewhere (its
+// standard output) calls it first.
+void IgnoreFileSizeSignal();
+
+}  // namespace marrowby::platform
