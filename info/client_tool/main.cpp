@@ -1,320 +1,247 @@
 // marrowby-client: digests and client records for people who maintain
-// products on the client framework.
-//
-//   marrowby-client md5 FILE...
-//   marrowby-client record show [--user] FILE [TYPE ID]
-//   marrowby-client record pack [--scramble] TEXT_FILE OUT_FILE
-//   marrowby-client record embed [--scramble] TEXT_FILE FILE TYPE ID
-//
-// Exit status: 0 done, 1 a file could not be read, parsed or written, 2 bad
-// usage. Outputs are written whole or not at all.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
+// products on the client framework. `marrowby-client --help` tells it all;
+// the commands live in the table of command_table.cpp.
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "info/client_info.h"
-#include "info/user_info.h"
-#include "platform/base/utf.h"
-#include "sysservices/md5.h"
+#include "cli/checked_output.h"
+#include "cli/program.h"
+#include "info/client_tool/command.h"
 
+namespace marrowby::client_tool {
 namespace {
 
-using namespace marrowby;
-using platform::Utf16ToUtf8;
-using platform::Utf8ToUtf16;
-
-constexpr int kFailed = 1;
-constexpr int kUsage = 2;
-
-const char kUsageText[] =
-    "usage: marrowby-client md5 FILE...\n"
-    "       marrowby-client record show [--user] FILE [TYPE ID]\n"
-    "       marrowby-client record pack [--scramble] TEXT_FILE OUT_FILE\n"
-    "       marrowby-client record embed [--scramble] TEXT_FILE FILE TYPE ID\n"
-    "TYPE is a resource type name, or a number for an integer type; ID is 1 to 65535.\n";
-
-int Usage(const char* problem) {
-  std::fprintf(stderr, "marrowby-client: %s\n%s", problem, kUsageText);
-  return kUsage;
-}
-
-int Fail(const std::string& file, const std::string& cause) {
-  std::fprintf(stderr, "marrowby-client: %s: %s\n", file.c_str(), cause.c_str());
-  return kFailed;
-}
-
-std::string ErrnoText(int error, const char* fallback) {
-  return error != 0 ? std::strerror(error) : fallback;
-}
-
-struct FdCloser {
-  int fd;
-  ~FdCloser() {
-    if (fd >= 0) close(fd);
-  }
+struct GlobalOption {
+  std::string_view name;
+  std::string_view value;  // the value's name in the help; empty for a flag
+  std::string_view help;
+  bool GlobalOptions::*flag = nullptr;
+  std::optional<std::string> GlobalOptions::*text = nullptr;
 };
 
-bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& cause) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    cause = ErrnoText(errno, "cannot be opened");
-    return false;
-  }
-  FdCloser closer{fd};
-  bytes.clear();
-  std::uint8_t piece[65536];
-  for (;;) {
-    const ssize_t got = read(fd, piece, sizeof piece);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      cause = ErrnoText(errno, "cannot be read");
-      return false;
-    }
-    if (got == 0) return true;
-    bytes.insert(bytes.end(), piece, piece + got);
-  }
-}
-
-// Writes beside the target and renames over it, so the target is either the
-// old file or the whole new one.
-bool WriteFileAtomically(const std::string& path, const std::uint8_t* data, std::size_t count,
-                         std::string& cause) {
-  std::string scratch = path + ".XXXXXX";
-  const int fd = mkstemp(scratch.data());
-  if (fd < 0) {
-    cause = ErrnoText(errno, "cannot be created");
-    return false;
-  }
-  bool ok = true;
-  for (std::size_t done = 0; ok && done < count;) {
-    const ssize_t put = write(fd, data + done, count - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) {
-      cause = ErrnoText(errno, "cannot be written");
-      ok = false;
-    } else {
-      done += std::size_t(put);
-    }
-  }
-  // Created files get the usual permissions rather than mkstemp's 0600.
-  const mode_t mask = umask(0);
-  umask(mask);
-  if (ok && fchmod(fd, 0666 & ~mask) != 0) {
-    cause = ErrnoText(errno, "cannot set permissions");
-    ok = false;
-  }
-  if (ok && fsync(fd) != 0) {
-    cause = ErrnoText(errno, "cannot be written");
-    ok = false;
-  }
-  if (close(fd) != 0 && ok) {
-    cause = ErrnoText(errno, "cannot be written");
-    ok = false;
-  }
-  if (ok && std::rename(scratch.c_str(), path.c_str()) != 0) {
-    cause = ErrnoText(errno, "cannot be replaced");
-    ok = false;
-  }
-  if (!ok) unlink(scratch.c_str());
-  return ok;
-}
-
-// Reads a UTF-8 attribute text (an optional byte-order mark is skipped).
-bool ReadAttributeTextFile(const std::string& path, std::u16string& text, std::string& cause) {
-  std::vector<std::uint8_t> bytes;
-  if (!ReadWholeFile(path, bytes, cause)) return false;
-  std::string_view utf8(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  if (utf8.substr(0, 3) == "\xEF\xBB\xBF") utf8.remove_prefix(3);
-  if (utf8.find('\0') != std::string_view::npos) {
-    cause = "holds a NUL character; an attribute text is UTF-8 without NULs";
-    return false;
-  }
-  text = Utf8ToUtf16(utf8);
-  // Malformed sequences become U+FFFD; a text that does not survive the
-  // round trip was not UTF-8.
-  if (Utf16ToUtf8(text) != utf8) {
-    cause = "is not valid UTF-8";
-    return false;
-  }
-  return true;
-}
-
-struct ResourceName {
-  std::u16string typeName;
-  platform::LPCWSTR type = nullptr;
-  platform::WORD id = 0;
+// Options before the command, for every command. A new one: a field in
+// GlobalOptions and a line here.
+const GlobalOption kGlobalOptions[] = {
+    {"--help", "", "show this help and exit", &GlobalOptions::help},
+    {"--version", "", "show the version and exit", &GlobalOptions::version},
 };
 
-bool ParseNumber(const std::string& text, unsigned long max, unsigned long& value) {
-  if (text.empty() || text.size() > 5) return false;
-  value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + unsigned(c - '0');
-  }
-  return value >= 1 && value <= max;
+const char kDescription[] =
+    "Digests and client records, for people who maintain products on the client\n"
+    "framework.\n";
+
+const char kCommonRules[] =
+    "Every command also takes --help, and -- to end its options (for a file whose\n"
+    "name starts with '-'). Arguments must be valid UTF-8. An output file is\n"
+    "replaced whole or not at all (see Files below).\n";
+
+const char kExitStatus[] =
+    "Exit status:\n"
+    "  0  done\n"
+    "  1  a file could not be read, parsed or written, or output was lost\n"
+    "  2  usage error\n";
+
+const char kFiles[] =
+    "Files:\n"
+    "  An output file is written beside its target, flushed to disk and renamed\n"
+    "  over it, so a reader sees the old file or the whole new one. A symbolic\n"
+    "  link is followed and kept; the target keeps its mode (and, for root, its\n"
+    "  owner and group). A file that could not be opened for writing (no write\n"
+    "  permission, not a regular file) is refused and left as it was.\n";
+
+std::string Synopsis(const Command& command) {
+  std::string line(command.name);
+  if (!command.synopsis.empty()) line += " " + std::string(command.synopsis);
+  return line;
 }
 
-bool ParseResourceName(const std::string& type, const std::string& id, ResourceName& out) {
-  unsigned long number = 0;
-  if (!ParseNumber(id, 65535, number)) return false;
-  out.id = platform::WORD(number);
-  if (type.empty()) return false;
-  if (ParseNumber(type, 65535, number)) {
-    out.type = platform::MAKEINTRESOURCEW(int(number));
+// "  md5 FILE...    print ..." with the summaries in one column.
+std::string ListRow(std::string_view left, std::string_view summary) {
+  constexpr std::size_t kColumn = 38;
+  std::string row = "  " + std::string(left);
+  if (row.size() + 2 <= kColumn) {
+    row.append(kColumn - row.size(), ' ');
   } else {
-    out.typeName = Utf8ToUtf16(type);
-    out.type = out.typeName.c_str();
+    row += "\n" + std::string(kColumn, ' ');
   }
-  return true;
+  return row + std::string(summary) + "\n";
 }
 
-int CommandMd5(int argc, char** argv) {
-  if (argc < 1) return Usage("md5 needs at least one FILE");
-  int status = 0;
-  for (int i = 0; i < argc; ++i) {
-    const std::u16string path = Utf8ToUtf16(argv[i]);
-    char16_t hex[33] = {};
-    errno = 0;
-    if (!Md5HexOfFile(hex, path.c_str(), true)) {
-      status = Fail(argv[i], ErrnoText(errno, "cannot be read"));
-      continue;
+std::string CommandList(const std::vector<const Command*>& commands) {
+  std::string list;
+  for (const Command* command : commands) list += ListRow(Synopsis(*command), command->summary);
+  return list;
+}
+
+std::string CommandHelp(std::string_view program, const Command& command) {
+  return "Usage: " + std::string(program) + " " + Synopsis(command) + "\n" +
+         std::string(command.help);
+}
+
+std::string FullHelp(std::string_view program) {
+  const auto all = Commands();
+  std::string help = "Usage: " + std::string(program) + " [OPTION]... COMMAND [ARG]...\n";
+  help += kDescription;
+  help += "\nCommands:\n" + CommandList({all.begin(), all.end()});
+  help += ListRow("help [COMMAND]", "show this help, or one command's");
+  help += "\nOptions, given before the command:\n";
+  for (const GlobalOption& option : kGlobalOptions) {
+    std::string left(option.name);
+    if (!option.value.empty()) left += " " + std::string(option.value);
+    help += ListRow(left, option.help);
+  }
+  help += "\n";
+  help += kCommonRules;
+  for (const Command* command : all) help += "\n" + CommandHelp(program, *command);
+  help += "\n";
+  help += kFiles;
+  help += "\n";
+  help += kExitStatus;
+  return help;
+}
+
+// The commands whose names start with the given words, e.g. "record".
+std::vector<const Command*> CommandsUnder(std::string_view words) {
+  std::vector<const Command*> found;
+  for (const Command* command : Commands()) {
+    if (command->name == words ||
+        (command->name.starts_with(words) && command->name[words.size()] == ' ')) {
+      found.push_back(command);
     }
-    std::printf("%s  %s\n", Utf16ToUtf8(hex).c_str(), argv[i]);
   }
-  return status;
+  return found;
 }
 
-int CommandShow(int argc, char** argv) {
-  bool user = false;
-  std::vector<std::string> args;
-  for (int i = 0; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--user") == 0) {
-      user = true;
+// The command named by the longest run of leading args, and how many words
+// its name took.
+const Command* FindCommand(CommandArgs args, std::size_t& words) {
+  const Command* best = nullptr;
+  std::string name;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (i > 0) name += ' ';
+    name += args[i];
+    for (const Command* command : Commands()) {
+      if (command->name == name) {
+        best = command;
+        words = i + 1;
+      }
+    }
+    if (CommandsUnder(name).empty()) break;
+  }
+  return best;
+}
+
+bool AsksForHelp(CommandArgs args) {
+  for (const std::string_view arg : args) {
+    if (arg == "--") return false;
+    if (arg == "--help") return true;
+  }
+  return false;
+}
+
+// "help", "help COMMAND...", or a group of commands named without the last
+// word ("record"): the help of what is named.
+int ShowHelpFor(ToolContext& context, CommandArgs words, bool asked) {
+  std::string name;
+  for (const std::string_view word : words) {
+    if (word == "--help") continue;
+    if (!name.empty()) name += ' ';
+    name += word;
+  }
+  if (name.empty()) {
+    context.out << FullHelp(context.program);
+    return kDone;
+  }
+  const std::vector<const Command*> group = CommandsUnder(name);
+  if (group.empty()) return context.Usage("unknown command " + cli::Quoted(name));
+  if (!asked) {
+    std::string names;
+    for (const Command* command : group) {
+      names += (names.empty() ? "" : ", ") + std::string(command->name.substr(name.size() + 1));
+    }
+    return context.Usage(cli::Quoted(name) + " needs one of: " + names);
+  }
+  std::string help;
+  if (group.size() > 1) help = "Commands:\n" + CommandList(group);
+  for (const Command* command : group) {
+    if (!help.empty()) help += "\n";
+    help += CommandHelp(context.program, *command);
+  }
+  context.out << help;
+  return kDone;
+}
+
+int Run(ToolContext& context, std::vector<std::string_view> args) {
+  if (const auto bad = cli::FirstNonUtf8(args)) {
+    return context.Usage("argument " + std::to_string(*bad + 1) + " " + cli::Quoted(args[*bad]) +
+                         " is not valid UTF-8");
+  }
+
+  // First pass: the global options, up to the command.
+  std::size_t at = 0;
+  for (; at < args.size() && args[at].starts_with("--"); ++at) {
+    if (args[at] == "--") {
+      ++at;
+      break;
+    }
+    const std::string_view arg = args[at];
+    const std::size_t equals = arg.find('=');
+    const std::string_view name = arg.substr(0, equals);
+    const auto option = std::find_if(std::begin(kGlobalOptions), std::end(kGlobalOptions),
+                                     [name](const GlobalOption& o) { return o.name == name; });
+    if (option == std::end(kGlobalOptions)) {
+      return context.Usage("unknown option " + cli::Quoted(arg));
+    }
+    if (option->flag != nullptr) {
+      if (equals != std::string_view::npos) {
+        return context.Usage("option " + std::string(name) + " takes no value");
+      }
+      context.globals.*option->flag = true;
+    } else if (equals != std::string_view::npos) {
+      context.globals.*option->text = std::string(arg.substr(equals + 1));
+    } else if (at + 1 < args.size()) {
+      context.globals.*option->text = std::string(args[++at]);
     } else {
-      args.emplace_back(argv[i]);
+      return context.Usage("option " + std::string(name) + " needs " +
+                           std::string(option->value));
     }
   }
-  if (args.size() != 1 && args.size() != 3) return Usage("record show takes FILE [TYPE ID]");
-  const std::string& file = args[0];
-
-  CClientInfo client;
-  CUserInfo userInfo;
-  IInfo& record = user ? static_cast<IInfo&>(userInfo) : static_cast<IInfo&>(client);
-
-  if (args.size() == 3) {
-    ResourceName name;
-    if (!ParseResourceName(args[1], args[2], name)) return Usage("bad TYPE or ID");
-    if (access(file.c_str(), R_OK) != 0) return Fail(file, ErrnoText(errno, "cannot be read"));
-    const std::u16string path = Utf8ToUtf16(file);
-    if (!record.LoadFromLibrary(path.c_str(), name.type, name.id)) {
-      return Fail(file, "no readable record in resource " + args[1] + " " + args[2] +
-                            " (missing, or its length or checksum does not match)");
-    }
-  } else {
-    std::vector<std::uint8_t> bytes;
-    std::string cause;
-    if (!ReadWholeFile(file, bytes, cause)) return Fail(file, cause);
-    const bool scrambled = bytes.size() >= 4 && bytes[0] == 0xFF && bytes[1] == 0xFD &&
-                           bytes[2] == 0xFD && bytes[3] == 0xFF;
-    const bool plain = bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE;
-    if (!scrambled && !plain) {
-      return Fail(file, "not a record: it starts with neither FF FE nor FF FD FD FF");
-    }
-    if (!record.ParseBytes(bytes.data(), bytes.size())) {
-      return Fail(file, "damaged record: its length or checksum does not match");
-    }
+  if (context.globals.help) {
+    context.out << FullHelp(context.program);
+    return kDone;
   }
-
-  std::u16string text(kInfoSaveBufferSize / 2, u'\0');
-  text.resize(record.WriteText(text.data(), std::uint32_t(text.size())));
-  const std::string utf8 = Utf16ToUtf8(text);
-  std::fwrite(utf8.data(), 1, utf8.size(), stdout);
-  return std::fflush(stdout) == 0 ? 0 : kFailed;
-}
-
-// Splits "[--scramble] rest..." and checks the count of the rest.
-bool TakeScramble(int argc, char** argv, std::size_t expected, bool& scramble,
-                  std::vector<std::string>& args) {
-  scramble = false;
-  for (int i = 0; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--scramble") == 0) {
-      scramble = true;
-    } else {
-      args.emplace_back(argv[i]);
-    }
+  if (context.globals.version) {
+    context.out << context.program << " " << MARROWBY_VERSION << "\n";
+    return kDone;
   }
-  return args.size() == expected;
-}
+  const CommandArgs rest = CommandArgs(args).subspan(at);
+  if (rest.empty()) return context.Usage("no command given");
+  if (rest[0] == "help") return ShowHelpFor(context, rest.subspan(1), true);
 
-bool ClientFromText(const std::string& textFile, CClientInfo& client, std::string& cause) {
-  std::u16string text;
-  if (!ReadAttributeTextFile(textFile, text, cause)) return false;
-  return client.ParseText(text.c_str());
-}
-
-int CommandPack(int argc, char** argv) {
-  bool scramble = false;
-  std::vector<std::string> args;
-  if (!TakeScramble(argc, argv, 2, scramble, args)) {
-    return Usage("record pack takes [--scramble] TEXT_FILE OUT_FILE");
+  std::size_t words = 0;
+  const Command* command = FindCommand(rest, words);
+  if (command == nullptr) return ShowHelpFor(context, rest.subspan(0, 1), AsksForHelp(rest));
+  const CommandArgs operands = rest.subspan(words);
+  if (AsksForHelp(operands)) {
+    context.out << CommandHelp(context.program, *command);
+    return kDone;
   }
-  CClientInfo client;
-  std::string cause;
-  if (!ClientFromText(args[0], client, cause)) return Fail(args[0], cause);
-
-  std::vector<std::uint8_t> bytes(kInfoSaveBufferSize);
-  bytes.resize(client.SerializeBytes(bytes.data(), kInfoSaveBufferSize, scramble));
-  if (!WriteFileAtomically(args[1], bytes.data(), bytes.size(), cause)) {
-    return Fail(args[1], cause);
-  }
-  return 0;
-}
-
-int CommandEmbed(int argc, char** argv) {
-  bool scramble = false;
-  std::vector<std::string> args;
-  if (!TakeScramble(argc, argv, 4, scramble, args)) {
-    return Usage("record embed takes [--scramble] TEXT_FILE FILE TYPE ID");
-  }
-  ResourceName name;
-  if (!ParseResourceName(args[2], args[3], name)) return Usage("bad TYPE or ID");
-  CClientInfo client;
-  std::string cause;
-  if (!ClientFromText(args[0], client, cause)) return Fail(args[0], cause);
-
-  const std::u16string path = Utf8ToUtf16(args[1]);
-  errno = 0;
-  if (client.SaveToResource(path.c_str(), name.type, name.id, scramble) == 0) {
-    return Fail(args[1], "cannot store resource " + args[2] + " " + args[3] + ": " +
-                             ErrnoText(errno, "not a readable resource file"));
-  }
-  return 0;
+  context.commandName = std::string(command->name);
+  return command->run(context, operands);
 }
 
 }  // namespace
+}  // namespace marrowby::client_tool
 
 int main(int argc, char** argv) {
-  if (argc < 2) return Usage("no command");
-  const std::string_view command = argv[1];
-  if (command == "md5") return CommandMd5(argc - 2, argv + 2);
-  if (command == "record" && argc >= 3) {
-    const std::string_view sub = argv[2];
-    if (sub == "show") return CommandShow(argc - 3, argv + 3);
-    if (sub == "pack") return CommandPack(argc - 3, argv + 3);
-    if (sub == "embed") return CommandEmbed(argc - 3, argv + 3);
-  }
-  if (command == "--help" || command == "-h") {
-    std::fputs(kUsageText, stdout);
-    return 0;
-  }
-  return Usage("unknown command");
+  using namespace marrowby;
+  client_tool::ToolContext context{
+      cli::ProgramName(argc > 0 ? argv[0] : nullptr, "marrowby-client"), {},
+      cli::StandardOutput(), {}};
+  std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const int status = client_tool::Run(context, std::move(args));
+  return cli::FinishOutput(context.program, status, client_tool::kFailed);
 }

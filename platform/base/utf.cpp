@@ -37,46 +37,67 @@ void AppendUtf8(std::string& out, char32_t cp) {
 
 }  // namespace
 
+std::size_t DecodeUtf8(std::string_view in, std::size_t i, char32_t& cp) {
+  const auto lead = std::uint8_t(in[i]);
+  int extra = 0;
+  char32_t minimum = 0;
+  if (lead < 0x80) {
+    cp = lead;
+    return 1;
+  } else if ((lead & 0xE0) == 0xC0) {
+    extra = 1, cp = lead & 0x1F, minimum = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    extra = 2, cp = lead & 0x0F, minimum = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    extra = 3, cp = lead & 0x07, minimum = 0x10000;
+  } else {
+    cp = kReplacement;
+    return 0;
+  }
+  std::size_t j = i + 1;
+  for (int k = 0; k < extra; ++k, ++j) {
+    if (j >= in.size() || (std::uint8_t(in[j]) & 0xC0) != 0x80) {
+      cp = kReplacement;
+      return 0;
+    }
+    cp = (cp << 6) | (std::uint8_t(in[j]) & 0x3F);
+  }
+  if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    cp = kReplacement;
+    return 0;
+  }
+  return j - i;
+}
+
 std::u16string Utf8ToUtf16(std::string_view in) {
   std::u16string out;
   out.reserve(in.size());
   std::size_t i = 0;
   while (i < in.size()) {
-    const auto lead = std::uint8_t(in[i]);
-    int extra = 0;
     char32_t cp = 0;
-    char32_t minimum = 0;
-    if (lead < 0x80) {
-      cp = lead;
-    } else if ((lead & 0xE0) == 0xC0) {
-      extra = 1, cp = lead & 0x1F, minimum = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-      extra = 2, cp = lead & 0x0F, minimum = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-      extra = 3, cp = lead & 0x07, minimum = 0x10000;
-    } else {
-      out.push_back(char16_t(kReplacement));
-      ++i;
-      continue;
-    }
-    std::size_t j = i + 1;
-    bool ok = true;
-    for (int k = 0; k < extra; ++k, ++j) {
-      if (j >= in.size() || (std::uint8_t(in[j]) & 0xC0) != 0x80) {
-        ok = false;
-        break;
-      }
-      cp = (cp << 6) | (std::uint8_t(in[j]) & 0x3F);
-    }
-    if (!ok || cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-      out.push_back(char16_t(kReplacement));
-      i = j;  // resume at the first byte that did not belong
-      continue;
-    }
+    const std::size_t length = DecodeUtf8(in, i, cp);
     AppendUtf16(out, cp);
-    i = j;
+    if (length != 0) {
+      i += length;
+      continue;
+    }
+    // Resume at the first byte that does not belong to the bad sequence.
+    ++i;
+    const auto lead = std::uint8_t(in[i - 1]);
+    const int extra = (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2 : (lead & 0xF8) == 0xF0 ? 3 : 0;
+    for (int k = 0; k < extra && i < in.size() && (std::uint8_t(in[i]) & 0xC0) == 0x80; ++k) ++i;
   }
   return out;
+}
+
+bool IsValidUtf8(std::string_view in) {
+  char32_t cp = 0;
+  for (std::size_t i = 0; i < in.size();) {
+    const std::size_t length = DecodeUtf8(in, i, cp);
+    if (length == 0) return false;
+    i += length;
+  }
+  return true;
 }
 
 std::string Utf16ToUtf8(std::u16string_view in) {

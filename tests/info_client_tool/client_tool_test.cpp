@@ -209,22 +209,72 @@ TEST_F(ClientTool, PackKeepsTheOldFileWhenTheTextIsBad) {
   EXPECT_EQ(ReadFile(out), "old content");
 }
 
-TEST_F(ClientTool, BadUsageExitsWithTwo) {
-  const std::vector<std::vector<std::string>> cases = {
-      {},
-      {"md5"},
-      {"record"},
-      {"record", "show"},
-      {"record", "pack", "only-one"},
-      {"record", "embed", "t", "f", "TYPE", "0"},
-      {"record", "embed", "t", "f", "TYPE", "70000"},
-      {"frobnicate"},
+TEST_F(ClientTool, UsageErrorsAreOneLineAndPointToHelp) {
+  const std::string tryHelp = "Try 'marrowby-client --help'.\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;  // without the "Try" line
   };
-  for (const auto& args : cases) {
-    const ToolRun run = Tool(args);
-    EXPECT_EQ(run.status, 2) << (args.empty() ? "" : args[0]);
-    EXPECT_NE(run.err.find("usage:"), std::string::npos);
+  const Case cases[] = {
+      {{}, "no command given"},
+      {{"frobnicate"}, "unknown command 'frobnicate'"},
+      {{"--frob"}, "unknown option '--frob'"},
+      {{"--version=1"}, "option --version takes no value"},
+      {{"record"}, "'record' needs one of: show, pack, embed"},
+      {{"md5"}, "md5: needs at least one FILE"},
+      {{"md5", "--bogus", "x"}, "md5: unknown option '--bogus'"},
+      {{"record", "show"}, "record show: needs FILE, or FILE TYPE ID"},
+      {{"record", "pack", "only-one"}, "record pack: needs TEXT_FILE and OUT_FILE"},
+      {{"record", "embed", "t", "f", "CLIENT", "0"},
+       "record embed: ID must be a number from 1 to 65535, not '0'"},
+      {{"record", "embed", "t", "f", "CLIENT", "70000"},
+       "record embed: ID must be a number from 1 to 65535, not '70000'"},
+      {{"record", "embed", "t", "f", "0", "7"},
+       "record embed: a numeric TYPE must be from 1 to 65535, not '0'"},
+      {{"record", "embed", "t", "f", "65536", "7"},
+       "record embed: a numeric TYPE must be from 1 to 65535, not '65536'"},
+      {{"record", "show", "f", "", "7"}, "record show: TYPE must not be empty"},
+      {{"md5", "ab\xFF\xFE"}, "argument 2 'ab\\xFF\\xFE' is not valid UTF-8"},
+  };
+  for (const auto& c : cases) {
+    const ToolRun run = Tool(c.args);
+    const std::string where = c.args.empty() ? "(none)" : c.args[0];
+    EXPECT_EQ(run.status, 2) << where;
+    EXPECT_EQ(run.err, "marrowby-client: " + c.err + "\n" + tryHelp) << where;
+    EXPECT_EQ(run.out, "") << where;
   }
+}
+
+TEST_F(ClientTool, HelpReachesEveryCommand) {
+  const ToolRun full = Tool({"--help"});
+  ASSERT_EQ(full.status, 0);
+  EXPECT_EQ(full.err, "");
+  EXPECT_EQ(full.out.rfind("Usage: marrowby-client [OPTION]... COMMAND [ARG]...\n", 0), 0u);
+  for (const char* text : {"Usage: marrowby-client md5 FILE...\n",
+                           "Usage: marrowby-client record show [--user] FILE [TYPE ID]\n",
+                           "Usage: marrowby-client record pack [--scramble] TEXT_FILE OUT_FILE\n",
+                           "Usage: marrowby-client record embed [--scramble] TEXT_FILE FILE TYPE ID\n",
+                           "Exit status:\n"}) {
+    EXPECT_NE(full.out.find(text), std::string::npos) << text;
+  }
+  EXPECT_EQ(Tool({"help"}).out, full.out);
+
+  // One command's help is its part of the whole.
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"record", "pack", "--help"}, {"help", "record", "pack"}, {"record", "pack", "x", "--help"}}) {
+    const ToolRun one = Tool(args);
+    EXPECT_EQ(one.status, 0);
+    EXPECT_EQ(one.out.rfind("Usage: marrowby-client record pack [--scramble]", 0), 0u) << one.out;
+    EXPECT_NE(full.out.find(one.out), std::string::npos);
+  }
+  const ToolRun group = Tool({"record", "--help"});
+  EXPECT_EQ(group.status, 0);
+  EXPECT_NE(group.out.find("Usage: marrowby-client record embed"), std::string::npos);
+  EXPECT_EQ(group.out.find("Usage: marrowby-client md5"), std::string::npos);
+
+  const ToolRun version = Tool({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("marrowby-client ", 0), 0u);
 }
 
 }  // namespace

@@ -28,7 +28,9 @@ TEST(Utf, MalformedInputBecomesReplacementCharacters) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Utf8ToUtf16(c.utf8), c.expected) << c.name;
+    EXPECT_FALSE(IsValidUtf8(c.utf8)) << c.name;
   }
+  EXPECT_TRUE(IsValidUtf8("abc \xE5\x90\x83 \xF0\x9F\x90\x94 \xEF\xBF\xBD"));
   EXPECT_EQ(Utf16ToUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
 }
 

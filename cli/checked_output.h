@@ -1,0 +1,52 @@
+#pragma once
+// Standard output with every write checked, as the coreutils do it: the first
+// failure and its cause are kept, so a program can say which stream failed
+// and why, and never exit 0 after losing output.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace marrowby::cli {
+
+class CheckedOutput {
+ public:
+  explicit CheckedOutput(int fd) : fd_(fd) {}
+  CheckedOutput(const CheckedOutput&) = delete;
+  CheckedOutput& operator=(const CheckedOutput&) = delete;
+
+  // Buffered; a block larger than the buffer goes straight through. After a
+  // failure further writes are dropped.
+  void Write(const void* data, std::size_t size);
+  void Write(std::string_view text) { Write(text.data(), text.size()); }
+  CheckedOutput& operator<<(std::string_view text) {
+    Write(text);
+    return *this;
+  }
+  CheckedOutput& operator<<(long long number) { return *this << std::to_string(number); }
+
+  // Hands the buffered bytes to the descriptor; false once anything failed.
+  bool Flush();
+  // Flushes and closes the descriptor (a close can report a delayed write
+  // error). Nothing written means nothing to check: a closed stdout then is
+  // no failure.
+  bool Close();
+
+  bool ok() const { return error_ == 0; }
+  // errno of the first failure, 0 when none.
+  int error() const { return error_; }
+
+ private:
+  bool WriteThrough(const char* data, std::size_t size);
+
+  int fd_;
+  int error_ = 0;
+  bool used_ = false;
+  bool closed_ = false;
+  std::string buffer_;
+};
+
+// The process's standard output, descriptor 1. A program writes its output
+// through this alone (never printf as well: the two would interleave badly).
+CheckedOutput& StandardOutput();
+
+}  // namespace marrowby::cli

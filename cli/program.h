@@ -1,0 +1,37 @@
+#pragma once
+// What the command-line programs share: their name in messages, usage
+// errors, arguments checked for UTF-8, and the checked end of their output.
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace marrowby::cli {
+
+constexpr int kUsageStatus = 2;
+
+// argv[0] without its folder; fallback when there is none.
+std::string ProgramName(const char* argv0, std::string_view fallback);
+
+// "PROGRAM: MESSAGE" on standard error.
+void Complain(std::string_view program, std::string_view message);
+
+// "PROGRAM: MESSAGE" and "Try 'PROGRAM --help'." on standard error; returns
+// kUsageStatus.
+int UsageError(std::string_view program, std::string_view message);
+
+// The position of the first argument that is not valid UTF-8.
+std::optional<std::size_t> FirstNonUtf8(std::span<const std::string_view> args);
+
+// The text in single quotes for a message, with bytes that are not UTF-8 and
+// control characters written as \xHH, so that no raw byte reaches a terminal.
+std::string Quoted(std::string_view text);
+
+// Ends the program's output: flushes and closes standard output and looks at
+// standard error. When a write failed, says which stream and why (standard
+// output; a failing standard error cannot be told) and returns failureStatus
+// if status was 0; otherwise returns status.
+int FinishOutput(std::string_view program, int status, int failureStatus = 1);
+
+}  // namespace marrowby::cli
