@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <string>
 
 #include "platform/base/unique_fd.h"
@@ -45,20 +44,18 @@ extern "C" void RemovePendingFilesAndDie(int signal) {
   errno = savedErrno;
 }
 
+// Looked at on every write, as a program may change its mind in between.
 void InstallCleanupHandlers() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    for (const int signal : kCleanupSignals) {
-      struct sigaction current {};
-      // A program that ignores or handles the signal keeps its choice.
-      if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
-      struct sigaction action {};
-      action.sa_handler = RemovePendingFilesAndDie;
-      sigemptyset(&action.sa_mask);
-      for (const int other : kCleanupSignals) sigaddset(&action.sa_mask, other);
-      ::sigaction(signal, &action, nullptr);
-    }
-  });
+  for (const int signal : kCleanupSignals) {
+    struct sigaction current {};
+    // A program that ignores or handles the signal keeps its choice.
+    if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
+    struct sigaction action {};
+    action.sa_handler = RemovePendingFilesAndDie;
+    sigemptyset(&action.sa_mask);
+    for (const int other : kCleanupSignals) sigaddset(&action.sa_mask, other);
+    ::sigaction(signal, &action, nullptr);
+  }
 }
 
 // Holds off the cleanup signals in this thread while a temporary file is
@@ -272,13 +269,10 @@ bool Finish(int failure, std::string* why) {
 }  // namespace
 
 void IgnoreFileSizeSignal() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    struct sigaction current {};
-    if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
-      std::signal(SIGXFSZ, SIG_IGN);
-    }
-  });
+  struct sigaction current {};
+  if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+    std::signal(SIGXFSZ, SIG_IGN);
+  }
 }
 
 bool WriteFileAtomically(const char* path, std::span<const FilePiece> pieces, std::string* why) {

@@ -21,12 +21,14 @@ namespace marrowby::platform {
 //   gets 0666 & ~umask.
 // - On any failure the new file is removed and an existing target is left as
 //   it was; the result is false with errno telling why and *why (when given)
-//   the reason in words. A file size limit makes the write fail with EFBIG
-//   rather than kill the process (SIGXFSZ is ignored from the first call
-//   on); SIGINT, SIGTERM and SIGHUP remove the new file before the process
-//   ends as it would have (unless the program handles those signals itself).
-// Hard links to the target are not carried over: the target becomes a new
-// file.
+//   the reason in words.
+// - A file size limit makes the write fail with EFBIG rather than kill the
+//   process (SIGXFSZ is ignored from then on); SIGINT, SIGTERM and SIGHUP
+//   remove the new file, then end the process as they would have. A program
+//   that ignores or handles one of these signals itself keeps its choice.
+// The rename needs write permission on the folder, so a writable file in a
+// folder the user cannot write in is refused (EACCES) too. Hard links to the
+// target are not carried over: the target becomes a new file.
 bool WriteFileAtomically(const char* path, const void* data, std::size_t size);
 bool WriteFileAtomically(const char* path, const void* data, std::size_t size, std::string* why);
 
