@@ -10,6 +10,7 @@
 #include "cli/checked_output.h"
 #include "cli/program.h"
 #include "info/client_tool/command.h"
+#include "process/process_objects.h"
 
 namespace marrowby::client_tool {
 namespace {
@@ -238,6 +239,7 @@ int Run(ToolContext& context, std::vector<std::string_view> args) {
 
 int main(int argc, char** argv) {
   using namespace marrowby;
+  const ProcessObjects process;  // the framework's process-wide objects, for the whole run
   client_tool::ToolContext context{
       cli::ProgramName(argc > 0 ? argv[0] : nullptr, "marrowby-client"), {},
       cli::StandardOutput(), {}};
