@@ -24,6 +24,8 @@ constexpr int kUsage = 2;
 struct GlobalOptions {
   bool help = false;
   bool version = false;
+  std::optional<std::string> store;  // --store DB: the registry store's file
+  std::optional<std::string> root;   // --root DIR: the shell folders under DIR
 };
 
 struct ToolContext {
@@ -39,6 +41,10 @@ struct ToolContext {
   // A usage error in one line and where to find help; returns kUsage.
   int Usage(std::string_view problem) const;
 };
+
+// Applies --store and --root before a command runs (update_commands.cpp).
+// False, having said why, when --root's folders cannot be made.
+bool ApplyPlaceOptions(const ToolContext& context);
 
 using CommandArgs = std::span<const std::string_view>;
 
@@ -68,5 +74,14 @@ extern const Command kMd5Command;
 extern const Command kRecordShowCommand;
 extern const Command kRecordPackCommand;
 extern const Command kRecordEmbedCommand;
+extern const Command kManifestBuildCommand;
+extern const Command kManifestVerifyCommand;
+extern const Command kManifestFetchCommand;
+extern const Command kUpdateCheckCommand;
+extern const Command kInstallRegisterCommand;
+extern const Command kInstallUnregisterCommand;
+extern const Command kAutorunOnCommand;
+extern const Command kAutorunOffCommand;
+extern const Command kAutorunStatusCommand;
 
 }  // namespace marrowby::client_tool

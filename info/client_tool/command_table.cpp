@@ -14,6 +14,15 @@ std::span<const Command* const> Commands() {
       &kRecordShowCommand,
       &kRecordPackCommand,
       &kRecordEmbedCommand,
+      &kManifestBuildCommand,
+      &kManifestVerifyCommand,
+      &kManifestFetchCommand,
+      &kUpdateCheckCommand,
+      &kInstallRegisterCommand,
+      &kInstallUnregisterCommand,
+      &kAutorunOnCommand,
+      &kAutorunOffCommand,
+      &kAutorunStatusCommand,
   };
   return commands;
 }

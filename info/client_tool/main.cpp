@@ -28,13 +28,21 @@ struct GlobalOption {
 const GlobalOption kGlobalOptions[] = {
     {"--help", "", "show this help and exit", &GlobalOptions::help},
     {"--version", "", "show the version and exit", &GlobalOptions::version},
+    {"--store", "DB", "use the registry store DB", nullptr, &GlobalOptions::store},
+    {"--root", "DIR", "put the shell folders under DIR", nullptr, &GlobalOptions::root},
 };
 
 const char kDescription[] =
-    "Digests and client records, for people who maintain products on the client\n"
-    "framework.\n";
+    "Digests, client records, update manifests and the update road (check,\n"
+    "installation record, autorun), for people who maintain products on the\n"
+    "client framework.\n";
 
 const char kCommonRules[] =
+    "The registry store is ~/.local/state/marrowby/registry.sqlite3 unless --store\n"
+    "names another file. --root DIR puts the desktop (DIR/Desktop), the menus\n"
+    "(DIR/.local/share/applications) and the quick-launch folder under DIR, made\n"
+    "when missing, to try an installation without touching the real desktop.\n"
+    "\n"
     "Every command also takes --help, and -- to end its options (for a file whose\n"
     "name starts with '-'). Arguments must be valid UTF-8. An output file is\n"
     "replaced whole or not at all (see Files below).\n";
@@ -43,7 +51,9 @@ const char kExitStatus[] =
     "Exit status:\n"
     "  0  done\n"
     "  1  a file could not be read, parsed or written, or output was lost\n"
-    "  2  usage error\n";
+    "  2  usage error\n"
+    "  3  update check, install register: the manifest cannot be fetched\n"
+    "  (update check: 0 an update is due, 1 up to date; autorun status: 0 on, 1 off)\n";
 
 const char kFiles[] =
     "Files:\n"
@@ -231,6 +241,7 @@ int Run(ToolContext& context, std::vector<std::string_view> args) {
     return kDone;
   }
   context.commandName = std::string(command->name);
+  if (!ApplyPlaceOptions(context)) return kFailed;
   return command->run(context, operands);
 }
 
