@@ -1,0 +1,50 @@
+# Every install rule and the packaging, in one place. Programs go to bin/,
+# the dialog's desktop entry, metainfo and icons to the freedesktop places,
+# documents to share/doc/marrowby. Man pages and shell completions belong
+# here too.
+include(GNUInstallDirs)
+
+foreach(program IN ITEMS marrowby marrowby-card marrowby-client)
+  if(TARGET ${program})
+    install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
+  endif()
+endforeach()
+
+if(TARGET marrowby)
+  install(FILES "${MARROWBY_DESKTOP_DIR}/${MARROWBY_APP_ID}.desktop"
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT programs)
+  install(FILES "${MARROWBY_DESKTOP_DIR}/${MARROWBY_APP_ID}.metainfo.xml"
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT programs)
+  install(DIRECTORY "${MARROWBY_DESKTOP_DIR}/icons/hicolor"
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons COMPONENT programs)
+endif()
+
+install(FILES README.md resources/fonts/OFL-Ruda.txt resources/fonts/OFL-Overpass.txt
+        DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT programs)
+
+# cpack -G DEB: one package with the three programs. Library dependencies
+# come from dpkg-shlibdeps; what is loaded at run time without being linked
+# (fonts, Qt's translations) is named here.
+set(CPACK_PACKAGE_NAME "marrowby")
+set(CPACK_PACKAGE_VENDOR "Marrowby")
+set(CPACK_PACKAGE_CONTACT "Marrowby maintainers <maintainers@example.com>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "victory-card generator for battle-royale matches")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Marrowby paints the victory card of a battle-royale match: a mode, up to four\n"
+    "player names and a kill count go in, invented scores are added, and the card\n"
+    "is saved as a 1920x1080 JPEG picture. marrowby is the desktop dialog with a\n"
+    "live preview, marrowby-card the same generator on the command line, and\n"
+    "marrowby-client a tool for the records of the client framework.")
+string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
+set(CPACK_PACKAGE_HOMEPAGE_URL "${MARROWBY_HOME_PAGE_URL}")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION "graphics")
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Chinese names on the card (fontconfig falls back to Noto CJK) and the
+# dialog's Song face.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-cjk, fonts-arphic-uming")
+# Chinese texts in Qt's own dialogs; the banner opens the browser via xdg-open.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, xdg-utils")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "qt6-wayland")
+include(CPack)
