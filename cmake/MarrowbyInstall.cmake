@@ -20,7 +20,7 @@ if(TARGET marrowby)
 endif()
 
 install(FILES README.md resources/fonts/OFL-Ruda.txt resources/fonts/OFL-Overpass.txt
-        DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT programs)
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/marrowby COMPONENT programs)
 
 # cpack -G DEB: one package with the three programs. Library dependencies
 # come from dpkg-shlibdeps; what is loaded at run time without being linked

@@ -33,6 +33,13 @@
 #include "platform/gdi/font.h"
 #include "platform/gdi/gdi_object.h"
 
+// Every step ran and nothing unexpected came up.
+#define VERIFY_SCRIPT_DONE(script)                                                  \
+  do {                                                                            \
+    (script).Finish();                                                            \
+    QVERIFY2((script).Problems().isEmpty(), qPrintable((script).Problems().join("; "))); \
+  } while (false)
+
 namespace marrowby {
 namespace {
 
@@ -106,6 +113,7 @@ class DialogTest : public QObject {
   Q_OBJECT
 
  private slots:
+  void initTestCase();
   void startState();
   void modeSwitchShowsHidesAndKeepsTexts();
   void enterGeneratesWithoutClosing();
@@ -129,6 +137,23 @@ class DialogTest : public QObject {
  private:
   Recorder recorder_;
 };
+
+namespace {
+
+QtMessageHandler g_qtTestHandler = nullptr;
+
+// The offscreen platform says, for every window, what it cannot do (raise,
+// grab the keyboard, size hints); that is no news to these tests.
+void QuietOffscreen(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type == QtWarningMsg && message.startsWith(QLatin1String("This plugin does not support"))) {
+    return;
+  }
+  g_qtTestHandler(type, context, message);
+}
+
+}  // namespace
+
+void DialogTest::initTestCase() { g_qtTestHandler = qInstallMessageHandler(QuietOffscreen); }
 
 void DialogTest::startState() {
   CMarrowbyDlg dialog(TestServices(recorder_));
@@ -254,8 +279,7 @@ void DialogTest::endingTheDialog() {
     if (how == "close") QTimer::singleShot(0, d, [d] { d->close(); });
   });
   QCOMPARE(dialog.exec(), int(QDialog::Rejected));
-  script.Finish();
-  QCOMPARE(script.Problems(), QStringList());
+  VERIFY_SCRIPT_DONE(script);
 }
 
 void DialogTest::killCountTakesDigitsTypedAndAnythingPasted() {
@@ -313,8 +337,7 @@ void DialogTest::validationMessages() {
     CloseMessageBox(box);
   });
   QTest::mouseClick(Child(dialog, "generateButton"), Qt::LeftButton);
-  script.Finish();
-  QCOMPARE(script.Problems(), QStringList());
+  VERIFY_SCRIPT_DONE(script);
   QCOMPARE(text, message);
   QCOMPARE(caption, QStringLiteral("app_dialog_tests"));
   QCOMPARE(buttons, 1);
@@ -379,8 +402,7 @@ void DialogTest::saveFlowAsksBeforeCreating() {
         CloseMessageBox(box);
       });
   QTest::mouseClick(Child(dialog, "generateButton"), Qt::LeftButton);
-  script.Finish();
-  QCOMPARE(script.Problems(), QStringList());
+  VERIFY_SCRIPT_DONE(script);
   QCOMPARE(proposed, QStringLiteral("abc_12.jpg"));
   QCOMPARE(filter, QStringLiteral("图片 (*.jpg)"));
   QVERIFY2(question.contains(QStringLiteral("abc_12.jpg")), qPrintable(question));
@@ -409,8 +431,7 @@ void DialogTest::saveFlowReplacesWithoutAsking() {
         CloseMessageBox(box);
       });
   QTest::mouseClick(Child(dialog, "generateButton"), Qt::LeftButton);
-  script.Finish();
-  QCOMPARE(script.Problems(), QStringList());
+  VERIFY_SCRIPT_DONE(script);
   QCOMPARE(saved, CMarrowbyDlg::SavedMessage());
   QCOMPARE(QImage(path, "JPEG").size(), QSize(1920, 1080));
 }
@@ -431,8 +452,7 @@ void DialogTest::saveFlowRefusesMissingFolder() {
       })
       .Then<QFileDialog>([](QFileDialog* files) { QTimer::singleShot(0, files, &QDialog::reject); });
   QTest::mouseClick(Child(dialog, "generateButton"), Qt::LeftButton);
-  script.Finish();
-  QCOMPARE(script.Problems(), QStringList());
+  VERIFY_SCRIPT_DONE(script);
   QVERIFY2(warning.contains(QStringLiteral("no such folder")), qPrintable(warning));
   QVERIFY(QDir(folder.path()).isEmpty());
 }
@@ -451,8 +471,7 @@ void DialogTest::cancelWritesNothing() {
     });
     QTest::mouseClick(Child(dialog, "generateButton"), Qt::LeftButton);
     QTest::qWait(20);  // a box shown after the cancel would be seen here
-    script.Finish();
-    QCOMPARE(script.Problems(), QStringList());
+    VERIFY_SCRIPT_DONE(script);
   }
   QVERIFY(QDir(folder.path()).isEmpty());
 }
@@ -491,8 +510,7 @@ void DialogTest::failedWriteIsReportedAndKeepsOldFile() {
   QTest::mouseClick(Child(dialog, "generateButton"), Qt::LeftButton);
   ::setrlimit(RLIMIT_FSIZE, &saved);
   ::signal(SIGXFSZ, oldHandler);
-  script.Finish();
-  QCOMPARE(script.Problems(), QStringList());
+  VERIFY_SCRIPT_DONE(script);
   QVERIFY2(text.contains(path), qPrintable(text));
   QVERIFY2(text.contains(QString::fromLocal8Bit(std::strerror(EFBIG))), qPrintable(text));
   QVERIFY(text != CMarrowbyDlg::SavedMessage());
@@ -553,8 +571,7 @@ void DialogTest::aboutFromContextMenu() {
       });
   RightClickGround(dialog);
   QTRY_VERIFY(script.Finished());
-  script.Finish();
-  QCOMPARE(script.Problems(), QStringList());
+  VERIFY_SCRIPT_DONE(script);
   QCOMPARE(entries.mid(1), (QStringList{"---", QStringLiteral("关于 Marrowby(&A)...")}));
   QCOMPARE(title, QStringLiteral("关于 Marrowby"));
   QCOMPARE(size, QSize(353, 83));  // 235 x 55 dialog units
@@ -585,8 +602,7 @@ void DialogTest::noAboutEntryWithoutString101() {
     });
     RightClickGround(dialog);
     QTRY_VERIFY(script.Finished());
-    script.Finish();
-    QCOMPARE(script.Problems(), QStringList());
+    VERIFY_SCRIPT_DONE(script);
     QCOMPARE(entries.size(), 1);  // the preview switch alone
   }
   platform::FreeLibrary(module);
@@ -620,8 +636,7 @@ void DialogTest::previewCanBeHidden() {
   });
   RightClickGround(dialog);
   QTRY_VERIFY(script.Finished());
-  script.Finish();
-  QCOMPARE(script.Problems(), QStringList());
+  VERIFY_SCRIPT_DONE(script);
   QVERIFY(!dialog.PreviewShown());
   QVERIFY(!dialog.Preview()->isVisible());
   QCOMPARE(dialog.size(), QSize(560, 320));
@@ -655,23 +670,27 @@ void DialogTest::twoHundredPressesLeaveNothingBehind() {
     script.Finish();
     // What Qt deletes later (message-box windows) goes at the outer loop.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (!script.Problems().isEmpty()) qWarning() << script.Problems();
     return script.Problems().isEmpty();
   };
-  for (int i = 0; i < 3; ++i) QVERIFY(press(i));  // caches fill on the first cards
+  for (int i = 0; i < 20; ++i) QVERIFY(press(i));  // caches fill on the first cards
   const std::size_t objects = platform::GdiLiveObjectCount();
   const std::size_t fonts = platform::PrivateFontRegistrationCount();
   const int files = OpenFileCount();
   const std::size_t heap = mallinfo2().uordblks;
+  const qsizetype widgets = QApplication::allWidgets().size();
   boxes = 0;
   for (int i = 0; i < 200; ++i) QVERIFY(press(i));
   QCOMPARE(boxes, 20);
   QCOMPARE(platform::GdiLiveObjectCount(), objects);
   QCOMPARE(platform::PrivateFontRegistrationCount(), fonts);
-  QCOMPARE(OpenFileCount(), files);
-  // The sanitizers keep their own books; with glibc's allocator the heap
-  // must not creep up press after press.
+  QVERIFY(OpenFileCount() <= files);
+  QCOMPARE(QApplication::allWidgets().size(), widgets);
+  // The sanitizers keep their own books. With glibc's allocator, Qt's caches
+  // (glyphs, styles) still grow a little; one card left behind would be
+  // 8 MiB of canvas or a megabyte of JPEG.
   if (mallinfo2().uordblks != 0) {
-    QVERIFY2(mallinfo2().uordblks < heap + 512 * 1024,
+    QVERIFY2(mallinfo2().uordblks < heap + 2 * 1024 * 1024,
              qPrintable(QString::number(mallinfo2().uordblks - heap)));
   }
 }

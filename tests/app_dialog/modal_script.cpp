@@ -33,6 +33,14 @@ void ModalScript::Poll() {
     if (qobject_cast<QDialog*>(widget) == nullptr && qobject_cast<QMenu*>(widget) == nullptr) {
       return;  // the test's own top-level window
     }
+    // A modal widget is briefly on top again while the one above it closes
+    // (its nested loop has not returned yet); only one that stays is wrong.
+    if (widget != stranger_) {
+      stranger_ = widget;
+      strangerSince_.start();
+      return;
+    }
+    if (strangerSince_.elapsed() < kStrangerMs) return;
     problems_ << QStringLiteral("unexpected %1 \"%2\"")
                      .arg(QLatin1String(widget->metaObject()->className()), widget->windowTitle());
     if (auto* box = qobject_cast<QMessageBox*>(widget)) problems_.last() += u' ' + box->text();
@@ -43,6 +51,7 @@ void ModalScript::Poll() {
   const Step step = steps_.front();
   steps_.pop_front();
   last_ = widget;
+  stranger_ = nullptr;
   step.act(widget);
 }
 

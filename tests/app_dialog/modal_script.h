@@ -2,8 +2,9 @@
 // Drives the modal dialogs, menus and message boxes a test opens: each step
 // waits for the next active modal widget (or pop-up menu) of its kind and
 // acts on it. Actions go through the event queue, so that no step blocks
-// inside another's nested event loop. A modal widget that no step expects is
-// a failure and is closed, so a test never hangs on it.
+// inside another's nested event loop. A modal widget that no step expects
+// and that stays on top is a failure and is closed, so a test never hangs.
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -48,6 +49,10 @@ class ModalScript : public QObject {
   QStringList problems_;
   QTimer timer_;
   QPointer<QWidget> last_;
+  // A modal widget no step wants, and since when it is on top.
+  static constexpr int kStrangerMs = 2000;
+  QPointer<QWidget> stranger_;
+  QElapsedTimer strangerSince_;
 };
 
 // Presses a message box's only button; its text is handed to seen first.
