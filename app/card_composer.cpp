@@ -44,15 +44,20 @@ bool DrawTemplatePicture(IRender& renderer, platform::HMODULE module, int id) {
 
 }  // namespace
 
+void PaintCardRow(IRender& renderer, const CardPlan& plan, const CardTextItem& item, int dx,
+                  int dy) {
+  renderer.SetTextColor(item.colour);
+  const std::u16string text = CardTextFor(plan, item.text);
+  if (text.empty()) return;
+  platform::HFONT font = MakeCardFont(item.face, item.height, item.width);
+  const platform::RECT rect{item.rect.left + dx, item.rect.top + dy, item.rect.right + dx,
+                            item.rect.bottom + dy};
+  renderer.DrawText(rect, text.c_str(), static_cast<int>(text.size()), font, item.format);
+  if (font != nullptr) platform::DeleteObject(font);
+}
+
 void PaintCardTexts(IRender& renderer, const CardPlan& plan) {
-  for (const CardTextItem* item : CardRowsForMode(plan.mode)) {
-    renderer.SetTextColor(item->colour);
-    const std::u16string text = CardTextFor(plan, item->text);
-    if (text.empty()) continue;
-    platform::HFONT font = MakeCardFont(item->face, item->height, item->width);
-    renderer.DrawText(item->rect, text.c_str(), static_cast<int>(text.size()), font, item->format);
-    if (font != nullptr) platform::DeleteObject(font);
-  }
+  for (const CardTextItem* item : CardRowsForMode(plan.mode)) PaintCardRow(renderer, plan, *item);
 }
 
 std::unique_ptr<IImage> ComposeCard(const CardPlan& plan, platform::HMODULE module) {

@@ -3,12 +3,20 @@
 // whole canvas, then the mode's text rows.
 #include <memory>
 
+#include "app/card_layout.h"
 #include "app/card_request.h"
 #include "imaging/image.h"
 #include "platform/resources/resources.h"
 #include "render/render_gdi.h"
 
 namespace marrowby {
+
+// Draws one row of the plan onto the renderer's bound image: colour set,
+// font made, text drawn and clipped to the row's rectangle moved by (dx, dy),
+// font deleted; an empty text draws nothing. Moved by a piece's top-left
+// corner negated, the row lands in a bitmap of that piece of the canvas.
+void PaintCardRow(IRender& renderer, const CardPlan& plan, const CardTextItem& item, int dx = 0,
+                  int dy = 0);
 
 // Draws the rows of the plan's mode onto the renderer's bound image, in
 // drawing order: colour set before every row, a font made and deleted per

@@ -17,15 +17,18 @@ void Explain(std::string* why, const char* reason) {
 
 }  // namespace
 
+JpegEncoding CardJpegEncoding(int quality) {
+  return JpegEncoding{quality, JpegChroma::Full, 0};
+}
+
 bool EncodeCardJpeg(const IImage& canvas, int quality, CardJpeg& jpeg) {
   jpeg.Reset();
   if (canvas.GetBits() == nullptr || canvas.GetBitsPerPixel() != 32) return false;
-  // Straight from the B,G,R,A rows: the same stream as through packed RGB,
-  // without a 6 MB copy.
+  // Straight from the B,G,R,A rows, without a 6 MB packed copy.
   std::uint8_t* block = nullptr;
   unsigned long size = 0;
-  if (!EncodeJpegBgrx(canvas.GetBits(), canvas.GetWidth(), canvas.GetHeight(), &block, &size,
-                      quality)) {
+  if (!EncodeJpegBgrx(canvas.GetBits(), canvas.GetWidth(), canvas.GetHeight(),
+                      CardJpegEncoding(quality), &block, &size)) {
     std::free(block);
     return false;
   }

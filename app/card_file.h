@@ -7,6 +7,7 @@
 #include <string>
 
 #include "imaging/image.h"
+#include "imaging/jpeg_codec.h"
 
 namespace marrowby {
 
@@ -36,7 +37,13 @@ class CardJpeg {
   std::size_t size_ = 0;
 };
 
-// The canvas as one JPEG stream (packed RGB rows, baseline, given quality).
+// How a card is encoded: baseline at the given quality with the library's
+// tables, and every pixel its own chroma (4:4:4), so that a piece of the
+// card decodes to the same pixels alone as in the whole picture (the coded
+// composition relies on it), and the texts' coloured edges stay sharp.
+JpegEncoding CardJpegEncoding(int quality);
+
+// The canvas as one JPEG stream (CardJpegEncoding, no restart markers).
 bool EncodeCardJpeg(const IImage& canvas, int quality, CardJpeg& jpeg);
 
 // Writes the canvas as a JPEG file. The stream goes to a new file beside the

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <thread>
 
+#include "app/card_coded_composer.h"
 #include "app/card_composer.h"
 #include "app/card_file.h"
 #include "app/card_fonts.h"
@@ -95,6 +96,12 @@ bool Sequential(const CardPlan& plan, platform::HMODULE module, int quality,
 
 bool MakeCardJpeg(const CardPlan& plan, platform::HMODULE module, int quality,
                   CardJpeg& jpeg) {
+  return ComposeCodedCard(plan, module, quality, jpeg) ||
+         MakeCardJpegFromPixels(plan, module, quality, jpeg);
+}
+
+bool MakeCardJpegFromPixels(const CardPlan& plan, platform::HMODULE module, int quality,
+                            CardJpeg& jpeg) {
   jpeg.Reset();
   std::uint32_t size = 0;
   const std::uint8_t* bytes = FindJpegTemplate(module, plan.templateId, &size);
@@ -133,19 +140,14 @@ bool MakeCardJpeg(const CardPlan& plan, platform::HMODULE module, int quality,
     while (painted < order.size() && order[painted]->rect.top < rows) {
       const CardTextItem& item = *order[painted++];
       if (!decoded.WaitFor(std::min<int>(item.rect.bottom, kCardHeight))) return;
-      renderer->SetTextColor(item.colour);
-      const std::u16string text = CardTextFor(plan, item.text);
-      if (text.empty()) continue;
-      platform::HFONT font = MakeCardFont(item.face, item.height, item.width);
-      renderer->DrawText(item.rect, text.c_str(), static_cast<int>(text.size()), font, item.format);
-      if (font != nullptr) platform::DeleteObject(font);
+      PaintCardRow(*renderer, plan, item);
     }
     decoded.WaitFor(rows);
   };
   std::uint8_t* block = nullptr;
   unsigned long blockSize = 0;
-  const bool encoded =
-      EncodeJpegBgrx(bits, kCardWidth, kCardHeight, &block, &blockSize, quality, needRows);
+  const bool encoded = EncodeJpegBgrx(bits, kCardWidth, kCardHeight, CardJpegEncoding(quality),
+                                      &block, &blockSize, needRows);
   decoder.join();
   CardJpeg made;
   made.Adopt(block, blockSize);

@@ -1,18 +1,24 @@
 #pragma once
-// One card from plan to JPEG stream, with the template decoded on a second
-// thread while the rows already decoded are painted and encoded: the same
-// bytes as ComposeCard followed by EncodeCardJpeg, in about the time of the
-// longer of decoding and encoding instead of their sum.
+// One card from plan to JPEG stream, the way both front ends make it.
 #include "app/card_file.h"
 #include "app/card_request.h"
 #include "platform/resources/resources.h"
 
 namespace marrowby {
 
-// False only when the card cannot be made or encoded at all. A template
-// that is not a canvas-sized JPEG, or that fails to decode, takes the
-// sequential way, with its results.
+// In the coded domain when the template allows it (app/card_coded_composer.h),
+// otherwise from pixels. False only when the card cannot be made or encoded
+// at all.
 bool MakeCardJpeg(const CardPlan& plan, platform::HMODULE module, int quality,
                   CardJpeg& jpeg);
+
+// From pixels: the template decoded on a second thread while the rows
+// already decoded are painted and encoded; the same bytes as ComposeCard
+// followed by EncodeCardJpeg, in about the time of the longer of decoding
+// and encoding instead of their sum. A template that is not a canvas-sized
+// JPEG, or that fails to decode, takes that sequential way, with its
+// results.
+bool MakeCardJpegFromPixels(const CardPlan& plan, platform::HMODULE module, int quality,
+                            CardJpeg& jpeg);
 
 }  // namespace marrowby

@@ -1,8 +1,10 @@
-// One card from request to JPEG bytes, in process: plan, compose (template
-// decode, copy, text rows) and the quality-100 encode, per mode, with ASCII
-// names and with CJK names (which fall back to a system face). Compose and
-// encode also run alone on the squad card so a change shows where it lands.
-// bench/peers compares whole processes against other tools.
+// One card from request to JPEG bytes, in process, the way the front ends
+// make it (MakeCardJpeg: in the coded domain, the template's untouched
+// segments copied), per mode, with ASCII names and with CJK names (which
+// fall back to a system face). The pixel path (decode, paint, encode the
+// whole picture) runs beside it on the squad card, whole and in its parts,
+// so a change shows where it lands. bench/peers compares whole processes
+// against other tools.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -11,6 +13,7 @@
 
 #include "app/card_composer.h"
 #include "app/card_file.h"
+#include "app/card_pipeline.h"
 #include "app/card_request.h"
 
 namespace marrowby {
@@ -33,11 +36,11 @@ CardRequest Request(CardMode mode, bool cjk) {
 
 void BM_Card(benchmark::State& state) {
   const CardRequest request = Request(static_cast<CardMode>(state.range(0)), state.range(1) != 0);
+  const platform::HMODULE module = platform::GetModuleHandleW(nullptr);
   CardJpeg jpeg;
   for (auto _ : state) {
     const CardPlan plan = PlanCard(request, kNow);
-    const std::unique_ptr<IImage> canvas = ComposeCard(plan);
-    if (!canvas || !EncodeCardJpeg(*canvas, 100, jpeg)) {
+    if (!MakeCardJpeg(plan, module, 100, jpeg)) {
       state.SkipWithError("the card was not made");
       return;
     }
@@ -51,6 +54,21 @@ BENCHMARK(BM_Card)
                     static_cast<int>(CardMode::Squad)},
                    {0, 1}})
     ->Unit(benchmark::kMillisecond);
+
+void BM_CardFromPixelsSquad(benchmark::State& state) {
+  const CardPlan plan = PlanCard(Request(CardMode::Squad, false), kNow);
+  const platform::HMODULE module = platform::GetModuleHandleW(nullptr);
+  CardJpeg jpeg;
+  for (auto _ : state) {
+    if (!MakeCardJpegFromPixels(plan, module, 100, jpeg)) {
+      state.SkipWithError("the card was not made");
+      return;
+    }
+    benchmark::DoNotOptimize(jpeg.data());
+  }
+  state.counters["jpeg_bytes"] = static_cast<double>(jpeg.size());
+}
+BENCHMARK(BM_CardFromPixelsSquad)->Unit(benchmark::kMillisecond);
 
 void BM_ComposeSquad(benchmark::State& state) {
   const CardPlan plan = PlanCard(Request(CardMode::Squad, false), kNow);

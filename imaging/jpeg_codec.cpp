@@ -254,7 +254,7 @@ struct EncodeStep {
   J_COLOR_SPACE colorSpace;
   JDIMENSION width;
   JDIMENSION height;
-  int quality;
+  const JpegEncoding* encoding;
 };
 
 void Compress(void* context) {
@@ -267,7 +267,12 @@ void Compress(void* context) {
   cinfo->input_components = step->components;
   cinfo->in_color_space = step->colorSpace;
   jpeg_set_defaults(cinfo);
-  jpeg_set_quality(cinfo, step->quality, TRUE);
+  jpeg_set_quality(cinfo, step->encoding->quality, TRUE);
+  if (step->encoding->chroma == JpegChroma::Full && cinfo->num_components == 3) {
+    cinfo->comp_info[0].h_samp_factor = 1;
+    cinfo->comp_info[0].v_samp_factor = 1;
+  }
+  cinfo->restart_interval = static_cast<unsigned>(step->encoding->restartInterval);
   jpeg_start_compress(cinfo, TRUE);
   const std::size_t rowBytes = std::size_t{step->width} * step->components;
   while (cinfo->next_scanline < cinfo->image_height) {
@@ -289,8 +294,15 @@ struct FreeDeleter {
 
 }  // namespace
 
-bool DecodeJpegInto(const std::uint8_t* data, std::uint32_t size,
-                    const JpegDestination& destination, const JpegRows& rowsDone) {
+namespace {
+
+// Pieces of a picture are decoded strictly: any warning (corrupt or missing
+// data) fails, and subsampled chroma is replicated rather than interpolated
+// from neighbours the piece does not have.
+enum class DecodeMode { Whole, Piece };
+
+bool Decode(const std::uint8_t* data, std::uint32_t size, const JpegDestination& destination,
+            const JpegRows& rowsDone, DecodeMode mode) {
   if (data == nullptr || size < kMinimumStreamBytes || !destination) {
     return false;
   }
@@ -311,6 +323,9 @@ bool DecodeJpegInto(const std::uint8_t* data, std::uint32_t size,
   if (blockBytes == 0 || blockBytes > kMaxPixelBlockBytes) {
     return false;
   }
+  if (mode == DecodeMode::Piece) {
+    decoder.cinfo.do_fancy_upsampling = FALSE;
+  }
   if (!RunGuarded(&decoder.errors, StartDecompress, &decoder.cinfo) ||
       decoder.cinfo.output_components != 4 ||
       std::uint64_t{decoder.cinfo.output_width} * decoder.cinfo.output_height * 4 !=
@@ -325,7 +340,28 @@ bool DecodeJpegInto(const std::uint8_t* data, std::uint32_t size,
   }
   ScanlineStep scan{&decoder.cinfo, block, std::size_t{decoder.cinfo.output_width} * 4,
                     &rowsDone};
-  return RunGuarded(&decoder.errors, ReadScanlines, &scan);
+  if (!RunGuarded(&decoder.errors, ReadScanlines, &scan)) {
+    return false;
+  }
+  return mode == DecodeMode::Whole || decoder.errors.pub.num_warnings == 0;
+}
+
+}  // namespace
+
+bool DecodeJpegInto(const std::uint8_t* data, std::uint32_t size,
+                    const JpegDestination& destination, const JpegRows& rowsDone) {
+  return Decode(data, size, destination, rowsDone, DecodeMode::Whole);
+}
+
+bool DecodeJpegPiece(const std::uint8_t* data, std::uint32_t size, int width, int height,
+                     std::uint8_t* bgrx) {
+  if (bgrx == nullptr) {
+    return false;
+  }
+  return Decode(
+      data, size,
+      [&](int w, int h) { return w == width && h == height ? bgrx : nullptr; }, {},
+      DecodeMode::Piece);
 }
 
 bool DecodeJpeg(const std::uint8_t* data, std::uint32_t size, std::uint8_t** pixels,
@@ -357,9 +393,9 @@ namespace {
 
 bool EncodePixels(const std::uint8_t* pixels, int components, J_COLOR_SPACE colorSpace,
                   int width, int height, std::uint8_t** block, unsigned long* blockSize,
-                  int quality, const JpegRows& needRows) {
+                  const JpegEncoding& encoding, const JpegRows& needRows) {
   if (pixels == nullptr || width <= 0 || height <= 0 || block == nullptr ||
-      blockSize == nullptr) {
+      blockSize == nullptr || encoding.restartInterval < 0 || encoding.restartInterval > 65535) {
     return false;
   }
   Compressor encoder;
@@ -375,7 +411,7 @@ bool EncodePixels(const std::uint8_t* pixels, int components, J_COLOR_SPACE colo
   encoder.destination.pub.term_destination = TermDestination;
 
   EncodeStep step{&encoder.cinfo, &encoder.destination.pub, pixels, &needRows, components, colorSpace,
-                  static_cast<JDIMENSION>(width), static_cast<JDIMENSION>(height), quality};
+                  static_cast<JDIMENSION>(width), static_cast<JDIMENSION>(height), &encoding};
   if (!RunGuarded(&encoder.errors, Compress, &step)) {
     return false;
   }
@@ -390,12 +426,12 @@ bool EncodePixels(const std::uint8_t* pixels, int components, J_COLOR_SPACE colo
 
 bool EncodeJpeg(const std::uint8_t* rgb, int width, int height, std::uint8_t** block,
                 unsigned long* blockSize, int quality) {
-  return EncodePixels(rgb, 3, JCS_RGB, width, height, block, blockSize, quality, {});
+  return EncodePixels(rgb, 3, JCS_RGB, width, height, block, blockSize, JpegEncoding{quality}, {});
 }
 
-bool EncodeJpegBgrx(const std::uint8_t* bgrx, int width, int height, std::uint8_t** block,
-                    unsigned long* blockSize, int quality, const JpegRows& needRows) {
-  return EncodePixels(bgrx, 4, JCS_EXT_BGRX, width, height, block, blockSize, quality, needRows);
+bool EncodeJpegBgrx(const std::uint8_t* bgrx, int width, int height, const JpegEncoding& encoding,
+                    std::uint8_t** block, unsigned long* blockSize, const JpegRows& needRows) {
+  return EncodePixels(bgrx, 4, JCS_EXT_BGRX, width, height, block, blockSize, encoding, needRows);
 }
 
 }  // namespace marrowby

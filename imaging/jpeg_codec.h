@@ -35,11 +35,32 @@ bool DecodeJpegInto(const std::uint8_t* data, std::uint32_t size,
 bool EncodeJpeg(const std::uint8_t* rgb, int width, int height, std::uint8_t** block,
                 unsigned long* blockSize, int quality);
 
-// The same stream from 32-bit rows (bytes B, G, R, X; width x 4 per row; the
-// fourth byte ignored), as the image object holds them: no packed copy needed.
-// needRows(n), when given, is called before the first n rows are read and may
-// wait until they are ready (they are filled in by another thread).
-bool EncodeJpegBgrx(const std::uint8_t* bgrx, int width, int height, std::uint8_t** block,
-                    unsigned long* blockSize, int quality, const JpegRows& needRows = {});
+// How EncodeJpegBgrx writes. The defaults are EncodeJpeg's: the library's
+// settings at the given quality, which halve the chroma both ways (4:2:0)
+// and put no restart markers.
+enum class JpegChroma { Halved, Full };  // Full: 4:4:4, every pixel its own chroma
+struct JpegEncoding {
+  int quality = 75;
+  JpegChroma chroma = JpegChroma::Halved;
+  int restartInterval = 0;  // MCUs between restart markers, 0..65535; 0 none
+};
+
+// Encodes 32-bit rows (bytes B, G, R, X; width x 4 per row; the fourth byte
+// ignored), as the image object holds them: no packed copy needed. With
+// JpegEncoding{quality} the stream is the one EncodeJpeg writes for the same
+// pixels. needRows(n), when given, is called before the first n rows are read
+// and may wait until they are ready (they are filled in by another thread).
+bool EncodeJpegBgrx(const std::uint8_t* bgrx, int width, int height, const JpegEncoding& encoding,
+                    std::uint8_t** block, unsigned long* blockSize, const JpegRows& needRows = {});
+
+// Decodes a stream that must be exactly width x height into the caller's
+// rows (B, G, R, 255; width x 4 per row), strictly: corrupt or missing coded
+// data, which DecodeJpeg lets the library paper over, gives false. Chroma
+// that the stream halves is repeated over each pixel pair rather than
+// interpolated from the neighbours, so a piece of a picture decoded alone
+// gets the same pixels as everywhere else, and encoding them again with the
+// same sampling keeps the chroma samples as they were.
+bool DecodeJpegPiece(const std::uint8_t* data, std::uint32_t size, int width, int height,
+                     std::uint8_t* bgrx);
 
 }  // namespace marrowby

@@ -47,7 +47,7 @@ TEST(CardPipeline, GivesTheBytesOfComposingThenEncoding) {
     plan.healthScore = 100;
     plan.rewardTotal = 346;
     CardJpeg piped;
-    ASSERT_TRUE(MakeCardJpeg(plan, module, c.quality, piped));
+    ASSERT_TRUE(MakeCardJpegFromPixels(plan, module, c.quality, piped));
     EXPECT_TRUE(piped == SequentialJpeg(plan, module, c.quality)) << "template " << c.templateId;
   }
 }

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "app/card_file.h"
 #include "imaging/jpeg_codec.h"
+#include "imaging/jpeg_segments.h"
 #include "platform/resources/resources.h"
 
 namespace marrowby {
@@ -85,6 +87,29 @@ TEST(CardAssets, TemplatesAreBaselineFullHdJpegs) {
     std::free(pixels);
     EXPECT_EQ(width, 1920) << id;
     EXPECT_EQ(height, 1080) << id;
+  }
+}
+
+// So that cards copy the templates' coded segments instead of taking the
+// pixel path.
+TEST(CardAssets, TemplatesAreCodedAsTheCardEncoderCodesInRestartSegments) {
+  for (int id = 144; id <= 148; ++id) {
+    const auto jpeg = ReadAsset("templates/template_" + std::to_string(id) + ".jpg");
+    JpegSegmentedScan scan;
+    ASSERT_TRUE(ParseJpegSegments(jpeg.data(), jpeg.size(), scan)) << id;
+    EXPECT_EQ(scan.segmentColumns, 15) << id;  // 128 pixels each
+    EXPECT_EQ(scan.segmentRows, 135) << id;
+
+    JpegEncoding encoding = CardJpegEncoding(100);
+    encoding.restartInterval = scan.restartInterval;
+    const std::vector<std::uint8_t> grey(128 * 8 * 4, 128);
+    std::uint8_t* block = nullptr;
+    unsigned long size = 0;
+    ASSERT_TRUE(EncodeJpegBgrx(grey.data(), 128, 8, encoding, &block, &size));
+    JpegSegmentedScan card;
+    EXPECT_TRUE(ParseJpegSegments(block, size, card));
+    std::free(block);
+    EXPECT_TRUE(SameJpegCoding(scan, card)) << id;
   }
 }
 

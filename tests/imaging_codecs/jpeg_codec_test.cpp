@@ -322,13 +322,13 @@ TEST(EncodeJpeg, BgrxRowsGiveTheSameStreamAsPackedRgb) {
     unsigned long aSize = 0, bSize = 0;
     ASSERT_TRUE(EncodeJpeg(rgb.data(), 97, 41, &a, &aSize, quality));
     MallocBlock aOwner(a);
-    ASSERT_TRUE(EncodeJpegBgrx(bgrx.data(), 97, 41, &b, &bSize, quality));
+    ASSERT_TRUE(EncodeJpegBgrx(bgrx.data(), 97, 41, JpegEncoding{quality}, &b, &bSize));
     MallocBlock bOwner(b);
     EXPECT_EQ(Bytes(a, a + aSize), Bytes(b, b + bSize)) << "quality " << quality;
   }
   std::uint8_t* none = nullptr;
   unsigned long noneSize = 0;
-  EXPECT_FALSE(EncodeJpegBgrx(bgrx.data(), 0, 41, &none, &noneSize, 100));
+  EXPECT_FALSE(EncodeJpegBgrx(bgrx.data(), 0, 41, JpegEncoding{100}, &none, &noneSize));
   EXPECT_EQ(none, nullptr);
 }
 

@@ -7,19 +7,26 @@ template must leave those rectangles free of text, which this script checks
 on every run. Everything is seeded, so a run reproduces the committed files
 byte for byte with the same Pillow and libjpeg.
 
+The stream is coded exactly as the program codes a card (quality 100, 4:4:4,
+the standard Huffman tables, baseline) with a restart marker every
+RESTART_MCUS MCUs, added losslessly by jpegtran: the program then copies
+the coded bytes of every segment no text reaches (app/card_coded_composer.h).
+
     /usr/bin/python3 tools/templates/make_templates.py            # write the JPEGs
     /usr/bin/python3 tools/templates/make_templates.py --debug-rects --out /tmp/t
         # PNG previews with the rectangles outlined and sample texts drawn in
         # the card faces (resources/fonts/), for checking placement by eye
 
-Needs Debian's python3-pil and fonts-noto-cjk.
+Needs Debian's python3-pil, fonts-noto-cjk and libjpeg-turbo-progs.
 """
 import argparse
+import io
 import math
 import os
 import random
 import re
 import struct
+import subprocess
 import sys
 
 from PIL import Image, ImageChops, ImageDraw, ImageFilter, ImageFont
@@ -61,6 +68,12 @@ PREVIEW = {
     15: ("ruda", 15, 0, (12, 56, 43), 0, "阿狸不吃鱼"),
     16: ("ruda", 15, 0, (12, 56, 43), 0, "Q_tang"),
 }
+
+# 16 MCUs of 8x8 pixels: 128 pixels, 15 segments to an MCU row. Finer cuts
+# re-encode less around the texts but add markers (2 bytes each, and the DC
+# prediction restarts); docs/assets.md has the measurements.
+RESTART_MCUS = 16
+JPEGTRAN = "/usr/bin/jpegtran"  # Debian's libjpeg-turbo-progs
 
 BUILD = "3.7.2.18406"
 YELLOW = (255, 198, 38)
@@ -894,6 +907,16 @@ def debug_image(img, mode, fonts_dir):
     return out.convert("RGB")
 
 
+def card_coded_jpeg(img, restart_mcus):
+    """The picture as the program's card encoder codes it, with restart
+    markers. Pillow encodes; jpegtran adds the markers without touching a
+    coefficient (no -optimize, so the standard Huffman tables stay)."""
+    coded = io.BytesIO()
+    img.save(coded, "JPEG", quality=100, subsampling=0, progressive=False, optimize=False)
+    return subprocess.run([JPEGTRAN, "-copy", "none", "-restart", "%dB" % restart_mcus],
+                          input=coded.getvalue(), stdout=subprocess.PIPE, check=True).stdout
+
+
 def check_layout_matches_program():
     """The rectangles above copy the program's layout table; refuse to draw
     when the two have drifted apart."""
@@ -914,6 +937,8 @@ def main():
                     help="write PNG previews with the program's rectangles instead of the JPEGs")
     ap.add_argument("--fonts", default=os.path.join(REPO, "resources", "fonts"),
                     help="folder with the card faces, for the preview's sample texts")
+    ap.add_argument("--restart-mcus", type=int, default=RESTART_MCUS,
+                    help="MCUs between restart markers (for measuring other cuts)")
     ap.add_argument("ids", nargs="*", type=int, default=sorted(THEMES))
     args = ap.parse_args()
     check_layout_matches_program()
@@ -926,7 +951,8 @@ def main():
             debug_image(img, mode, fonts).save(path)
         else:
             path = os.path.join(args.out, "template_%d.jpg" % tid)
-            img.save(path, "JPEG", quality=92, subsampling=0, progressive=False, optimize=False)
+            with open(path, "wb") as f:
+                f.write(card_coded_jpeg(img, args.restart_mcus))
         print(path)
 
 

@@ -1,0 +1,247 @@
+#include "app/card_coded_composer.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "app/card_composer.h"
+#include "app/card_fonts.h"
+#include "app/card_layout.h"
+#include "app/card_template.h"
+#include "imaging/jpeg_segments.h"
+
+namespace marrowby {
+namespace {
+
+constexpr std::uint8_t kRST0 = 0xD0;
+constexpr std::uint8_t kEOI = 0xD9;
+
+// A block of segments: columns [left, right), rows [top, bottom).
+struct SegmentBox {
+  int left;
+  int top;
+  int right;
+  int bottom;
+};
+
+bool Overlap(const SegmentBox& a, const SegmentBox& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+SegmentBox Union(const SegmentBox& a, const SegmentBox& b) {
+  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+          std::max(a.bottom, b.bottom)};
+}
+
+bool Reaches(const platform::RECT& rect, int left, int top, int right, int bottom) {
+  return rect.left < right && left < rect.right && rect.top < bottom && top < rect.bottom;
+}
+
+// One piece of the picture decoded, painted and encoded again: the segments
+// of `box`, and the rows drawn into it in drawing order. Rows whose
+// rectangles share a segment share a piece, so overlapping texts are drawn
+// over each other as on the whole canvas.
+struct Piece {
+  SegmentBox box;
+  std::vector<const CardTextItem*> rows;
+  CardJpeg jpeg;
+  JpegSegmentedScan scan;
+};
+
+// The pieces under the plan's texts. Empty texts draw nothing and get none.
+std::vector<Piece> PiecesUnderTexts(const CardPlan& plan, const JpegSegmentedScan& scan) {
+  const int segmentWidth = scan.segmentWidth * scan.mcuWidth;
+  const int segmentHeight = scan.segmentHeight * scan.mcuHeight;
+  std::vector<Piece> pieces;
+  for (const CardTextItem* row : CardRowsForMode(plan.mode)) {
+    const platform::RECT& r = row->rect;
+    const int left = std::max(0, r.left);
+    const int top = std::max(0, r.top);
+    const int right = std::min(scan.width, r.right);
+    const int bottom = std::min(scan.height, r.bottom);
+    if (left >= right || top >= bottom || CardTextFor(plan, row->text).empty()) continue;
+    pieces.push_back(Piece{{left / segmentWidth, top / segmentHeight,
+                            (right - 1) / segmentWidth + 1, (bottom - 1) / segmentHeight + 1},
+                           {row}, {}, {}});
+  }
+  // Merge until no two pieces share a segment; rows keep drawing order.
+  for (bool merged = true; merged;) {
+    merged = false;
+    for (std::size_t i = 0; i < pieces.size() && !merged; ++i) {
+      for (std::size_t j = i + 1; j < pieces.size() && !merged; ++j) {
+        if (!Overlap(pieces[i].box, pieces[j].box)) continue;
+        pieces[i].box = Union(pieces[i].box, pieces[j].box);
+        pieces[i].rows.insert(pieces[i].rows.end(), pieces[j].rows.begin(), pieces[j].rows.end());
+        pieces.erase(pieces.begin() + static_cast<std::ptrdiff_t>(j));
+        merged = true;
+      }
+    }
+  }
+  const auto rows = CardRowsForMode(plan.mode);
+  for (Piece& piece : pieces) {
+    std::sort(piece.rows.begin(), piece.rows.end(), [&](const CardTextItem* a, const CardTextItem* b) {
+      return std::find(rows.begin(), rows.end(), a) < std::find(rows.begin(), rows.end(), b);
+    });
+  }
+  return pieces;
+}
+
+void PutFrameSize(std::uint8_t* header, std::size_t offset, int width, int height) {
+  header[offset] = static_cast<std::uint8_t>(height >> 8);
+  header[offset + 1] = static_cast<std::uint8_t>(height);
+  header[offset + 2] = static_cast<std::uint8_t>(width >> 8);
+  header[offset + 3] = static_cast<std::uint8_t>(width);
+}
+
+// The piece's segments as a stream of their own: the template's headers
+// with the piece's size, the segments in order with their restart markers
+// numbered afresh, EOI.
+std::vector<std::uint8_t> PieceStream(const std::uint8_t* bytes, const JpegSegmentedScan& scan,
+                                      const SegmentBox& box, int width, int height) {
+  std::vector<std::uint8_t> stream(bytes, bytes + scan.headerSize);
+  PutFrameSize(stream.data(), scan.frameSizeOffset, width, height);
+  int index = 0;
+  for (int row = box.top; row < box.bottom; ++row) {
+    for (int column = box.left; column < box.right; ++column) {
+      if (index > 0) stream.insert(stream.end(), {0xFF, std::uint8_t(kRST0 + (index - 1) % 8)});
+      const JpegByteRange& segment = scan.segments[std::size_t(row) * scan.segmentColumns + column];
+      stream.insert(stream.end(), bytes + segment.offset, bytes + segment.offset + segment.size);
+      ++index;
+    }
+  }
+  stream.insert(stream.end(), {0xFF, kEOI});
+  return stream;
+}
+
+// Decodes the piece, paints its rows and encodes it with the card's settings
+// and the template's restart interval. False when any step fails or the
+// result is not coded exactly as the template.
+bool RemakePiece(const CardPlan& plan, const std::uint8_t* bytes, const JpegSegmentedScan& scan,
+                 int quality, IRender& renderer, Piece& piece) {
+  const int left = scan.SegmentLeft(piece.box.left);
+  const int top = scan.SegmentTop(piece.box.top);
+  const int width = scan.SegmentRight(piece.box.right - 1) - left;
+  const int height = scan.SegmentBottom(piece.box.bottom - 1) - top;
+  const std::vector<std::uint8_t> stream = PieceStream(bytes, scan, piece.box, width, height);
+
+  std::unique_ptr<IImage> image(CreateImage());
+  if (!image || !image->Create(width, height, 32, nullptr) ||
+      !DecodeJpegPiece(stream.data(), static_cast<std::uint32_t>(stream.size()), width, height,
+                       image->GetBits())) {
+    return false;
+  }
+  renderer.BindImage(image.get());
+  for (const CardTextItem* row : piece.rows) PaintCardRow(renderer, plan, *row, -left, -top);
+  renderer.BindImage(nullptr);
+
+  JpegEncoding encoding = CardJpegEncoding(quality);
+  encoding.restartInterval = scan.restartInterval;
+  std::uint8_t* block = nullptr;
+  unsigned long size = 0;
+  if (!EncodeJpegBgrx(image->GetBits(), width, height, encoding, &block, &size)) return false;
+  piece.jpeg.Adopt(block, size);
+  return ParseJpegSegments(piece.jpeg.data(), piece.jpeg.size(), piece.scan) &&
+         SameJpegCoding(scan, piece.scan) &&
+         piece.scan.segmentColumns == piece.box.right - piece.box.left &&
+         piece.scan.segmentRows == piece.box.bottom - piece.box.top;
+}
+
+// Where each segment of the card comes from: the piece that replaces it
+// (one that a text of the piece reaches), or -1 for the template's bytes.
+std::vector<int> SegmentSources(const JpegSegmentedScan& scan, const std::vector<Piece>& pieces) {
+  std::vector<int> source(scan.segments.size(), -1);
+  for (std::size_t p = 0; p < pieces.size(); ++p) {
+    const SegmentBox& box = pieces[p].box;
+    for (int row = box.top; row < box.bottom; ++row) {
+      for (int column = box.left; column < box.right; ++column) {
+        const int l = scan.SegmentLeft(column), t = scan.SegmentTop(row);
+        const int r = scan.SegmentRight(column), b = scan.SegmentBottom(row);
+        for (const CardTextItem* item : pieces[p].rows) {
+          if (Reaches(item->rect, l, t, r, b)) {
+            source[std::size_t(row) * scan.segmentColumns + column] = static_cast<int>(p);
+          }
+        }
+      }
+    }
+  }
+  return source;
+}
+
+// The card's stream: the first piece's headers (the card encoder's own, with
+// the restart interval) sized as the template, then every segment from its
+// source with restart markers in turn, EOI.
+bool Splice(const std::uint8_t* bytes, const JpegSegmentedScan& scan,
+            const std::vector<Piece>& pieces, CardJpeg& jpeg) {
+  const std::vector<int> source = SegmentSources(scan, pieces);
+  const auto segmentOf = [&](std::size_t k) -> std::pair<const std::uint8_t*, std::size_t> {
+    if (source[k] < 0) return {bytes + scan.segments[k].offset, scan.segments[k].size};
+    const Piece& piece = pieces[std::size_t(source[k])];
+    const int row = static_cast<int>(k) / scan.segmentColumns - piece.box.top;
+    const int column = static_cast<int>(k) % scan.segmentColumns - piece.box.left;
+    const JpegByteRange& range =
+        piece.scan.segments[std::size_t(row) * std::size_t(piece.box.right - piece.box.left) +
+                            std::size_t(column)];
+    return {piece.jpeg.data() + range.offset, range.size};
+  };
+  const JpegSegmentedScan& header = pieces.front().scan;
+  std::size_t total = header.headerSize + 2;
+  for (std::size_t k = 0; k < source.size(); ++k) total += segmentOf(k).second + 2;
+
+  auto* block = static_cast<std::uint8_t*>(std::malloc(total));
+  if (block == nullptr) return false;
+  std::memcpy(block, pieces.front().jpeg.data(), header.headerSize);
+  PutFrameSize(block, header.frameSizeOffset, scan.width, scan.height);
+  std::uint8_t* out = block + header.headerSize;
+  for (std::size_t k = 0; k < source.size();) {
+    // A run of the template's segments is copied whole, markers included:
+    // they keep their places, so their numbers stay right.
+    std::size_t end = k + 1;
+    if (source[k] < 0) {
+      while (end < source.size() && source[end] < 0) ++end;
+      const std::size_t from = scan.segments[k].offset;
+      const std::size_t to = scan.segments[end - 1].offset + scan.segments[end - 1].size;
+      std::memcpy(out, bytes + from, to - from);
+      out += to - from;
+    } else {
+      const auto [data, size] = segmentOf(k);
+      std::memcpy(out, data, size);
+      out += size;
+    }
+    *out++ = 0xFF;
+    *out++ = end < source.size() ? std::uint8_t(kRST0 + (end - 1) % 8) : kEOI;
+    k = end;
+  }
+  jpeg.Adopt(block, static_cast<std::size_t>(out - block));
+  return true;
+}
+
+}  // namespace
+
+bool ComposeCodedCard(const CardPlan& plan, platform::HMODULE module, int quality,
+                      CardJpeg& jpeg) {
+  jpeg.Reset();
+  std::uint32_t size = 0;
+  const std::uint8_t* bytes = FindJpegTemplate(module, plan.templateId, &size);
+  JpegSegmentedScan scan;
+  if (bytes == nullptr || !ParseJpegSegments(bytes, size, scan) || scan.width != kCardWidth ||
+      scan.height != kCardHeight) {
+    return false;
+  }
+  std::vector<Piece> pieces = PiecesUnderTexts(plan, scan);
+  // With no text at all, one untouched piece still checks that the
+  // template is coded as the card encoder codes, and gives the headers.
+  if (pieces.empty()) pieces.push_back(Piece{{0, 0, 1, 1}, {}, {}, {}});
+
+  std::unique_ptr<IRender, RenderReleaser> renderer(CreateRenderGDI());
+  if (!renderer) return false;
+  CardFontRegistrations fonts = RegisterCardFonts(module);
+  for (Piece& piece : pieces) {
+    if (!RemakePiece(plan, bytes, scan, quality, *renderer, piece)) return false;
+  }
+  fonts.Reset();
+  return Splice(bytes, scan, pieces, jpeg);
+}
+
+}  // namespace marrowby

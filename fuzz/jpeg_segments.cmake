@@ -1,0 +1,1 @@
+marrowby_add_fuzzer(jpeg_segments LIBS marrowby_imaging)

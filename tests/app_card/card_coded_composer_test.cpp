@@ -1,0 +1,240 @@
+#include "app/card_coded_composer.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/card_layout.h"
+#include "app/card_pipeline.h"
+#include "app/card_template.h"
+#include "imaging/jpeg_codec.h"
+#include "imaging/jpeg_segments.h"
+
+namespace marrowby {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+CardPlan Plan(CardMode mode, int templateId, bool cjk) {
+  CardPlan plan;
+  plan.mode = mode;
+  plan.templateId = templateId;
+  plan.playerNames = cjk ? std::array<std::u16string, 4>{u"星河守望者", u"雪落无声", u"孤狼", u"夜行者"}
+                         : std::array<std::u16string, 4>{u"Kestrel_77", u"Bravo", u"Q_tang", u"Mika"};
+  plan.killText = u"12";
+  plan.killScore = 58;
+  plan.rankScore = 143;
+  plan.healthScore = 80;
+  plan.rewardTotal = 281;
+  return plan;
+}
+
+Bytes Decoded(const CardJpeg& jpeg) {
+  std::uint8_t* pixels = nullptr;
+  int width = 0, height = 0, bpp = 0;
+  EXPECT_TRUE(DecodeJpeg(jpeg.data(), static_cast<std::uint32_t>(jpeg.size()), &pixels, &width,
+                         &height, &bpp));
+  EXPECT_EQ(width, kCardWidth);
+  EXPECT_EQ(height, kCardHeight);
+  Bytes out(pixels, pixels + (pixels != nullptr ? std::size_t(width) * height * 4 : 0));
+  std::free(pixels);
+  return out;
+}
+
+JpegSegmentedScan Parsed(const std::uint8_t* data, std::size_t size) {
+  JpegSegmentedScan scan;
+  EXPECT_TRUE(ParseJpegSegments(data, size, scan));
+  return scan;
+}
+
+// Whether any text the card draws reaches the segment.
+bool TextReaches(const CardPlan& plan, const JpegSegmentedScan& scan, int column, int row) {
+  for (const CardTextItem* item : CardRowsForMode(plan.mode)) {
+    const platform::RECT& r = item->rect;
+    if (CardTextFor(plan, item->text).empty()) continue;
+    if (r.left < scan.SegmentRight(column) && scan.SegmentLeft(column) < r.right &&
+        r.top < scan.SegmentBottom(row) && scan.SegmentTop(row) < r.bottom) {
+      return true;
+    }
+  }
+  return false;
+}
+
+TEST(CodedCard, IsThePixelCardWithTheTemplatesUntouchedSegmentsCopied) {
+  struct Case {
+    CardMode mode;
+    int templateId;
+    bool cjk;
+  };
+  const Case cases[] = {
+      {CardMode::Solo, 145, false}, {CardMode::Solo, 145, true},  {CardMode::Duo, 146, false},
+      {CardMode::Duo, 147, true},   {CardMode::Squad, 144, false}, {CardMode::Squad, 148, true},
+  };
+  const platform::HMODULE module = platform::GetModuleHandleW(nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE("template " + std::to_string(c.templateId) + (c.cjk ? " CJK" : " ASCII"));
+    const CardPlan plan = Plan(c.mode, c.templateId, c.cjk);
+    CardJpeg coded;
+    ASSERT_TRUE(ComposeCodedCard(plan, module, 100, coded));
+    CardJpeg fromPixels;
+    ASSERT_TRUE(MakeCardJpegFromPixels(plan, module, 100, fromPixels));
+
+    // A baseline 1920x1080 stream at quality 100 (every quantiser 1).
+    const JpegSegmentedScan card = Parsed(coded.data(), coded.size());
+    EXPECT_EQ(card.width, kCardWidth);
+    EXPECT_EQ(card.height, kCardHeight);
+    for (const JpegComponentCoding& component : card.components) {
+      EXPECT_TRUE(std::all_of(component.quantTable.begin(), component.quantTable.end(),
+                              [](std::uint16_t q) { return q == 1; }));
+    }
+    Bytes strict(std::size_t(kCardWidth) * kCardHeight * 4);
+    EXPECT_TRUE(DecodeJpegPiece(coded.data(), static_cast<std::uint32_t>(coded.size()), kCardWidth,
+                                kCardHeight, strict.data()))
+        << "corrupt or missing coded data";
+
+    // The picture: as from pixels, within what one more encoding at
+    // quality 100 changes.
+    const Bytes a = Decoded(coded);
+    const Bytes b = Decoded(fromPixels);
+    ASSERT_EQ(a.size(), b.size());
+    int worst = 0;
+    double sum = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      if (i % 4 == 3) continue;
+      const int d = std::abs(int(a[i]) - int(b[i]));
+      worst = std::max(worst, d);
+      sum += d;
+    }
+    const double mean = sum / (double(a.size()) * 3 / 4);
+    EXPECT_LE(worst, 4);
+    EXPECT_LE(mean, 0.5);
+    std::printf("  template %d %s: per-channel difference from the pixel path max %d, mean %.4f\n",
+                c.templateId, c.cjk ? "CJK" : "ASCII", worst, mean);
+
+    // Every segment no text reaches is the template's, byte for byte.
+    std::uint32_t size = 0;
+    const std::uint8_t* bytes = FindJpegTemplate(module, c.templateId, &size);
+    ASSERT_NE(bytes, nullptr);
+    const JpegSegmentedScan source = Parsed(bytes, size);
+    ASSERT_EQ(card.segments.size(), source.segments.size());
+    int reached = 0;
+    for (int row = 0; row < source.segmentRows; ++row) {
+      for (int column = 0; column < source.segmentColumns; ++column) {
+        if (TextReaches(plan, source, column, row)) {
+          ++reached;
+          continue;
+        }
+        const JpegByteRange& s = source.segments[std::size_t(row) * source.segmentColumns + column];
+        const JpegByteRange& t = card.segments[std::size_t(row) * card.segmentColumns + column];
+        ASSERT_TRUE(std::equal(bytes + s.offset, bytes + s.offset + s.size, coded.data() + t.offset,
+                               coded.data() + t.offset + t.size))
+            << "segment " << column << "," << row;
+      }
+    }
+    EXPECT_GT(reached, 0);
+  }
+}
+
+TEST(CodedCard, PillowReadsIt) {
+  if (std::system("/usr/bin/python3 -c 'import PIL' 2>/dev/null") != 0) {
+    GTEST_SKIP() << "no python3-pil";
+  }
+  CardJpeg coded;
+  ASSERT_TRUE(ComposeCodedCard(Plan(CardMode::Squad, 148, true), platform::GetModuleHandleW(nullptr),
+                               100, coded));
+  const auto path = std::filesystem::temp_directory_path() /
+                    ("marrowby-coded-card-" + std::to_string(::getpid()) + ".jpg");
+  ASSERT_TRUE(WriteCardFile(coded, path.string()));
+  const std::string check =
+      "/usr/bin/python3 -c 'import sys; from PIL import Image; im = Image.open(sys.argv[1]); "
+      "im.load(); sys.exit(0 if im.size == (1920, 1080) and im.mode == \"RGB\" and "
+      "not im.info.get(\"progressive\") and im.getextrema()[0][1] > 200 else 1)' " +
+      path.string();
+  EXPECT_EQ(std::system(check.c_str()), 0);
+  std::filesystem::remove(path);
+}
+
+// A module whose template 145 holds the given bytes.
+class TemplateModule {
+ public:
+  explicit TemplateModule(const Bytes& jpeg) {
+    path_ = std::filesystem::temp_directory_path() /
+            ("marrowby-template-" + std::to_string(::getpid()) + "-" + std::to_string(++count_));
+    if (std::FILE* f = std::fopen(path_.c_str(), "wb")) std::fclose(f);
+    const std::u16string wide(path_.u16string());
+    platform::HANDLE update = platform::BeginUpdateResourceW(wide.c_str(), 1);
+    if (update == nullptr) return;
+    const bool ok = platform::UpdateResourceW(update, u"PNG", platform::MAKEINTRESOURCEW(145), 0,
+                                              jpeg.data(), static_cast<platform::DWORD>(jpeg.size()));
+    if (!platform::EndUpdateResourceW(update, ok ? 0 : 1) || !ok) return;
+    module_ = platform::LoadLibraryW(wide.c_str());
+  }
+  ~TemplateModule() {
+    if (module_ != nullptr) platform::FreeLibrary(module_);
+    std::filesystem::remove(path_);
+  }
+  platform::HMODULE get() const { return module_; }
+
+ private:
+  static inline int count_ = 0;
+  std::filesystem::path path_;
+  platform::HMODULE module_ = nullptr;
+};
+
+// Anything unexpected in the template sends the card down the pixel path,
+// which still makes it.
+TEST(CodedCard, DamagedTemplatesTakeThePixelPath) {
+  std::uint32_t size = 0;
+  const std::uint8_t* bytes = FindJpegTemplate(platform::GetModuleHandleW(nullptr), 145, &size);
+  ASSERT_NE(bytes, nullptr);
+  const Bytes good(bytes, bytes + size);
+  const JpegSegmentedScan scan = Parsed(good.data(), good.size());
+  ASSERT_GT(scan.segments.size(), 100u);
+  const std::size_t marker = scan.segments[50].offset + scan.segments[50].size;
+  const std::size_t sof = scan.frameSizeOffset - 5;
+
+  struct Case {
+    const char* name;
+    Bytes jpeg;
+    int quality;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"as it is, but quality 90 asked", good, 90});
+  Bytes cut(good.begin(), good.begin() + static_cast<long>(scan.segments[700].offset + 40));
+  cases.push_back({"cut inside a segment", cut, 100});
+  Bytes noRestart = good;
+  noRestart.erase(noRestart.begin() + static_cast<long>(marker),
+                  noRestart.begin() + static_cast<long>(marker) + 2);
+  cases.push_back({"a restart marker missing", noRestart, 100});
+  Bytes otherTables = good;
+  ASSERT_EQ(otherTables[sof - 64], 1);  // DC quantiser of the table just before the frame
+  otherTables[sof - 64] = 2;
+  cases.push_back({"other quantisers", otherTables, 100});
+  Bytes progressive = good;
+  progressive[sof + 1] = 0xC2;
+  cases.push_back({"a progressive frame", progressive, 100});
+
+  CardPlan plan = Plan(CardMode::Solo, 145, false);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TemplateModule module(c.jpeg);
+    ASSERT_NE(module.get(), nullptr);
+    CardJpeg coded;
+    EXPECT_FALSE(ComposeCodedCard(plan, module.get(), c.quality, coded));
+    EXPECT_TRUE(coded.empty());
+    CardJpeg card;
+    ASSERT_TRUE(MakeCardJpeg(plan, module.get(), c.quality, card));
+    CardJpeg fromPixels;
+    ASSERT_TRUE(MakeCardJpegFromPixels(plan, module.get(), c.quality, fromPixels));
+    EXPECT_TRUE(card == fromPixels);
+  }
+}
+
+}  // namespace
+}  // namespace marrowby
