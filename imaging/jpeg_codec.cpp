@@ -434,4 +434,9 @@ bool EncodeJpegBgrx(const std::uint8_t* bgrx, int width, int height, const JpegE
   return EncodePixels(bgrx, 4, JCS_EXT_BGRX, width, height, block, blockSize, encoding, needRows);
 }
 
+bool EncodeJpegBgrx(const std::uint8_t* bgrx, int width, int height, std::uint8_t** block,
+                    unsigned long* blockSize, int quality, const JpegRows& needRows) {
+  return EncodeJpegBgrx(bgrx, width, height, JpegEncoding{quality}, block, blockSize, needRows);
+}
+
 }  // namespace marrowby

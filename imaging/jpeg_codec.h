@@ -52,6 +52,9 @@ struct JpegEncoding {
 // and may wait until they are ready (they are filled in by another thread).
 bool EncodeJpegBgrx(const std::uint8_t* bgrx, int width, int height, const JpegEncoding& encoding,
                     std::uint8_t** block, unsigned long* blockSize, const JpegRows& needRows = {});
+// The same with JpegEncoding{quality}.
+bool EncodeJpegBgrx(const std::uint8_t* bgrx, int width, int height, std::uint8_t** block,
+                    unsigned long* blockSize, int quality, const JpegRows& needRows = {});
 
 // Decodes a stream that must be exactly width x height into the caller's
 // rows (B, G, R, 255; width x 4 per row), strictly: corrupt or missing coded
