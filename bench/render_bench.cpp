@@ -107,9 +107,11 @@ void BM_TintSurface(benchmark::State& state) {
 }
 BENCHMARK(BM_TintSurface)->Unit(benchmark::kMillisecond);
 
-// One card row: ten characters in "Ruda" at the given cell height, after a
-// first call has warmed whatever the text path caches.
-void BM_DrawTextRow(benchmark::State& state) {
+// One card row in "Ruda" at the given cell height, after a first call has
+// warmed whatever the text path caches: a Latin name, one whose Chinese
+// characters fall back to the CJK face, and one with colour emoji (a single
+// emoji, a ZWJ family and a flag).
+void BM_DrawTextRow(benchmark::State& state, const char16_t* text) {
   std::ifstream in(std::string(MARROWBY_SOURCE_DIR) + "/resources/fonts/Ruda-Bold.ttf",
                    std::ios::binary);
   const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
@@ -127,14 +129,20 @@ void BM_DrawTextRow(benchmark::State& state) {
   Canvas canvas(kWidth, kHeight);
   canvas.render->SetTextColor(0xFFFFFFFF);
   const platform::RECT row{86, 60, 615, 60 + height};
-  canvas.render->DrawText(row, u"PlayerName", 10, font, 0);
+  canvas.render->DrawText(row, text, -1, font, 0);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(canvas.render->DrawText(row, u"PlayerName", 10, font, 0));
+    benchmark::DoNotOptimize(canvas.render->DrawText(row, text, -1, font, 0));
   }
   platform::DeleteObject(font);
   if (registration) platform::RemoveFontMemResourceEx(registration);
 }
-BENCHMARK(BM_DrawTextRow)->Arg(80)->Arg(15)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_DrawTextRow, latin, u"PlayerName")
+    ->Arg(80)->Arg(15)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_DrawTextRow, cjk_fallback, u"Tavi_\u5C0F\u660E\u738B")
+    ->Arg(80)->Arg(15)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_DrawTextRow, emoji,
+                  u"Tavi\U0001F525\U0001F468\u200D\U0001F469\u200D\U0001F467\U0001F1E8\U0001F1F3")
+    ->Arg(80)->Arg(15)->Unit(benchmark::kMicrosecond);
 
 void BM_SaveJpegToMemoryQuality100(benchmark::State& state) {
   auto canvas = Picture(kWidth, kHeight, 255);

@@ -27,6 +27,38 @@
 
 namespace marrowby::platform {
 namespace gdi {
+
+namespace {
+struct PixmanFree {
+  void operator()(pixman_fixed_t* p) const { std::free(p); }
+};
+}  // namespace
+
+// Area averaging on a shrinking axis, bilinear on an enlarging one. At a
+// ratio of exactly 2 every destination centre falls midway between two
+// source centres, so bilinear sampling is the 2x2 area average, and pixman's
+// bilinear path is an order of magnitude faster than its convolution.
+bool SetHalftoneFilter(pixman_image_t* image, double scaleX, double scaleY) {
+  const auto bilinearIsExact = [](double scale) { return scale <= 1.0 || scale == 2.0; };
+  if (bilinearIsExact(scaleX) && bilinearIsExact(scaleY)) {
+    return pixman_image_set_filter(image, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+  }
+  const auto kernels = [](double scale, pixman_kernel_t& reconstruct, pixman_kernel_t& sample) {
+    reconstruct = scale > 1.0 ? PIXMAN_KERNEL_BOX : PIXMAN_KERNEL_LINEAR;
+    sample = scale > 1.0 ? PIXMAN_KERNEL_BOX : PIXMAN_KERNEL_IMPULSE;
+  };
+  pixman_kernel_t reconstructX, sampleX, reconstructY, sampleY;
+  kernels(scaleX, reconstructX, sampleX);
+  kernels(scaleY, reconstructY, sampleY);
+  int count = 0;
+  std::unique_ptr<pixman_fixed_t, PixmanFree> params(pixman_filter_create_separable_convolution(
+      &count, pixman_double_to_fixed(std::max(scaleX, 1.0)),
+      pixman_double_to_fixed(std::max(scaleY, 1.0)), reconstructX, reconstructY, sampleX, sampleY,
+      4, 4));
+  if (!params) return false;
+  return pixman_image_set_filter(image, PIXMAN_FILTER_SEPARABLE_CONVOLUTION, params.get(), count);
+}
+
 namespace {
 
 enum class Blend { Copy, OverPremultiplied, Mix };
@@ -55,35 +87,6 @@ void MapSpan(long long origin, long long sourceLength, long long from, long long
       std::clamp<__int128>(CeilDiv(2 * __int128(from - origin) * length - sourceLength, twice), 0, length));
   end = static_cast<long long>(
       std::clamp<__int128>(CeilDiv(2 * __int128(to - origin) * length - sourceLength, twice), 0, length));
-}
-
-struct PixmanFree {
-  void operator()(pixman_fixed_t* p) const { std::free(p); }
-};
-
-// Area averaging on a shrinking axis, bilinear on an enlarging one. At a
-// ratio of exactly 2 every destination centre falls midway between two
-// source centres, so bilinear sampling is the 2x2 area average, and pixman's
-// bilinear path is an order of magnitude faster than its convolution.
-bool SetHalftoneFilter(pixman_image_t* image, double scaleX, double scaleY) {
-  const auto bilinearIsExact = [](double scale) { return scale <= 1.0 || scale == 2.0; };
-  if (bilinearIsExact(scaleX) && bilinearIsExact(scaleY)) {
-    return pixman_image_set_filter(image, PIXMAN_FILTER_BILINEAR, nullptr, 0);
-  }
-  const auto kernels = [](double scale, pixman_kernel_t& reconstruct, pixman_kernel_t& sample) {
-    reconstruct = scale > 1.0 ? PIXMAN_KERNEL_BOX : PIXMAN_KERNEL_LINEAR;
-    sample = scale > 1.0 ? PIXMAN_KERNEL_BOX : PIXMAN_KERNEL_IMPULSE;
-  };
-  pixman_kernel_t reconstructX, sampleX, reconstructY, sampleY;
-  kernels(scaleX, reconstructX, sampleX);
-  kernels(scaleY, reconstructY, sampleY);
-  int count = 0;
-  std::unique_ptr<pixman_fixed_t, PixmanFree> params(pixman_filter_create_separable_convolution(
-      &count, pixman_double_to_fixed(std::max(scaleX, 1.0)),
-      pixman_double_to_fixed(std::max(scaleY, 1.0)), reconstructX, reconstructY, sampleX, sampleY,
-      4, 4));
-  if (!params) return false;
-  return pixman_image_set_filter(image, PIXMAN_FILTER_SEPARABLE_CONVOLUTION, params.get(), count);
 }
 
 // out = (s*m + d*(255 - m) + 127) / 255 for each of the four bytes.

@@ -20,4 +20,9 @@ inline PixmanImage WrapPixels(std::uint8_t* bits, int width, int height, int str
                                               reinterpret_cast<std::uint32_t*>(bits), stride));
 }
 
+// StretchBlt's HALFTONE sampling (scale = source pixels per destination
+// pixel on each axis): area averaging on a shrinking axis, bilinear on an
+// enlarging one.
+bool SetHalftoneFilter(pixman_image_t* image, double scaleX, double scaleY);
+
 }  // namespace marrowby::platform::gdi

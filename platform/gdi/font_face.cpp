@@ -99,8 +99,14 @@ FaceHandle FaceSource::Open() const {
 }
 
 bool FaceSource::ReadFacts(FT_Face face) {
-  if (!FT_IS_SFNT(face) || !FT_IS_SCALABLE(face) || face->units_per_EM == 0) return false;
-  unitsPerEm = face->units_per_EM;
+  if (!FT_IS_SFNT(face)) return false;
+  colourBitmaps = !FT_IS_SCALABLE(face) && FT_HAS_COLOR(face) && face->num_fixed_sizes > 0;
+  if (!FT_IS_SCALABLE(face) && !colourBitmaps) return false;
+  // A face of bitmap strikes has no em for FreeType; its head table still
+  // gives the units its metrics and advances are in.
+  const auto* head = static_cast<const TT_Header*>(FT_Get_Sfnt_Table(face, FT_SFNT_HEAD));
+  unitsPerEm = face->units_per_EM != 0 ? face->units_per_EM : head ? head->Units_Per_EM : 0;
+  if (unitsPerEm == 0) return false;
   bold = (face->style_flags & FT_STYLE_FLAG_BOLD) != 0;
   italic = (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
   const auto* hhea = static_cast<const TT_HoriHeader*>(FT_Get_Sfnt_Table(face, FT_SFNT_HHEA));

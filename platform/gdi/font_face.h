@@ -29,7 +29,8 @@ using FontBytes = std::shared_ptr<const std::vector<std::uint8_t>>;
 
 class FaceSource {
  public:
-  // Null when the face cannot be opened or is not a scalable sfnt face.
+  // Null when the face cannot be opened or is neither a scalable sfnt face
+  // nor an sfnt face of colour bitmap strikes (emoji).
   static std::shared_ptr<const FaceSource> FromMemory(FontBytes bytes, long index);
   static std::shared_ptr<const FaceSource> FromFile(std::string path, long index);
 
@@ -47,6 +48,7 @@ class FaceSource {
 
   bool bold = false;    // the face's own style flags
   bool italic = false;
+  bool colourBitmaps = false;  // colour strikes (CBDT) and no outlines
   int unitsPerEm = 0;
   int winAscent = 0;    // cell metrics in font units (hhea when OS/2 has none)
   int winDescent = 0;

@@ -6,11 +6,13 @@
 #include <hb.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <list>
 #include <utility>
 
+#include "platform/gdi/blit_surface.h"
 #include "platform/gdi/font_registry.h"
 
 namespace marrowby::platform::gdi {
@@ -78,15 +80,34 @@ std::shared_ptr<RealizedFont> RealizedFont::Create(std::shared_ptr<const FaceSou
     font->stretchDen_ = natural;
     m.averageWidth = int(font->stretchNum_);
   }
-  font->emboldened_ = request.weight > 550 && !source->bold;
-  font->slanted_ = request.italic && !source->italic;
+  // Colour bitmaps are drawn as they come: no emboldening, no shear.
+  font->emboldened_ = request.weight > 550 && !source->bold && !source->colourBitmaps;
+  font->slanted_ = request.italic && !source->italic && !source->colourBitmaps;
   m.maxWidth = int(CeilDiv(source->maxAdvance * ppem * font->stretchNum_, upem * font->stretchDen_)) +
                (font->emboldened_ ? 1 : 0);
   m.weight = font->emboldened_ ? 700 : source->weightClass;
 
-  if (FT_Set_Pixel_Sizes(font->face_.get(), FT_UInt(ppem), FT_UInt(ppem)) != 0) return nullptr;
+  if (source->colourBitmaps) {
+    // The smallest strike at least as large as the size asked (the largest
+    // when none is): it is scaled down to the size, never blown up from a
+    // small one.
+    FT_Face face = font->face_.get();
+    int best = 0;
+    for (int i = 1; i < face->num_fixed_sizes; ++i) {
+      const FT_Pos size = face->available_sizes[i].y_ppem;
+      const FT_Pos chosen = face->available_sizes[best].y_ppem;
+      const FT_Pos wanted = FT_Pos(ppem) << 6;
+      if ((chosen < wanted && size > chosen) || (size >= wanted && size < chosen)) best = i;
+    }
+    if (FT_Select_Size(face, best) != 0) return nullptr;
+    font->strikePpem_ = int((face->available_sizes[best].y_ppem + 32) >> 6);
+    if (font->strikePpem_ <= 0) return nullptr;
+  } else if (FT_Set_Pixel_Sizes(font->face_.get(), FT_UInt(ppem), FT_UInt(ppem)) != 0) {
+    return nullptr;
+  }
 
-  if (FT_Load_Glyph(font->face_.get(), 0, FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) == 0 &&
+  if (!source->colourBitmaps &&
+      FT_Load_Glyph(font->face_.get(), 0, FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) == 0 &&
       font->face_->glyph->format == FT_GLYPH_FORMAT_OUTLINE &&
       font->face_->glyph->outline.n_contours == 0)
     font->drawnBox_ = true;
@@ -152,8 +173,48 @@ GlyphBitmap RealizedFont::RenderBox() const {
   return out;
 }
 
+// A colour glyph of the strike, scaled to the realised size (and width
+// stretch) with StretchBlt's HALFTONE sampling: area averaging when
+// shrinking, as the 109-pixel emoji strike nearly always is.
+GlyphBitmap RealizedFont::RenderColour(std::uint32_t glyph) const {
+  GlyphBitmap out;
+  FT_Face face = face_.get();
+  if (FT_Load_Glyph(face, glyph, FT_LOAD_COLOR) != 0) return out;
+  const FT_Bitmap& bitmap = face->glyph->bitmap;
+  if (bitmap.pixel_mode != FT_PIXEL_MODE_BGRA || bitmap.width == 0 || bitmap.rows == 0 ||
+      bitmap.pitch != int(bitmap.width) * 4)
+    return out;
+  const double scaleY = double(metrics_.ppem) / strikePpem_;
+  const double scaleX = scaleY * double(stretchNum_) / double(stretchDen_);
+  const int width = int(bitmap.width);
+  const int height = int(bitmap.rows);
+  out.left = int(std::lround(face->glyph->bitmap_left * scaleX));
+  out.top = int(std::lround(face->glyph->bitmap_top * scaleY));
+  out.width = std::max(1, int(std::lround(width * scaleX)));
+  out.height = std::max(1, int(std::lround(height * scaleY)));
+  out.colour.assign(std::size_t(out.width) * std::size_t(out.height) * 4, 0);
+
+  PixmanImage source = WrapPixels(bitmap.buffer, width, height, bitmap.pitch);
+  PixmanImage target = WrapPixels(out.colour.data(), out.width, out.height, out.width * 4);
+  const double perPixelX = double(width) / out.width;
+  const double perPixelY = double(height) / out.height;
+  pixman_transform_t transform;
+  pixman_transform_init_scale(&transform, pixman_double_to_fixed(perPixelX),
+                              pixman_double_to_fixed(perPixelY));
+  if (!source || !target || !pixman_image_set_transform(source.get(), &transform) ||
+      !SetHalftoneFilter(source.get(), perPixelX, perPixelY)) {
+    out.colour.clear();
+    out.width = out.height = 0;
+    return out;
+  }
+  pixman_image_composite32(PIXMAN_OP_SRC, source.get(), nullptr, target.get(), 0, 0, 0, 0, 0, 0,
+                           out.width, out.height);
+  return out;
+}
+
 GlyphBitmap RealizedFont::Render(std::uint32_t glyph) const {
   if (glyph == 0 && drawnBox_) return RenderBox();
+  if (source_->colourBitmaps) return RenderColour(glyph);
   GlyphBitmap out;
   FT_Face face = face_.get();
   if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_NORMAL) != 0 ||
@@ -248,6 +309,15 @@ std::shared_ptr<RealizedFont> RealizeIn(std::shared_ptr<const FaceSource> source
 }
 
 }  // namespace
+
+RealizedFont* RealizedFont::ColourEmoji() {
+  if (!colourEmojiLooked_) {
+    colourEmojiLooked_ = true;
+    auto source = FindColourEmojiFace();
+    if (source && source != source_) colourEmoji_ = RealizeIn(std::move(source), request_);
+  }
+  return colourEmoji_.get();
+}
 
 RealizedFont* RealizedFont::FallbackFor(char32_t character) {
   if (auto it = fallbacks_.find(character); it != fallbacks_.end()) return it->second.get();

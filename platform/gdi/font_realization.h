@@ -17,6 +17,10 @@
 // Where that glyph is empty, as in faces that leave .notdef blank, a hollow
 // box of our own takes its place, so no character vanishes without a trace.
 //
+// A face of colour bitmaps (emoji) is realised like any other: its cell
+// from its own winAscent + winDescent, advances from its metrics. Its glyphs
+// are the strike's bitmaps scaled to that ppem, premultiplied.
+//
 // A face flagged bold is drawn as it is whatever the weight asked; only a
 // weight above 550 on a face not flagged bold is emboldened (by ppem / 24
 // px, each advance one pixel more).
@@ -94,11 +98,15 @@ class RealizedFont {
   // The same request realised in a face that has the character; null when
   // none has it.
   RealizedFont* FallbackFor(char32_t character);
+  // The same request realised in the colour emoji face; null when none is
+  // installed.
+  RealizedFont* ColourEmoji();
 
  private:
   RealizedFont() = default;
   GlyphBitmap Render(std::uint32_t glyph) const;
   GlyphBitmap RenderBox() const;
+  GlyphBitmap RenderColour(std::uint32_t glyph) const;
   int BoxAdvance() const;
 
   std::shared_ptr<const FaceSource> source_;  // owns the bytes the faces read
@@ -115,6 +123,9 @@ class RealizedFont {
   GlyphCache glyphs_;
   GlyphBitmap uncached_;
   std::unordered_map<char32_t, std::shared_ptr<RealizedFont>> fallbacks_;
+  std::shared_ptr<RealizedFont> colourEmoji_;
+  bool colourEmojiLooked_ = false;
+  int strikePpem_ = 0;  // colour bitmap faces: the strike scaled from
 };
 
 // The font for a request: matched face at the asked size. Realisations are

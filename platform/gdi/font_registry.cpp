@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -54,6 +55,7 @@ struct Registry {
   std::map<std::pair<bool, bool>, Source> defaults;
   std::map<std::pair<int, bool>, FontSet> fallbackOrder;
   std::map<std::tuple<char32_t, int, bool>, Source> fallbacks;
+  std::optional<Source> colourEmoji;
 };
 
 Registry& TheRegistry() {
@@ -203,6 +205,28 @@ std::shared_ptr<const FaceSource> FindFallbackFace(char32_t character, FallbackS
     }
   }
   registry.fallbacks.emplace(key, found);
+  return found;
+}
+
+std::shared_ptr<const FaceSource> FindColourEmojiFace() {
+  Registry& registry = TheRegistry();
+  if (registry.colourEmoji) return *registry.colourEmoji;
+  Source found;
+  if (FontconfigReady()) {
+    Pattern pattern(FcNameParse(reinterpret_cast<const FcChar8*>("emoji")));
+    if (pattern) {
+      FcPatternAddBool(pattern.get(), FC_COLOR, FcTrue);
+      FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
+      FcDefaultSubstitute(pattern.get());
+      FcResult result = FcResultNoMatch;
+      Pattern match(FcFontMatch(nullptr, pattern.get(), &result));
+      // fontconfig always proposes something; only a colour face will do.
+      FcBool colour = FcFalse;
+      if (match && FcPatternGetBool(match.get(), FC_COLOR, 0, &colour) == FcResultMatch && colour)
+        found = InstalledFace(registry, match.get());
+    }
+  }
+  registry.colourEmoji = found;
   return found;
 }
 

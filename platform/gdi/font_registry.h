@@ -35,6 +35,10 @@ struct FallbackStyle {
 // weight will do when no face has the character in the one asked.
 std::shared_ptr<const FaceSource> FindFallbackFace(char32_t character, FallbackStyle style);
 
+// The installed colour emoji face (fontconfig's "emoji" family with colour
+// glyphs: Noto Color Emoji on our machines); null when there is none.
+std::shared_ptr<const FaceSource> FindColourEmojiFace();
+
 // Changes whenever a private registration comes or goes, so realised fonts
 // know to match their name again.
 std::uint64_t FontRegistryGeneration();

@@ -10,7 +10,7 @@ const GlyphBitmap* GlyphCache::Find(std::uint32_t glyph) const {
 }
 
 const GlyphBitmap* GlyphCache::Keep(std::uint32_t glyph, GlyphBitmap&& bitmap) {
-  const std::size_t size = bitmap.coverage.size() + sizeof(GlyphBitmap);
+  const std::size_t size = bitmap.coverage.size() + bitmap.colour.size() + sizeof(GlyphBitmap);
   if (size > kLargestKept || bytes_ + size > kBudgetBytes) return nullptr;
   bytes_ += size;
   return &glyphs_.insert_or_assign(glyph, std::move(bitmap)).first->second;

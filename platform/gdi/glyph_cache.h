@@ -9,14 +9,18 @@
 
 namespace marrowby::platform::gdi {
 
-// 8-bit coverage, rows top-down; left/top place it relative to the pen on
-// the baseline (top is the distance above the baseline).
+// 8-bit coverage, or for a colour glyph premultiplied B,G,R,A pixels; rows
+// top-down. left/top place it relative to the pen on the baseline (top is
+// the distance above the baseline).
 struct GlyphBitmap {
   int left = 0;
   int top = 0;
   int width = 0;
   int height = 0;
-  std::vector<std::uint8_t> coverage;
+  std::vector<std::uint8_t> coverage;  // width x height bytes
+  std::vector<std::uint8_t> colour;    // width x height x 4 bytes, or empty
+
+  bool IsColour() const { return !colour.empty(); }
 };
 
 class GlyphCache {

@@ -17,6 +17,11 @@ std::uint8_t Mix(std::uint8_t text, std::uint8_t old, unsigned coverage) {
   return std::uint8_t((text * coverage + old * (255 - coverage) + 127) / 255);
 }
 
+// Premultiplied source over the old value.
+std::uint8_t Over(std::uint8_t source, std::uint8_t old, unsigned alpha) {
+  return std::uint8_t(std::min(255u, source + (old * (255 - alpha) + 127) / 255));
+}
+
 // The part of `area` inside one clip box; false when empty.
 bool Intersect(const pixman_box32_t& a, const pixman_box32_t& b, pixman_box32_t& out) {
   out.x1 = std::max(a.x1, b.x1);
@@ -24,6 +29,20 @@ bool Intersect(const pixman_box32_t& a, const pixman_box32_t& b, pixman_box32_t&
   out.x2 = std::min(a.x2, b.x2);
   out.y2 = std::min(a.y2, b.y2);
   return out.x1 < out.x2 && out.y1 < out.y2;
+}
+
+// Calls paint(pixel, x, y) for every pixel of `area` inside the clip.
+template <typename Paint>
+void PaintClipped(const PixelTarget& target, const ClipBoxes& clip, const pixman_box32_t& area,
+                  Paint paint) {
+  for (const pixman_box32_t& box : clip) {
+    pixman_box32_t part;
+    if (!Intersect(area, box, part)) continue;
+    for (int py = part.y1; py < part.y2; ++py) {
+      std::uint8_t* p = target.bits + std::ptrdiff_t(py) * target.stride + std::ptrdiff_t(part.x1) * 4;
+      for (int px = part.x1; px < part.x2; ++px, p += 4) paint(p, px, py);
+    }
+  }
 }
 
 }  // namespace
@@ -34,44 +53,41 @@ void BlendGlyph(const PixelTarget& target, const ClipBoxes& clip, const GlyphBit
   const int left = x + glyph.left;
   const int top = baseline - glyph.top;
   const pixman_box32_t area{left, top, left + glyph.width, top + glyph.height};
-  const Bgr text = Channels(color);
-  for (const pixman_box32_t& box : clip) {
-    pixman_box32_t part;
-    if (!Intersect(area, box, part)) continue;
-    for (int py = part.y1; py < part.y2; ++py) {
-      const std::uint8_t* cover = glyph.coverage.data() +
-                                  std::size_t(py - top) * std::size_t(glyph.width) +
-                                  std::size_t(part.x1 - left);
-      std::uint8_t* pixel = target.bits + std::ptrdiff_t(py) * target.stride;
-      for (int px = part.x1; px < part.x2; ++px) {
-        const unsigned c = cover[px - part.x1];
-        if (c == 0) continue;
-        std::uint8_t* p = pixel + std::ptrdiff_t(px) * 4;
-        p[0] = Mix(text.b, p[0], c);
-        p[1] = Mix(text.g, p[1], c);
-        p[2] = Mix(text.r, p[2], c);
-        p[3] = 0;
-      }
-    }
+  const auto offset = [&](int px, int py) {
+    return std::size_t(py - top) * std::size_t(glyph.width) + std::size_t(px - left);
+  };
+  if (glyph.IsColour()) {
+    PaintClipped(target, clip, area, [&](std::uint8_t* p, int px, int py) {
+      const std::uint8_t* s = glyph.colour.data() + offset(px, py) * 4;
+      const unsigned a = s[3];
+      if (a == 0) return;
+      p[0] = Over(s[0], p[0], a);
+      p[1] = Over(s[1], p[1], a);
+      p[2] = Over(s[2], p[2], a);
+      p[3] = 0;
+    });
+    return;
   }
+  const Bgr text = Channels(color);
+  PaintClipped(target, clip, area, [&](std::uint8_t* p, int px, int py) {
+    const unsigned c = glyph.coverage[offset(px, py)];
+    if (c == 0) return;
+    p[0] = Mix(text.b, p[0], c);
+    p[1] = Mix(text.g, p[1], c);
+    p[2] = Mix(text.r, p[2], c);
+    p[3] = 0;
+  });
 }
 
 void FillBox(const PixelTarget& target, const ClipBoxes& clip, const pixman_box32_t& area,
              COLORREF color) {
   const Bgr fill = Channels(color);
-  for (const pixman_box32_t& box : clip) {
-    pixman_box32_t part;
-    if (!Intersect(area, box, part)) continue;
-    for (int py = part.y1; py < part.y2; ++py) {
-      std::uint8_t* p = target.bits + std::ptrdiff_t(py) * target.stride + std::ptrdiff_t(part.x1) * 4;
-      for (int px = part.x1; px < part.x2; ++px, p += 4) {
-        p[0] = fill.b;
-        p[1] = fill.g;
-        p[2] = fill.r;
-        p[3] = 0;
-      }
-    }
-  }
+  PaintClipped(target, clip, area, [&](std::uint8_t* p, int, int) {
+    p[0] = fill.b;
+    p[1] = fill.g;
+    p[2] = fill.r;
+    p[3] = 0;
+  });
 }
 
 }  // namespace marrowby::platform::gdi

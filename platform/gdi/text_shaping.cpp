@@ -87,6 +87,34 @@ std::vector<Cluster> SplitClusters(std::u16string_view text) {
   return clusters;
 }
 
+// Characters shown as emoji by default (Unicode's Emoji_Presentation, in
+// the blocks where it matters; a face that lacks one of them is no loss).
+bool PresentsAsEmoji(char32_t c) {
+  if (c >= 0x1F000 && c <= 0x1FAFF) return true;
+  static constexpr char32_t kSingles[] = {
+      0x231A, 0x231B, 0x23F0, 0x23F3, 0x25FD, 0x25FE, 0x2614, 0x2615, 0x267F, 0x2693, 0x26A1,
+      0x26AA, 0x26AB, 0x26BD, 0x26BE, 0x26C4, 0x26C5, 0x26CE, 0x26D4, 0x26EA, 0x26F2, 0x26F3,
+      0x26F5, 0x26FA, 0x26FD, 0x2705, 0x270A, 0x270B, 0x2728, 0x274C, 0x274E, 0x2757, 0x27B0,
+      0x27BF, 0x2B1B, 0x2B1C, 0x2B50, 0x2B55};
+  return (c >= 0x23E9 && c <= 0x23EC) || (c >= 0x2648 && c <= 0x2653) ||
+         (c >= 0x2753 && c <= 0x2755) || (c >= 0x2795 && c <= 0x2797) ||
+         std::find(std::begin(kSingles), std::end(kSingles), c) != std::end(kSingles);
+}
+
+// An emoji sequence, an emoji-style selector, or an emoji-by-default
+// character the face does not have: drawn in colour when a face can.
+bool WantsColour(const RealizedFont& base, const Cluster& cluster) {
+  const char32_t first = cluster.points.front().value;
+  bool joined = false;
+  for (const CodePoint& p : cluster.points) {
+    if (p.value == 0xFE0E) return false;  // text style asked for
+    if (p.value == 0xFE0F || IsEmojiModifier(p.value) || IsTag(p.value)) return true;
+    joined = joined || p.value == kZwj;
+  }
+  if (IsRegionalIndicator(first)) return true;
+  return PresentsAsEmoji(first) && (joined || base.GlyphFor(first) == 0);
+}
+
 bool Covers(const RealizedFont& font, const Cluster& cluster) {
   for (const CodePoint& p : cluster.points)
     if (!IsIgnorable(p.value) && font.GlyphFor(p.value) == 0) return false;
@@ -97,6 +125,8 @@ bool Covers(const RealizedFont& font, const Cluster& cluster) {
 // some face has them all.
 void ChooseFaces(RealizedFont& base, const Cluster& cluster, std::vector<RealizedFont*>& out) {
   const auto all = [&](RealizedFont* font) { out.assign(cluster.points.size(), font); };
+  if (WantsColour(base, cluster))
+    if (RealizedFont* emoji = base.ColourEmoji(); emoji && Covers(*emoji, cluster)) return all(emoji);
   if (Covers(base, cluster)) return all(&base);
   for (const CodePoint& p : cluster.points) {
     if (IsIgnorable(p.value) || base.GlyphFor(p.value) != 0) continue;
@@ -147,7 +177,8 @@ std::vector<Run> SplitRuns(RealizedFont& base, const std::vector<Cluster>& clust
 // GDI places the glyphs of simple scripts one after the other by their
 // whole-pixel advances: no pair kerning, no ligatures, no contextual forms.
 // Complex scripts keep the shaper's defaults; marks are positioned either way
-// ('mark' and 'mkmk' are not among the features turned off).
+// ('mark' and 'mkmk' are not among the features turned off). So do colour
+// emoji faces, whose flags and ZWJ sequences are ligatures.
 constexpr hb_feature_t kGlyphByGlyph[] = {
     {HB_TAG('k', 'e', 'r', 'n'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END},
     {HB_TAG('l', 'i', 'g', 'a'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END},
@@ -280,7 +311,8 @@ ShapedLine ShapeLine(RealizedFont& font, std::u16string_view text) {
     hb_buffer_add_utf16(buffer.get(), reinterpret_cast<const uint16_t*>(text.data()),
                         int(text.size()), unsigned(run.begin), int(run.end - run.begin));
     hb_buffer_guess_segment_properties(buffer.get());
-    const bool simple = IsSimpleScript(hb_buffer_get_script(buffer.get()));
+    const bool simple = !run.font->source().colourBitmaps &&
+                        IsSimpleScript(hb_buffer_get_script(buffer.get()));
     hb_shape(run.font->shaper(), buffer.get(), simple ? kGlyphByGlyph : nullptr,
              simple ? unsigned(std::size(kGlyphByGlyph)) : 0);
     unsigned count = 0;

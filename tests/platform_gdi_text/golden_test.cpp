@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/gdi/font_registry.h"
 #include "platform/gdi/text.h"
 #include "text_fixture.h"
 
@@ -67,6 +68,28 @@ TEST_F(GoldenText, ChineseNameInRuda) {
   EXPECT_EQ(canvas.Draw(font.get(), 0x00FFFFFF, u"Xu张伟king", rect, 0), 80);
   canvas.RepairAlpha();
   EXPECT_TRUE(test::MatchesGolden(canvas, "cjk"));
+}
+
+// A name with a single emoji, a ZWJ family and a flag, as the card's big
+// first row (cell 80) and as a teammate line (cell 15).
+TEST_F(GoldenText, EmojiInNames) {
+  if (!gdi::FindColourEmojiFace())
+    GTEST_SKIP() << "no colour emoji face installed (Debian: fonts-noto-color-emoji)";
+  test::Canvas canvas(640, 130, kBackground);
+  test::CardFont big(u"Ruda", 80);
+  test::CardFont small(u"Ruda", 15);
+  const char16_t* name = u"Tavi\U0001F525\U0001F468\u200D\U0001F469\u200D\U0001F467\U0001F1E8\U0001F1F3";
+  const RECT row1{10, 10, 630, 83};
+  const RECT teammate{10, 100, 139, 112};
+  // The teammate lines sit on a light green bar on the card.
+  for (int y = teammate.top - 4; y < teammate.bottom + 4; ++y)
+    for (int x = teammate.left - 4; x < teammate.right + 4; ++x) canvas.Set(x, y, 0xFF93B59F);
+  canvas.Frame(row1, kFrame);
+  canvas.Frame(teammate, kFrame);
+  EXPECT_EQ(canvas.Draw(big.get(), 0xFFFFFFFF, name, row1, 0), 80);
+  EXPECT_EQ(canvas.Draw(small.get(), 0x002B380C, name, teammate, 0), 15);
+  canvas.RepairAlpha();
+  EXPECT_TRUE(test::MatchesGolden(canvas, "emoji"));
 }
 
 TEST_F(GoldenText, CrLfLines) {
