@@ -2,14 +2,19 @@
 // platform: a person types a squad request key by key, pauses, and presses
 // "一键生成" with the save step answering at once.
 //
-//   stall while typing  the longest gap of a 1 ms heartbeat between the first
-//                       and the last key (keys 90 ms apart)
+//   stall while typing  the longest time the event loop spent on one event
+//                       between the first and the last key (keys 90 ms apart)
 //   preview             from the end of the pause (150 ms after the last
 //                       key) to the new preview on screen
 //   written             from the save step's answer to the success box (the
 //                       card is on disk by then)
-//   stall outside save  the longest heartbeat gap of the whole run, save
-//                       flows left out
+//   stall outside save  the longest time spent on one event in the whole
+//                       run, save flows left out
+//
+// Each stall is given as wall time and as the thread's CPU time: on a busy
+// machine the wall time also holds the time the process waited for a core,
+// which the program cannot help. A 1 ms heartbeat timer also reports the
+// longest gap between its ticks, which is what a user would feel.
 //
 // Usage: dialog_bench [ROUNDS]   (default 10). Start-up to the window on
 // screen is measured with the real program: bench/dialog_startup.
@@ -22,6 +27,8 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <time.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -39,8 +46,42 @@ constexpr int kKeyGapMs = 90;
 constexpr int kPreviewPauseMs = 150;
 
 struct Figures {
-  std::vector<double> typingStall, preview, written;
-  double outsideSaveStall = 0;
+  std::vector<double> typingStall, typingStallCpu, typingGap, preview, redraw, redrawCpu, written;
+  double outsideSaveStall = 0, outsideSaveStallCpu = 0, outsideSaveGap = 0;
+};
+
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// Times every event the outermost event loop hands out.
+class TimedApplication : public QApplication {
+ public:
+  using QApplication::QApplication;
+
+  bool notify(QObject* receiver, QEvent* event) override {
+    if (depth_++ > 0) {
+      const bool done = QApplication::notify(receiver, event);
+      --depth_;
+      return done;
+    }
+    QElapsedTimer wall;
+    wall.start();
+    const double cpu = ThreadCpuMs();
+    const bool done = QApplication::notify(receiver, event);
+    --depth_;
+    longestWall = std::max(longestWall, wall.nsecsElapsed() / 1e6);
+    longestCpu = std::max(longestCpu, ThreadCpuMs() - cpu);
+    return done;
+  }
+
+  double longestWall = 0;
+  double longestCpu = 0;
+
+ private:
+  int depth_ = 0;
 };
 
 double Median(std::vector<double> v) {
@@ -73,7 +114,7 @@ void SendText(QWidget* widget, const QString& text) {
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
+  TimedApplication app(argc, argv);
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
 
   QTemporaryDir folder;
@@ -94,7 +135,7 @@ int main(int argc, char** argv) {
 
   // The heartbeat: the longest gap between its ticks is the longest stall.
   double lastTick = clock.nsecsElapsed() / 1e6;
-  double phaseStall = 0, outsideSave = 0;
+  double phaseStall = 0, outsideSave = 0, outsideWall = 0, outsideCpu = 0;
   QTimer heartbeat;
   heartbeat.setTimerType(Qt::PreciseTimer);
   heartbeat.setInterval(1);
@@ -104,8 +145,13 @@ int main(int argc, char** argv) {
     lastTick = now;
     phaseStall = std::max(phaseStall, gap);
     if (!inSave) outsideSave = std::max(outsideSave, gap);
+    if (!inSave) {
+      outsideWall = std::max(outsideWall, app.longestWall);
+      outsideCpu = std::max(outsideCpu, app.longestCpu);
+    }
   });
   heartbeat.start();
+  app.longestWall = app.longestCpu = 0;  // start-up is bench/dialog_startup's
 
   auto* squad = dialog.findChild<QRadioButton*>(QStringLiteral("squadRadio"));
   squad->click();
@@ -125,6 +171,7 @@ int main(int argc, char** argv) {
     std::size_t next = 0;
     double lastKeyAt = 0;
     phaseStall = 0;
+    app.longestWall = app.longestCpu = 0;
     QTimer typist;
     typist.setTimerType(Qt::PreciseTimer);
     QObject::connect(&typist, &QTimer::timeout, [&] {
@@ -138,13 +185,20 @@ int main(int argc, char** argv) {
     const qint64 cardBefore = dialog.Preview()->Card().cacheKey();
     typist.start(kKeyGapMs);
     RunUntil([&] { return !typist.isActive(); }, 60000);
-    figures.typingStall.push_back(phaseStall);
+    figures.typingGap.push_back(phaseStall);
+    figures.typingStall.push_back(app.longestWall);
+    figures.typingStallCpu.push_back(app.longestCpu);
 
     // The pause: the preview follows.
+    outsideWall = std::max(outsideWall, app.longestWall);
+    outsideCpu = std::max(outsideCpu, app.longestCpu);
+    app.longestWall = app.longestCpu = 0;
     RunUntil([&] {
       return dialog.Preview()->ShowsCard() && dialog.Preview()->Card().cacheKey() != cardBefore;
     });
     figures.preview.push_back(clock.nsecsElapsed() / 1e6 - lastKeyAt - kPreviewPauseMs);
+    figures.redraw.push_back(app.longestWall);
+    figures.redrawCpu.push_back(app.longestCpu);
 
     // 一键生成, the save step answers at once, the success box closes.
     double boxAt = -1;
@@ -157,23 +211,33 @@ int main(int argc, char** argv) {
     });
     watcher.start(0);
     inSave = true;
+    outsideWall = std::max(outsideWall, app.longestWall);
+    outsideCpu = std::max(outsideCpu, app.longestCpu);
     dialog.findChild<QPushButton*>(QStringLiteral("generateButton"))->click();
     inSave = false;
+    app.longestWall = app.longestCpu = 0;  // the save flow is measured apart
     watcher.stop();
     figures.written.push_back(boxAt - answeredAt);
     lastTick = clock.nsecsElapsed() / 1e6;  // the save flow is measured apart
     RunUntil([] { return false; }, 300);
   }
-  figures.outsideSaveStall = outsideSave;
+  figures.outsideSaveGap = outsideSave;
+  figures.outsideSaveStall = std::max(outsideWall, app.longestWall);
+  figures.outsideSaveStallCpu = std::max(outsideCpu, app.longestCpu);
 
   std::printf("dialog_bench: %d rounds, key every %d ms, offscreen platform\n", rounds, kKeyGapMs);
-  std::printf("  %-42s median %6.1f ms  max %6.1f ms\n", "longest stall while typing",
-              Median(figures.typingStall), Max(figures.typingStall));
-  std::printf("  %-42s median %6.1f ms  max %6.1f ms\n", "preview shown after the pause",
-              Median(figures.preview), Max(figures.preview));
-  std::printf("  %-42s median %6.1f ms  max %6.1f ms\n", "card written after the save step",
-              Median(figures.written), Max(figures.written));
-  std::printf("  %-42s        %6.1f ms\n", "longest stall outside the save flow",
-              figures.outsideSaveStall);
+  auto row = [](const char* what, const std::vector<double>& v) {
+    std::printf("  %-44s median %6.1f ms  max %6.1f ms\n", what, Median(v), Max(v));
+  };
+  row("longest event while typing, wall", figures.typingStall);
+  row("longest event while typing, CPU", figures.typingStallCpu);
+  row("longest heartbeat gap while typing", figures.typingGap);
+  row("preview shown after the pause", figures.preview);
+  row("preview redraw (one event), wall", figures.redraw);
+  row("preview redraw (one event), CPU", figures.redrawCpu);
+  row("card written after the save step", figures.written);
+  std::printf("  %-44s wall %6.1f ms  CPU %6.1f ms  heartbeat gap %6.1f ms\n",
+              "longest event outside the save flow", figures.outsideSaveStall,
+              figures.outsideSaveStallCpu, figures.outsideSaveGap);
   return 0;
 }

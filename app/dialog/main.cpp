@@ -1,16 +1,15 @@
-// marrowby: the desktop generator. Process-wide objects are made in start-up
-// order and torn down in reverse; the dialog runs once and the process ends.
-#include <clocale>
+// marrowby: the desktop generator. The process-wide objects are made in
+// start-up order, the application object among them, and torn down in
+// reverse; the dialog runs once and the process ends.
+#include <memory>
 
 #include "app/dialog/marrowby_app.h"
-#include "sysservices/process_locale.h"
+#include "process/process_objects.h"
 
 int main(int argc, char** argv) {
-  const marrowby::XLocale locale;
-  marrowby::CMarrowbyApp app(argc > 0 ? argv[0] : nullptr);
-  // QApplication sets the locale from the environment; the process keeps
-  // XLocale's, so the narrow encoding stays UTF-8.
-  std::setlocale(LC_ALL, locale.currentLocale.c_str());
-  app.InitInstance();
+  char* const program = argc > 0 ? argv[0] : nullptr;
+  const marrowby::ProcessObjects process(
+      [program] { return std::make_shared<marrowby::CMarrowbyApp>(program); });
+  process.Application<marrowby::CMarrowbyApp>()->InitInstance();
   return 0;
 }

@@ -21,7 +21,6 @@
 
 #include "app/card_file_name.h"
 #include "app/card_pipeline.h"
-#include "app/card_preview.h"
 #include "app/dialog/about_dlg.h"
 #include "app/dialog/card_preview_view.h"
 #include "app/dialog/card_save_dialog.h"
@@ -137,6 +136,7 @@ CMarrowbyDlg::CMarrowbyDlg(Services services, QWidget* parent)
   if (!m_services.openUrl) m_services.openUrl = defaults.openUrl;
   if (!m_services.now) m_services.now = defaults.now;
   if (!m_services.chooseSavePath) m_services.chooseSavePath = defaults.chooseSavePath;
+  m_previewComposer = CardPreviewComposer(m_services.module);
 
   setWindowTitle(QStringLiteral("Tavirosa吃鸡图生成器"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -336,7 +336,7 @@ void CMarrowbyDlg::RedrawPreview() {
   }
   const CardPlan plan = PlanCard(request, m_services.now());
   const std::unique_ptr<IImage> picture =
-      ComposeCardPreview(plan, m_services.module, kPreviewWidth, kPreviewHeight);
+      m_previewComposer.Compose(plan, kPreviewWidth, kPreviewHeight);
   if (picture) {
     m_preview->ShowCard(*picture);
   } else {

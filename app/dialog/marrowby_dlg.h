@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "app/card_file.h"
+#include "app/card_preview.h"
 #include "app/card_request.h"
 #include "platform/resources/resources.h"
 
@@ -106,6 +107,7 @@ class CMarrowbyDlg : public QDialog {
   QLineEdit* m_kills = nullptr;
   // Labels 1010, 1011, 1012 beside edits 1005, 1006, 1007.
   std::array<QLabel*, 3> m_extraLabels{};
+  CardPreviewComposer m_previewComposer{nullptr};
   dialog::CardPreviewView* m_preview = nullptr;
   QLabel* m_previewNote = nullptr;
   QTimer m_previewTimer;
