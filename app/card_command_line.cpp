@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "app/card_file_name.h"
+#include "cli/program.h"
 #include "platform/base/utf.h"
 
 namespace marrowby {
@@ -112,16 +113,48 @@ std::string CardUsage(std::string_view program) {
       "\n"
       "  --mode MODE      solo (default), duo or squad\n"
       "  --name NAME      a player name, in card order; up to four (solo draws the\n"
-      "                   first, duo the first two, squad all four)\n"
-      "  --kills TEXT     the kill count, drawn exactly as typed (1 to 99)\n"
-      "  --output FILE    where to save; - writes the JPEG to standard output\n"
-      "                   (default: NAME_KILLS.jpg in the current folder)\n"
-      "  --time SECONDS   the clock reading the figures are drawn from (default: now)\n"
+      "                   first, duo the first two, squad all four; the third is the\n"
+      "                   dialog's field labelled 游戏ID4). The first name may have at\n"
+      "                   most 13 UTF-16 units (a character beyond U+FFFF counts 2);\n"
+      "                   the others have no limit.\n"
+      "  --kills TEXT     the kill count, drawn exactly as typed. The card reads the\n"
+      "                   number it starts with (after spaces and one + or -; digits\n"
+      "                   of any script count) and ignores the rest: that number must\n"
+      "                   not be 0 or missing and must be below 100. So -3, 007, 5x\n"
+      "                   and 1e3 are accepted; 0, abc and 100 are not.\n"
+      "  --output FILE    where to save; - writes the JPEG to standard output (never\n"
+      "                   to a terminal). Default: NAME_KILLS.jpg in the current\n"
+      "                   folder from the first name and the kill text, with '/',\n"
+      "                   control characters and a leading '.' or '-' turned into\n"
+      "                   '_', cut at a character to fit 255 bytes.\n"
+      "  --time SECONDS   the clock reading the figures and the template are drawn\n"
+      "                   from (default: now); the same second gives the same card\n"
       "  --quality N      JPEG quality 0..100 (default 100)\n"
-      "  --help, --version\n"
+      "  --help           show this help and exit\n"
+      "  --version        show the version and exit\n"
       "\n"
-      "Exit status: 0 saved, 2 usage error, 3 request rejected, 4 card not made or\n"
-      "not written.\n";
+      "Arguments must be valid UTF-8.\n"
+      "\n"
+      "Once saved, one line goes to standard output (to standard error with\n"
+      "--output -):\n"
+      "  FILE template=ID kill_score=N rank_score=N health_score=N reward=N\n"
+      "the file written, the template picture (144 to 148) and the four figures\n"
+      "invented for the card: kill score 20..80, rank score 100..200, health score\n"
+      "80..120 and their sum, the reward.\n"
+      "\n"
+      "A request the card's rules reject gets one of three messages, as the dialog\n"
+      "shows them: the first name is too long; the kill count is missing (or 0);\n"
+      "the kill count is 100 or more.\n"
+      "\n";
+  usage += cli::kOutputFilesHelp;
+  usage +=
+      "\n"
+      "Exit status:\n"
+      "  0  saved\n"
+      "  1  the card was saved, but the line about it could not be written\n"
+      "  2  usage error\n"
+      "  3  request rejected by the card's rules (the message on standard error)\n"
+      "  4  card not made or not written (which file, and why)\n";
   return usage;
 }
 

@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+#include "platform/base/atomic_file.h"
+
 namespace marrowby::cli {
 namespace {
 
@@ -56,7 +58,13 @@ bool CheckedOutput::Close() {
 }
 
 CheckedOutput& StandardOutput() {
-  static CheckedOutput output(STDOUT_FILENO);
+  static CheckedOutput& output = [] () -> CheckedOutput& {
+    // A file size limit on redirected output is then a write error (EFBIG),
+    // told like any other, not a silent death.
+    platform::IgnoreFileSizeSignal();
+    static CheckedOutput stdoutOutput(STDOUT_FILENO);
+    return stdoutOutput;
+  }();
   return output;
 }
 

@@ -31,6 +31,7 @@ class CheckedOutput {
   // no failure.
   bool Close();
 
+  bool closed() const { return closed_; }
   bool ok() const { return error_ == 0; }
   // errno of the first failure, 0 when none.
   int error() const { return error_; }

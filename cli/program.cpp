@@ -28,9 +28,21 @@ int UsageError(std::string_view program, std::string_view message) {
   return kUsageStatus;
 }
 
-std::optional<std::size_t> FirstNonUtf8(std::span<const std::string_view> args) {
+std::optional<std::string> NonUtf8Argument(std::span<const std::string_view> args) {
   for (std::size_t i = 0; i < args.size(); ++i) {
-    if (!platform::IsValidUtf8(args[i])) return i;
+    const std::string_view arg = args[i];
+    if (platform::IsValidUtf8(arg)) continue;
+    const std::size_t equals = arg.find('=');
+    if (arg.starts_with("--") && equals != std::string_view::npos) {
+      return "the value of " + std::string(arg.substr(0, equals)) + ", " +
+             Quoted(arg.substr(equals + 1)) + ", is not valid UTF-8";
+    }
+    if (i > 0 && args[i - 1].starts_with("--") && args[i - 1].size() > 2 &&
+        args[i - 1].find('=') == std::string_view::npos) {
+      return "the value of " + std::string(args[i - 1]) + ", " + Quoted(arg) +
+             ", is not valid UTF-8";
+    }
+    return "argument " + std::to_string(i + 1) + ", " + Quoted(arg) + ", is not valid UTF-8";
   }
   return std::nullopt;
 }
@@ -55,12 +67,23 @@ std::string Quoted(std::string_view text) {
 
 int FinishOutput(std::string_view program, int status, int failureStatus) {
   CheckedOutput& out = StandardOutput();
-  if (!out.Close()) {
+  // A program that closed it itself has told of any failure its own way.
+  if (!out.closed() && !out.Close()) {
     Complain(program, std::string("cannot write to standard output: ") + std::strerror(out.error()));
     return status != 0 ? status : failureStatus;
   }
   if (std::fflush(stderr) != 0 || std::ferror(stderr)) return status != 0 ? status : failureStatus;
   return status;
 }
+
+const char kOutputFilesHelp[] =
+    "Output files:\n"
+    "  A file is written beside its target, flushed to disk and renamed over it,\n"
+    "  so a reader sees the old file or the whole new one, and a failure (a full\n"
+    "  disk, an interruption) leaves the old file as it was. A symbolic link is\n"
+    "  followed and kept; a replaced file keeps its mode (and, for root, its\n"
+    "  owner and group). A file that a plain write would refuse (no write\n"
+    "  permission), a folder and what is not a regular file (a device, a FIFO)\n"
+    "  are refused; so is a file in a folder without write permission.\n";
 
 }  // namespace marrowby::cli

@@ -21,17 +21,24 @@ void Complain(std::string_view program, std::string_view message);
 // kUsageStatus.
 int UsageError(std::string_view program, std::string_view message);
 
-// The position of the first argument that is not valid UTF-8.
-std::optional<std::size_t> FirstNonUtf8(std::span<const std::string_view> args);
+// The usage error for the first argument that is not valid UTF-8, naming it
+// ("the value of --name, '\xFF\xFEab', is not valid UTF-8" or "argument 2
+// ..."); none when all are.
+std::optional<std::string> NonUtf8Argument(std::span<const std::string_view> args);
 
 // The text in single quotes for a message, with bytes that are not UTF-8 and
 // control characters written as \xHH, so that no raw byte reaches a terminal.
 std::string Quoted(std::string_view text);
 
-// Ends the program's output: flushes and closes standard output and looks at
+// Ends the program's output: flushes and closes standard output (unless the
+// program closed it itself and so dealt with a failure) and looks at
 // standard error. When a write failed, says which stream and why (standard
 // output; a failing standard error cannot be told) and returns failureStatus
 // if status was 0; otherwise returns status.
 int FinishOutput(std::string_view program, int status, int failureStatus = 1);
+
+// The help's paragraph on how output files are written, the same for every
+// program (they all write through WriteFileAtomically).
+extern const char kOutputFilesHelp[];
 
 }  // namespace marrowby::cli

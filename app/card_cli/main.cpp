@@ -3,7 +3,6 @@
 // status in place of message boxes.
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -15,6 +14,8 @@
 #include "app/card_file.h"
 #include "app/card_pipeline.h"
 #include "app/card_request.h"
+#include "cli/checked_output.h"
+#include "cli/program.h"
 #include "platform/base/utf.h"
 #include "process/process_objects.h"
 
@@ -23,58 +24,43 @@ namespace {
 using namespace marrowby;
 
 constexpr int kSaved = 0;
-constexpr int kUsage = 2;
+constexpr int kSummaryLost = 1;
+constexpr int kUsage = cli::kUsageStatus;
 constexpr int kRejected = 3;
 constexpr int kNotMade = 4;
 
-std::string ProgramName(const char* argv0) {
-  std::string_view name = argv0 != nullptr ? argv0 : "marrowby-card";
-  if (const auto slash = name.rfind('/'); slash != std::string_view::npos) {
-    name.remove_prefix(slash + 1);
-  }
-  return std::string(name);
+std::string Summary(const std::string& file, const CardPlan& plan) {
+  return file + " template=" + std::to_string(plan.templateId) +
+         " kill_score=" + std::to_string(plan.killScore) +
+         " rank_score=" + std::to_string(plan.rankScore) +
+         " health_score=" + std::to_string(plan.healthScore) +
+         " reward=" + std::to_string(plan.rewardTotal) + "\n";
 }
 
-bool WriteAllToStdout(const CardJpeg& bytes) {
-  const std::uint8_t* p = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    const ssize_t n = ::write(STDOUT_FILENO, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-  const ProcessObjects process;  // the framework's process-wide objects, for the whole run
-  const std::string program = ProgramName(argc > 0 ? argv[0] : nullptr);
-  std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-
+int Run(const std::string& program, std::span<const std::string_view> args) {
+  if (const auto problem = cli::NonUtf8Argument(args)) return cli::UsageError(program, *problem);
   const CardCommandLineResult parsed = ParseCardCommandLine(args);
-  if (!parsed.ok) {
-    std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", program.c_str(), parsed.error.c_str(),
-                 program.c_str());
-    return kUsage;
-  }
+  if (!parsed.ok) return cli::UsageError(program, parsed.error);
+
+  cli::CheckedOutput& out = cli::StandardOutput();
   const CardCommandLine& options = parsed.options;
   if (options.help) {
-    std::fputs(CardUsage(program).c_str(), stdout);
+    out << CardUsage(program);
     return kSaved;
   }
   if (options.version) {
-    std::printf("%s %s\n", program.c_str(), MARROWBY_VERSION);
+    out << program << " " << MARROWBY_VERSION << "\n";
     return kSaved;
+  }
+  const bool toStdout = options.output == "-";
+  if (toStdout && ::isatty(STDOUT_FILENO)) {
+    return cli::UsageError(program, "the JPEG is not written to a terminal; redirect standard "
+                                    "output or give --output FILE");
   }
 
   const CardRequest request = MakeCardRequest(options);
   if (const CardRequestError error = ValidateCardRequest(request); error != CardRequestError::Valid) {
-    std::fprintf(stderr, "%s\n",
-                 platform::Utf16ToUtf8(CardRequestErrorMessage(error)).c_str());
+    cli::Complain(program, platform::Utf16ToUtf8(CardRequestErrorMessage(error)));
     return kRejected;
   }
 
@@ -83,31 +69,44 @@ int main(int argc, char** argv) {
 
   CardJpeg jpeg;
   if (!MakeCardJpeg(plan, platform::GetModuleHandleW(nullptr), options.quality, jpeg)) {
-    std::fprintf(stderr, "%s: the card could not be made (out of memory?)\n", program.c_str());
+    cli::Complain(program, "the card could not be made (out of memory?)");
     return kNotMade;
   }
 
-  const std::string path = options.output ? *options.output : DefaultCardFileName(options);
-  const bool toStdout = path == "-";
   if (toStdout) {
-    if (!WriteAllToStdout(jpeg)) {
-      std::fprintf(stderr, "%s: cannot write to standard output: %s\n", program.c_str(),
-                   std::strerror(errno));
+    out.Write(jpeg.data(), jpeg.size());
+    if (!out.Close()) {
+      cli::Complain(program, std::string("cannot write the card to standard output: ") +
+                                 std::strerror(out.error()));
       return kNotMade;
     }
-  } else {
-    std::string why;
-    if (!WriteCardFile(jpeg, path, &why)) {
-      std::fprintf(stderr, "%s: cannot write '%s': %s\n", program.c_str(), path.c_str(),
-                   why.c_str());
-      return kNotMade;
-    }
+    // With the picture on stdout, the line about it goes to stderr.
+    const std::string line = Summary("-", plan);
+    return std::fputs(line.c_str(), stderr) >= 0 ? kSaved : kSummaryLost;
   }
 
-  // With the picture on stdout, the summary goes to stderr.
-  std::FILE* report = toStdout ? stderr : stdout;
-  std::fprintf(report, "%s template=%d kills=%d rank=%d health=%d reward=%d\n",
-               toStdout ? "-" : path.c_str(), plan.templateId, plan.killScore, plan.rankScore,
-               plan.healthScore, plan.rewardTotal);
+  const std::string path = options.output ? *options.output : DefaultCardFileName(options);
+  std::string why;
+  if (!WriteCardFile(jpeg, path, &why)) {
+    cli::Complain(program, "cannot write " + cli::Quoted(path) + ": " + why);
+    return kNotMade;
+  }
+  out << Summary(path, plan);
+  if (!out.Close()) {
+    cli::Complain(program, "the card was saved as " + cli::Quoted(path) +
+                               ", but standard output could not be written: " +
+                               std::strerror(out.error()));
+    return kSummaryLost;
+  }
   return kSaved;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const ProcessObjects process;  // the framework's process-wide objects, for the whole run
+  const std::string program = cli::ProgramName(argc > 0 ? argv[0] : nullptr, "marrowby-card");
+  const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const int status = Run(program, args);
+  return cli::FinishOutput(program, status, kSummaryLost);
 }

@@ -45,7 +45,7 @@ const char kCommonRules[] =
     "\n"
     "Every command also takes --help, and -- to end its options (for a file whose\n"
     "name starts with '-'). Arguments must be valid UTF-8. An output file is\n"
-    "replaced whole or not at all (see Files below).\n";
+    "replaced whole or not at all (see Output files below).\n";
 
 const char kExitStatus[] =
     "Exit status:\n"
@@ -54,14 +54,6 @@ const char kExitStatus[] =
     "  2  usage error\n"
     "  3  update check, install register: the manifest cannot be fetched\n"
     "  (update check: 0 an update is due, 1 up to date; autorun status: 0 on, 1 off)\n";
-
-const char kFiles[] =
-    "Files:\n"
-    "  An output file is written beside its target, flushed to disk and renamed\n"
-    "  over it, so a reader sees the old file or the whole new one. A symbolic\n"
-    "  link is followed and kept; the target keeps its mode (and, for root, its\n"
-    "  owner and group). A file that could not be opened for writing (no write\n"
-    "  permission, not a regular file) is refused and left as it was.\n";
 
 std::string Synopsis(const Command& command) {
   std::string line(command.name);
@@ -108,7 +100,7 @@ std::string FullHelp(std::string_view program) {
   help += kCommonRules;
   for (const Command* command : all) help += "\n" + CommandHelp(program, *command);
   help += "\n";
-  help += kFiles;
+  help += cli::kOutputFilesHelp;
   help += "\n";
   help += kExitStatus;
   return help;
@@ -186,10 +178,7 @@ int ShowHelpFor(ToolContext& context, CommandArgs words, bool asked) {
 }
 
 int Run(ToolContext& context, std::vector<std::string_view> args) {
-  if (const auto bad = cli::FirstNonUtf8(args)) {
-    return context.Usage("argument " + std::to_string(*bad + 1) + " " + cli::Quoted(args[*bad]) +
-                         " is not valid UTF-8");
-  }
+  if (const auto problem = cli::NonUtf8Argument(args)) return context.Usage(*problem);
 
   // First pass: the global options, up to the command.
   std::size_t at = 0;

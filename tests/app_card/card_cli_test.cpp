@@ -1,13 +1,16 @@
-// marrowby-card as a user runs it: options, messages, exit statuses, files.
+// marrowby-card as a user runs it: arguments -> exit status, standard output,
+// standard error and the files in the folder afterwards.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -57,39 +60,148 @@ class CardCli : public ::testing::Test {
     fs::remove_all(dir_);
   }
 
-  // prefix: shell commands run first in the same shell (limits, traps).
-  RunResult Run(const std::vector<std::string>& args, const std::string& prefix = "") {
+  // prefix: shell commands run first in the same shell (limits) or a command
+  // the program runs under; stdoutTo: where standard output goes.
+  RunResult Run(const std::vector<std::string>& args, const std::string& prefix = "",
+                const std::string& stdoutTo = "") {
     std::string command = "cd " + Quote(dir_.string()) + " && " + prefix + Quote(MARROWBY_CARD_PROGRAM);
     for (const auto& arg : args) command += " " + Quote(arg);
-    command += " >" + Quote((dir_ / ".stdout").string()) + " 2>" + Quote((dir_ / ".stderr").string());
+    const fs::path out = dir_ / ".stdout";
+    command += " >" + Quote(stdoutTo.empty() ? out.string() : stdoutTo) + " 2>" +
+               Quote((dir_ / ".stderr").string());
     RunResult result;
     const int raw = std::system(command.c_str());
     result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    result.out = ReadAll(dir_ / ".stdout");
+    result.out = ReadAll(out);
     result.err = ReadAll(dir_ / ".stderr");
+    fs::remove(out);
+    fs::remove(dir_ / ".stderr");
     return result;
+  }
+
+  // The folder's entries, links marked "NAME -> TARGET".
+  std::vector<std::string> Listing() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      std::string name = entry.path().filename().string();
+      if (entry.is_symlink()) name += " -> " + fs::read_symlink(entry.path()).string();
+      names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  void Put(const std::string& name, const std::string& bytes) {
+    std::ofstream(dir_ / name, std::ios::binary) << bytes;
   }
 
   fs::path dir_;
 };
 
-TEST_F(CardCli, SavesTheCardAndReportsItsFigures) {
-  const auto r = Run({"--mode", "squad", "--name", "甲", "--name", "乙", "--name", "丙", "--name",
-                      "丁", "--kills", "12", "--output", "card.jpg", "--time", "0"});
-  ASSERT_EQ(r.status, 0) << r.err;
-  // Seed 0: 58, 143, 80, 281 and an odd coin (squad 148).
-  EXPECT_EQ(r.out, "card.jpg template=148 kills=58 rank=143 health=80 reward=281\n");
+const std::vector<std::string> kSquad = {"--mode", "squad", "--name", "甲", "--name", "乙",
+                                         "--name", "丙",    "--name", "丁", "--kills", "12",
+                                         "--time", "0"};
+
+std::vector<std::string> With(std::vector<std::string> args, const std::vector<std::string>& more) {
+  args.insert(args.end(), more.begin(), more.end());
+  return args;
+}
+
+TEST_F(CardCli, Runs) {
+  const std::string summary0 = " template=148 kill_score=58 rank_score=143 health_score=80 reward=281\n";
+  const std::string summary1 = " template=145 kill_score=61 rank_score=185 health_score=100 reward=346\n";
+  struct Case {
+    const char* what;
+    std::function<void()> setUp;
+    std::vector<std::string> args;
+    std::string prefix;
+    std::string stdoutTo;
+    int status;
+    std::string out;
+    std::string err;
+    std::vector<std::string> files;  // afterwards
+    std::string oldCard;             // card.jpg must still hold this, when given
+  };
+  const std::string no;
+  const auto none = [] {};
+  const auto oldCard = [this] { Put("card.jpg", "old card"); };
+  const Case cases[] = {
+      // Seed 0: 58, 143, 80, 281 and an odd coin (squad 148).
+      {"saved", none, With(kSquad, {"--output", "card.jpg"}), no, no, 0, "card.jpg" + summary0,
+       "", {"card.jpg"}, no},
+      {"default name", none, {"--name", "abc", "--kills", "12", "--time", "1"}, no, no, 0,
+       "abc_12.jpg" + summary1, "", {"abc_12.jpg"}, no},
+      {"default name of unsafe texts", none, {"--name", ".a\nb", "--kills", "1\t", "--time", "1"},
+       no, no, 0, "_a_b_1_.jpg" + summary1, "", {"_a_b_1_.jpg"}, no},
+      {"a link is followed and kept", [this] { Put("real.jpg", "old"); fs::create_symlink("real.jpg", dir_ / "card.jpg"); },
+       With(kSquad, {"--output", "card.jpg"}), no, no, 0, "card.jpg" + summary0, "",
+       {"card.jpg -> real.jpg", "real.jpg"}, no},
+      {"standard output full", none, With(kSquad, {"--output", "card.jpg"}), no, "/dev/full", 1,
+       no,
+       "marrowby-card: the card was saved as 'card.jpg', but standard output could not be "
+       "written: No space left on device\n",
+       {"card.jpg"}, no},
+      {"the JPEG to a full standard output", none, With(kSquad, {"--output", "-"}), no,
+       "/dev/full", 4, no,
+       "marrowby-card: cannot write the card to standard output: No space left on device\n", {},
+       no},
+      {"name too long", none, {"--name", "12345678901234", "--kills", ""}, no, no, 3, "",
+       "marrowby-card: Steam说了名字不能太长，不然就不像真的吃鸡图！\n", {}, no},
+      {"kills missing", none, {"--name", "ok", "--kills", "0"}, no, no, 3, "",
+       "marrowby-card: 击杀数不能为空！\n", {}, no},
+      {"kills letters", none, {"--name", "ok", "--kills", "abc"}, no, no, 3, "",
+       "marrowby-card: 击杀数不能为空！\n", {}, no},
+      {"kills too many", none, {"--name", "ok", "--kills", "100"}, no, no, 3, "",
+       "marrowby-card: 击杀数只能小于100！\n", {}, no},
+      {"not UTF-8", none, {"--name", "\xFF\xFE" "ab", "--kills", "1"}, no, no, 2, "",
+       "marrowby-card: the value of --name, '\\xFF\\xFEab', is not valid UTF-8\n"
+       "Try 'marrowby-card --help'.\n",
+       {}, no},
+      {"not UTF-8, joined", none, {"--kills=1\xC0"}, no, no, 2, "",
+       "marrowby-card: the value of --kills, '1\\xC0', is not valid UTF-8\n"
+       "Try 'marrowby-card --help'.\n",
+       {}, no},
+      {"unknown option", none, {"--kills", "1", "--colour", "red"}, no, no, 2, "",
+       "marrowby-card: unknown option '--colour'\nTry 'marrowby-card --help'.\n", {}, no},
+      {"a device", none, {"--kills", "1", "--output", "/dev/null"}, no, no, 4, "",
+       "marrowby-card: cannot write '/dev/null': not a regular file\n", {}, no},
+      {"a FIFO", [this] { ::mkfifo((dir_ / "fifo").c_str(), 0644); },
+       {"--kills", "1", "--output", "fifo"}, no, no, 4, "",
+       "marrowby-card: cannot write 'fifo': not a regular file\n", {"fifo"}, no},
+      {"a folder", [this] { fs::create_directory(dir_ / "sub"); },
+       {"--kills", "1", "--output", "sub"}, no, no, 4, "",
+       "marrowby-card: cannot write 'sub': Is a directory\n", {"sub"}, no},
+      {"no such folder", none, {"--kills", "1", "--output", "missing/card.jpg"}, no, no, 4, "",
+       "marrowby-card: cannot write 'missing/card.jpg': No such file or directory\n", {}, no},
+      // A write that fails part-way, as on a full disk: the limit stops the
+      // JPEG after 50 KiB, even for root, and the signal it raises is no death.
+      {"a file size limit", oldCard, {"--kills", "3", "--output", "card.jpg"}, "ulimit -f 100; ",
+       no, 4, "", "marrowby-card: cannot write 'card.jpg': File too large\n", {"card.jpg"},
+       "old card"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& entry : fs::directory_iterator(dir_)) fs::remove_all(entry.path());
+    c.setUp();
+    const RunResult r = Run(c.args, c.prefix, c.stdoutTo);
+    EXPECT_EQ(r.status, c.status);
+    if (c.stdoutTo.empty()) {
+      EXPECT_EQ(r.out, c.out);
+    }
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(Listing(), c.files);
+    if (!c.oldCard.empty()) {
+      EXPECT_EQ(ReadAll(dir_ / "card.jpg"), c.oldCard);
+    }
+  }
+}
+
+TEST_F(CardCli, TheCardIsA1920By1080Jpeg) {
+  ASSERT_EQ(Run(With(kSquad, {"--output", "card.jpg"})).status, 0);
   std::unique_ptr<IImage> card(CreateImage());
   ASSERT_TRUE(card->LoadFromFileA((dir_ / "card.jpg").c_str()));
   EXPECT_EQ(card->GetWidth(), 1920);
   EXPECT_EQ(card->GetHeight(), 1080);
-}
-
-TEST_F(CardCli, ProposesNameUnderscoreKillsInTheCurrentFolder) {
-  const auto r = Run({"--name", "abc", "--kills", "12", "--time", "1"});
-  ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(fs::exists(dir_ / "abc_12.jpg"));
-  EXPECT_EQ(r.out.rfind("abc_12.jpg template=145 ", 0), 0u) << r.out;
 }
 
 TEST_F(CardCli, SameSecondSameCardAndStdoutGetsTheJpeg) {
@@ -98,63 +210,53 @@ TEST_F(CardCli, SameSecondSameCardAndStdoutGetsTheJpeg) {
   const auto r = Run({"--mode", "duo", "--name", "x", "--kills", "5", "--time", "77", "--output", "-"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, ReadAll(dir_ / "a.jpg"));
-  EXPECT_NE(r.err.find("template="), std::string::npos) << "summary goes to stderr";
+  EXPECT_EQ(r.err.rfind("- template=", 0), 0u) << "the line goes to stderr: " << r.err;
 }
 
-TEST_F(CardCli, RejectedRequestsGiveTheirMessageAndStatus3) {
-  struct Case {
-    std::vector<std::string> args;
-    std::string message;
-  };
-  const Case cases[] = {
-      {{"--name", "12345678901234", "--kills", ""}, "Steam说了名字不能太长，不然就不像真的吃鸡图！\n"},
-      {{"--name", "ok", "--kills", "0"}, "击杀数不能为空！\n"},
-      {{"--name", "ok", "--kills", "abc"}, "击杀数不能为空！\n"},
-      {{"--name", "ok", "--kills", "100"}, "击杀数只能小于100！\n"},
-  };
-  for (const auto& c : cases) {
-    const auto r = Run(c.args);
-    EXPECT_EQ(r.status, 3) << c.message;
-    EXPECT_EQ(r.err, c.message);
-    EXPECT_EQ(r.out, "");
-  }
-  for (const auto& entry : fs::directory_iterator(dir_)) {
-    EXPECT_EQ(entry.path().filename().string()[0], '.') << "unexpected " << entry.path();
-  }
+TEST_F(CardCli, NoJpegIntoATerminal) {
+  // script(1) gives the program a terminal as standard output and copies
+  // what it shows.
+  const fs::path shown = dir_ / "shown";
+  const std::string inner = Quote(MARROWBY_CARD_PROGRAM) + " --kills 1 --output -";
+  const int raw = std::system(("script -qec " + Quote(inner) + " /dev/null >" +
+                               Quote(shown.string()) + " 2>&1").c_str());
+  const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  if (status == 127) GTEST_SKIP() << "no script(1) here";
+  EXPECT_EQ(status, 2);
+  const std::string text = ReadAll(shown);
+  EXPECT_NE(text.find("marrowby-card: the JPEG is not written to a terminal"), std::string::npos)
+      << text;
+  EXPECT_LT(text.size(), 300u) << "no JPEG bytes";
 }
 
-TEST_F(CardCli, UsageErrorsGiveStatus2HelpAndVersionStatus0) {
-  for (const auto& args : std::vector<std::vector<std::string>>{
-           {}, {"--kills", "1", "--mode", "trio"}, {"--kills", "1", "--quality", "200"}, {"--bogus"}}) {
-    const auto r = Run(args);
-    EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.err.find("--help"), std::string::npos) << r.err;
+TEST_F(CardCli, AnUnprivilegedUserCannotReplaceAReadOnlyCard) {
+  if (::geteuid() != 0) GTEST_SKIP() << "runs as root to become nobody";
+  if (std::system("setpriv --reuid=65534 --regid=65534 --clear-groups true") != 0) {
+    GTEST_SKIP() << "setpriv cannot drop to nobody here";
   }
+  fs::permissions(dir_, fs::perms::all);
+  Put("card.jpg", "old card");
+  ::chmod((dir_ / "card.jpg").c_str(), 0444);
+  const auto r = Run({"--kills", "3", "--output", "card.jpg"},
+                     "setpriv --reuid=65534 --regid=65534 --clear-groups ");
+  EXPECT_EQ(r.status, 4);
+  EXPECT_EQ(r.err, "marrowby-card: cannot write 'card.jpg': Permission denied\n");
+  EXPECT_EQ(ReadAll(dir_ / "card.jpg"), "old card");
+  EXPECT_EQ(Listing(), std::vector<std::string>{"card.jpg"});
+}
+
+TEST_F(CardCli, HelpAndVersion) {
   const auto help = Run({"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_NE(help.out.find("--kills TEXT"), std::string::npos);
+  EXPECT_EQ(help.err, "");
+  for (const char* text : {"--kills TEXT", "13 UTF-16 units", "5x", "kill_score=N",
+                           "Exit status:", "Output files:"}) {
+    EXPECT_NE(help.out.find(text), std::string::npos) << text;
+  }
+  EXPECT_EQ(Run({"--help"}, "", "/dev/full").status, 1);
   const auto version = Run({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("marrowby-card ", 0), 0u);
-}
-
-TEST_F(CardCli, AFailedWriteNamesTheFileKeepsTheOldOneAndGives4) {
-  const auto missing = Run({"--kills", "3", "--output", "missing/card.jpg"});
-  EXPECT_EQ(missing.status, 4);
-  EXPECT_NE(missing.err.find("missing/card.jpg"), std::string::npos) << missing.err;
-  EXPECT_NE(missing.err.find("No such file or directory"), std::string::npos) << missing.err;
-
-  // A write that fails part-way, as on a full disk: the file size limit stops
-  // the JPEG after 32 KiB (even for root).
-  { std::ofstream(dir_ / "card.jpg") << "old card"; }
-  const auto r = Run({"--kills", "3", "--output", "card.jpg"}, "trap '' XFSZ; ulimit -f 64; ");
-  EXPECT_EQ(r.status, 4);
-  EXPECT_NE(r.err.find("card.jpg"), std::string::npos) << r.err;
-  EXPECT_EQ(ReadAll(dir_ / "card.jpg"), "old card");
-  for (const auto& entry : fs::directory_iterator(dir_)) {
-    EXPECT_EQ(entry.path().filename().string().find(".card.jpg"), std::string::npos)
-        << "temporary file left: " << entry.path();
-  }
 }
 
 }  // namespace

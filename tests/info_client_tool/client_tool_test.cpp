@@ -1,10 +1,12 @@
 // Runs the built marrowby-client as a user would.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -156,6 +158,138 @@ TEST_F(ClientTool, PackKeepsTheOldFileWhenTheTextIsBad) {
   EXPECT_EQ(ReadFile(out), "old content");
 }
 
+mode_t ModeOf(const fs::path& path) {
+  struct stat info {};
+  ::stat(path.c_str(), &info);
+  return info.st_mode & 07777;
+}
+
+bool CanBecomeNobody() {
+  return ::geteuid() == 0 &&
+         std::system("setpriv --reuid=65534 --regid=65534 --clear-groups true") == 0;
+}
+
+// Arguments -> exit status, standard output, standard error, and the files
+// afterwards.
+TEST_F(ClientTool, Runs) {
+  const std::string asNobody = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+  const std::string plainRecord = [this] {
+    Write("t", kText);
+    Tool({"record", "pack", "t", "r"});
+    return ReadFile(Path("r"));
+  }();
+  const std::string longApp = "app=" + std::string(1000, 'a') + ";\r\n";
+  struct Case {
+    const char* what;
+    std::function<void()> setUp;
+    std::vector<std::string> args;
+    std::string prefix;
+    std::string stdoutTo;
+    int status;
+    std::string out;
+    std::string err;
+    std::vector<std::string> files;  // afterwards
+    std::function<void()> check;     // further looks at the files
+  };
+  const auto none = [] {};
+  const std::string no;
+  const auto text = [this] { Write("t", kText); };
+  const auto textAndProgram = [this] {
+    Write("t", kText);
+    Write("p", "program bytes");
+  };
+  const Case cases[] = {
+      {"md5 to a full standard output", text, {"md5", "t"}, no, "/dev/full", 1, no,
+       "marrowby-client: cannot write to standard output: No space left on device\n", {"t"}, none},
+      {"show to a full standard output", [&] { Write("r", plainRecord); }, {"record", "show", "r"},
+       no, "/dev/full", 1, no,
+       "marrowby-client: cannot write to standard output: No space left on device\n", {"r"}, none},
+      {"pack to standard output", text, {"record", "pack", "t", "-"}, no, no, 0, plainRecord, "",
+       {"t"}, none},
+      {"pack through a link", [&] { text(); Write("real.bin", "old"); fs::create_symlink("real.bin", Path("link.bin")); },
+       {"record", "pack", "t", "link.bin"}, no, no, 0, "", "", {"link.bin -> real.bin", "real.bin", "t"},
+       [&] { EXPECT_EQ(ReadFile(Path("real.bin")), plainRecord); }},
+      {"pack keeps the mode", [&] { text(); Write("r", "old"); ::chmod(Path("r").c_str(), 0600); },
+       {"record", "pack", "t", "r"}, no, no, 0, "", "", {"r", "t"},
+       [&] { EXPECT_EQ(ModeOf(Path("r")), 0600u); EXPECT_EQ(ReadFile(Path("r")), plainRecord); }},
+      {"pack tells of cut values", [&] { Write("t", longApp); }, {"record", "pack", "t", "r"}, no,
+       no, 0, "",
+       "marrowby-client: t: the value of 'app' was cut to 127 of its 1000 characters (the size "
+       "of the record's field)\n",
+       {"r", "t"}, none},
+      {"embed into a folder", [&] { text(); fs::create_directory(Path("dir")); },
+       {"record", "embed", "t", "dir", "CLIENT", "1"}, no, no, 1, "",
+       "marrowby-client: dir: Is a directory\n", {"dir", "t"}, none},
+      {"embed into a FIFO", [&] { text(); ::mkfifo(Path("fifo").c_str(), 0644); },
+       {"record", "embed", "t", "fifo", "CLIENT", "1"}, no, no, 1, "",
+       "marrowby-client: fifo: not a regular file\n", {"fifo", "t"}, none},
+      {"embed under a file size limit", [&] { text(); Write("p", std::string(200000, 'x')); },
+       {"record", "embed", "t", "p", "CLIENT", "1"}, "ulimit -f 100; ", no, 1, "",
+       "marrowby-client: p: cannot store resource CLIENT 1: File too large\n", {"p", "t"},
+       [&] { EXPECT_EQ(ReadFile(Path("p")), std::string(200000, 'x')); }},
+      {"show refuses a big file by its first bytes",
+       [&] { Write("big", "PK"); fs::resize_file(Path("big"), 200u << 20); },
+       {"record", "show", "big"}, no, no, 1, "",
+       "marrowby-client: big: not a record: it starts with neither FF FE nor FF FD FD FF\n",
+       {"big"}, none},
+      {"show reads no more than a record can be",
+       [&] { Write("big", "\xFF\xFE"); fs::resize_file(Path("big"), 200u << 20); },
+       {"record", "show", "big"}, no, no, 1, "",
+       "marrowby-client: big: not a record: larger than 2097152 bytes\n", {"big"}, none},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& entry : fs::directory_iterator(dir_)) fs::remove_all(entry.path());
+    c.setUp();
+    const ToolRun run = Tool(c.args, c.prefix, c.stdoutTo);
+    EXPECT_EQ(run.status, c.status);
+    if (c.stdoutTo.empty()) {
+      EXPECT_EQ(run.out, c.out);
+    }
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(Listing(), c.files);
+    c.check();
+  }
+
+  // As a user without privileges: what a plain write refuses is refused.
+  if (!CanBecomeNobody()) GTEST_SKIP() << "cannot run as nobody here (not root, or no setpriv)";
+  fs::permissions(dir_, fs::perms::all);
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"record", "pack", "t", "p"}, {"record", "embed", "t", "p", "CLIENT", "1"}}) {
+    SCOPED_TRACE(args[1]);
+    for (const auto& entry : fs::directory_iterator(dir_)) fs::remove_all(entry.path());
+    textAndProgram();
+    ::chmod(Path("p").c_str(), 0444);
+    const ToolRun run = Tool(args, asNobody);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("marrowby-client: p: "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Permission denied"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadFile(Path("p")), "program bytes");
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"p", "t"}));
+  }
+}
+
+// md5sum -c reads back what md5 writes, whatever the names hold.
+TEST_F(ClientTool, Md5ListsAreCheckedByMd5sum) {
+  for (const char* name : {"plain", "back\\slash", "new\nline", "carriage\rreturn"}) Write(name, name);
+  const ToolRun run = Tool({"md5", "plain", "back\\slash", "new\nline", "carriage\rreturn"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::vector<std::string> lines;
+  std::istringstream in(run.out);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 4u) << run.out;
+  // An escaped name marks its line with a leading backslash.
+  const std::string names[] = {"  plain", "  back\\\\slash", "  new\\nline", "  carriage\\rreturn"};
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(lines[i].size(), (i == 0 ? 32 : 33) + names[i].size()) << lines[i];
+    EXPECT_EQ(lines[i][0] == '\\', i != 0) << lines[i];
+    EXPECT_TRUE(lines[i].ends_with(names[i])) << lines[i];
+  }
+  Write("sums", run.out);
+  const int raw = std::system(("cd " + Quote(dir_.string()) + " && md5sum --quiet -c sums").c_str());
+  EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 0);
+}
+
 TEST_F(ClientTool, UsageErrorsAreOneLineAndPointToHelp) {
   const std::string tryHelp = "Try 'marrowby-client --help'.\n";
   struct Case {
@@ -181,7 +315,7 @@ TEST_F(ClientTool, UsageErrorsAreOneLineAndPointToHelp) {
       {{"record", "embed", "t", "f", "65536", "7"},
        "record embed: a numeric TYPE must be from 1 to 65535, not '65536'"},
       {{"record", "show", "f", "", "7"}, "record show: TYPE must not be empty"},
-      {{"md5", "ab\xFF\xFE"}, "argument 2 'ab\\xFF\\xFE' is not valid UTF-8"},
+      {{"md5", "ab\xFF\xFE"}, "argument 2, 'ab\\xFF\\xFE', is not valid UTF-8"},
   };
   for (const auto& c : cases) {
     const ToolRun run = Tool(c.args);
