@@ -106,11 +106,10 @@ std::string CardUsage(std::string_view program) {
   std::string usage = "Usage: ";
   usage += program;
   usage +=
-      " [--mode solo|duo|squad] [--name NAME]... --kills TEXT [--output FILE]\n"
-      "       [--time SECONDS] [--quality N]\n"
-      "\n"
+      " [OPTION]... --kills TEXT\n"
       "Paints a victory card and saves it as a 1920x1080 JPEG.\n"
       "\n"
+      "Options:\n"
       "  --mode MODE      solo (default), duo or squad\n"
       "  --name NAME      a player name, in card order; up to four (solo draws the\n"
       "                   first, duo the first two, squad all four; the third is the\n"

@@ -19,6 +19,19 @@ if(TARGET marrowby)
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons COMPONENT programs)
 endif()
 
+# The command-line programs' man pages (made from their --help) and bash
+# completion (cmake/MarrowbyCommandLineDocs.cmake).
+foreach(program IN ITEMS marrowby-card marrowby-client)
+  if(MARROWBY_MAN_PAGE_${program})
+    install(FILES "${MARROWBY_MAN_PAGE_${program}}"
+            DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT programs)
+  endif()
+  if(MARROWBY_COMPLETION_${program})
+    install(FILES "${MARROWBY_COMPLETION_${program}}" RENAME ${program}
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions COMPONENT programs)
+  endif()
+endforeach()
+
 install(FILES README.md resources/fonts/OFL-Ruda.txt resources/fonts/OFL-Overpass.txt
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/marrowby COMPONENT programs)
 

@@ -79,8 +79,10 @@ std::string CommandList(const std::vector<const Command*>& commands) {
   return list;
 }
 
-std::string CommandHelp(std::string_view program, const Command& command) {
-  return "Usage: " + std::string(program) + " " + Synopsis(command) + "\n" +
+// "Usage: PROGRAM NAME SYNOPSIS" and the help; within the whole help the
+// command line stands alone.
+std::string CommandHelp(std::string_view program, const Command& command, bool alone = true) {
+  return (alone ? "Usage: " : "") + std::string(program) + " " + Synopsis(command) + "\n" +
          std::string(command.help);
 }
 
@@ -98,7 +100,7 @@ std::string FullHelp(std::string_view program) {
   }
   help += "\n";
   help += kCommonRules;
-  for (const Command* command : all) help += "\n" + CommandHelp(program, *command);
+  for (const Command* command : all) help += "\n" + CommandHelp(program, *command, false);
   help += "\n";
   help += cli::kOutputFilesHelp;
   help += "\n";

@@ -331,10 +331,10 @@ TEST_F(ClientTool, HelpReachesEveryCommand) {
   ASSERT_EQ(full.status, 0);
   EXPECT_EQ(full.err, "");
   EXPECT_EQ(full.out.rfind("Usage: marrowby-client [OPTION]... COMMAND [ARG]...\n", 0), 0u);
-  for (const char* text : {"Usage: marrowby-client md5 FILE...\n",
-                           "Usage: marrowby-client record show [--user] FILE [TYPE ID]\n",
-                           "Usage: marrowby-client record pack [--scramble] TEXT_FILE OUT_FILE\n",
-                           "Usage: marrowby-client record embed [--scramble] TEXT_FILE FILE TYPE ID\n",
+  for (const char* text : {"\nmarrowby-client md5 FILE...\n",
+                           "\nmarrowby-client record show [--user] FILE [TYPE ID]\n",
+                           "\nmarrowby-client record pack [--scramble] TEXT_FILE OUT_FILE\n",
+                           "\nmarrowby-client record embed [--scramble] TEXT_FILE FILE TYPE ID\n",
                            "Exit status:\n"}) {
     EXPECT_NE(full.out.find(text), std::string::npos) << text;
   }
@@ -346,12 +346,12 @@ TEST_F(ClientTool, HelpReachesEveryCommand) {
     const ToolRun one = Tool(args);
     EXPECT_EQ(one.status, 0);
     EXPECT_EQ(one.out.rfind("Usage: marrowby-client record pack [--scramble]", 0), 0u) << one.out;
-    EXPECT_NE(full.out.find(one.out), std::string::npos);
+    EXPECT_NE(full.out.find(one.out.substr(std::string("Usage: ").size())), std::string::npos);
   }
   const ToolRun group = Tool({"record", "--help"});
   EXPECT_EQ(group.status, 0);
   EXPECT_NE(group.out.find("Usage: marrowby-client record embed"), std::string::npos);
-  EXPECT_EQ(group.out.find("Usage: marrowby-client md5"), std::string::npos);
+  EXPECT_EQ(group.out.find("marrowby-client md5"), std::string::npos);
 
   const ToolRun version = Tool({"--version"});
   EXPECT_EQ(version.status, 0);

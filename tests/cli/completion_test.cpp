@@ -1,0 +1,81 @@
+// Bash completion of the command-line programs, run in bash as a user's
+// shell would: the words typed -> the candidates offered.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace marrowby {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kBashCompletion[] = "/usr/share/bash-completion/bash_completion";
+
+std::string Quote(const std::string& text) {
+  std::string quoted = "'";
+  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// The sorted candidates for the words typed, the last one being completed.
+std::string Complete(const std::string& program, const std::string& script,
+                     const std::string& function, const std::vector<std::string>& words) {
+  std::string array;
+  for (const auto& word : words) array += " " + Quote(word);
+  const std::string bash =
+      "source " + Quote(kBashCompletion) + "; source " + Quote(script) +
+      "; PATH=" + Quote(fs::path(program).parent_path().string()) + ":$PATH" +
+      "; COMP_WORDS=(" + array + "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1))" +
+      "; COMP_LINE=\"${COMP_WORDS[*]}\"; COMP_POINT=${#COMP_LINE}; " + function + " " +
+      Quote(words[0]) + " \"${COMP_WORDS[COMP_CWORD]}\" \"${COMP_WORDS[COMP_CWORD-1]}\"" +
+      "; printf '%s\\n' \"${COMPREPLY[@]}\" | sort | tr '\\n' ' '";
+  std::FILE* pipe = ::popen(("cd /tmp && bash -c " + Quote(bash) + " 2>&1").c_str(), "r");
+  std::string out;
+  char piece[256];
+  while (std::fgets(piece, sizeof piece, pipe) != nullptr) out += piece;
+  ::pclose(pipe);
+  return out;
+}
+
+struct Case {
+  std::vector<std::string> words;
+  std::string offered;
+};
+
+TEST(Completion, OffersEachProgramsCommandsAndOptions) {
+  if (!fs::exists(kBashCompletion)) GTEST_SKIP() << "bash-completion is not installed";
+  const std::string card = std::string(MARROWBY_SOURCE_DIR) + "/app/card_cli/marrowby-card.bash-completion";
+  const std::string client =
+      std::string(MARROWBY_SOURCE_DIR) + "/info/client_tool/marrowby-client.bash-completion";
+
+  const Case cardCases[] = {
+      {{"marrowby-card", "--"}, "--help --kills --mode --name --output --quality --time --version "},
+      {{"marrowby-card", "--mode", ""}, "duo solo squad "},
+      {{"marrowby-card", "--mode=s"}, "solo squad "},
+      {{"marrowby-card", "--kills", ""}, " "},
+  };
+  for (const Case& c : cardCases) {
+    EXPECT_EQ(Complete(MARROWBY_CARD_PROGRAM, card, "_marrowby_card", c.words), c.offered)
+        << c.words.back();
+  }
+  // The client's commands come from its own --help.
+  const Case clientCases[] = {
+      {{"marrowby-client", ""}, "help md5 record "},
+      {{"marrowby-client", "--"}, "--help --version "},
+      {{"marrowby-client", "record", ""}, "embed pack show "},
+      {{"marrowby-client", "record", "pack", "--"}, "--help --scramble "},
+      {{"marrowby-client", "help", "record", "e"}, "embed "},
+  };
+  for (const Case& c : clientCases) {
+    EXPECT_EQ(Complete(MARROWBY_CLIENT_TOOL, client, "_marrowby_client", c.words), c.offered)
+        << c.words.back();
+  }
+}
+
+}  // namespace
+}  // namespace marrowby
