@@ -3,6 +3,7 @@
 // command_table.cpp: the words that select it, its operands, a one-line
 // summary, its full help and the function that runs it. main.cpp parses the
 // global options, dispatches, prints help and checks the output at exit.
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>

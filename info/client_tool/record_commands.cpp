@@ -30,11 +30,12 @@ std::string ErrnoText(int error, const char* fallback) {
   return error != 0 ? std::strerror(error) : fallback;
 }
 
-// Reads at most limit bytes; more is an error. checkHead, when given, sees
+// Reads at most limit bytes; more is an error, tooLarge the cause. checkHead,
+// when given, sees
 // the first headSize bytes (fewer for a shorter file) before more is read,
 // and a cause it returns stops the reading.
-bool ReadFileUpTo(std::string_view path, std::size_t limit, std::vector<std::uint8_t>& bytes,
-                  std::string& cause, std::size_t headSize = 0,
+bool ReadFileUpTo(std::string_view path, std::size_t limit, std::string_view tooLarge,
+                  std::vector<std::uint8_t>& bytes, std::string& cause, std::size_t headSize = 0,
                   const std::function<std::string(std::span<const std::uint8_t>)>& checkHead = {}) {
   platform::UniqueFd fd(::open(std::string(path).c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) {
@@ -53,7 +54,7 @@ bool ReadFileUpTo(std::string_view path, std::size_t limit, std::vector<std::uin
       return false;
     }
     if (bytes.size() + std::size_t(got) > limit) {
-      cause = "larger than " + std::to_string(limit) + " bytes";
+      cause = tooLarge;
       return false;
     }
     bytes.insert(bytes.end(), piece, piece + got);
@@ -71,7 +72,10 @@ bool ReadAttributeTextFile(std::string_view path, std::u16string& text, std::str
   std::vector<std::uint8_t> bytes;
   // Far more than any record holds; a text is read whole.
   constexpr std::size_t kLimit = 64u << 20;
-  if (!ReadFileUpTo(path, kLimit, bytes, cause)) return false;
+  if (!ReadFileUpTo(path, kLimit, "larger than 64 MiB, too large for an attribute text", bytes,
+                    cause)) {
+    return false;
+  }
   std::string_view utf8(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   if (utf8.substr(0, 3) == "\xEF\xBB\xBF") utf8.remove_prefix(3);
   if (utf8.find('\0') != std::string_view::npos) {
@@ -224,8 +228,8 @@ int RunShow(ToolContext& context, CommandArgs args) {
     };
     std::vector<std::uint8_t> bytes;
     std::string cause;
-    if (!ReadFileUpTo(file, kInfoSaveBufferSize, bytes, cause, 4, recordHead)) {
-      if (cause.starts_with("larger")) cause = "not a record: " + cause;
+    if (!ReadFileUpTo(file, kInfoSaveBufferSize, "not a record: larger than a record can be (2 MiB)",
+                      bytes, cause, 4, recordHead)) {
       return context.Fail(file, cause);
     }
     if (!record.ParseBytes(bytes.data(), bytes.size())) {

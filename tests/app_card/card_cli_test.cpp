@@ -64,7 +64,10 @@ class CardCli : public ::testing::Test {
   // the program runs under; stdoutTo: where standard output goes.
   RunResult Run(const std::vector<std::string>& args, const std::string& prefix = "",
                 const std::string& stdoutTo = "") {
-    std::string command = "cd " + Quote(dir_.string()) + " && " + prefix + Quote(MARROWBY_CARD_PROGRAM);
+    // LeakSanitizer's report of the suppressed font cache would add to stderr.
+    std::string command =
+        "export LSAN_OPTIONS=\"${LSAN_OPTIONS:+$LSAN_OPTIONS:}print_suppressions=0\"; cd " +
+        Quote(dir_.string()) + " && " + prefix + Quote(MARROWBY_CARD_PROGRAM);
     for (const auto& arg : args) command += " " + Quote(arg);
     const fs::path out = dir_ / ".stdout";
     command += " >" + Quote(stdoutTo.empty() ? out.string() : stdoutTo) + " 2>" +

@@ -235,7 +235,7 @@ TEST_F(ClientTool, Runs) {
       {"show reads no more than a record can be",
        [&] { Write("big", "\xFF\xFE"); fs::resize_file(Path("big"), 200u << 20); },
        {"record", "show", "big"}, no, no, 1, "",
-       "marrowby-client: big: not a record: larger than 2097152 bytes\n", {"big"}, none},
+       "marrowby-client: big: not a record: larger than a record can be (2 MiB)\n", {"big"}, none},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
