@@ -1,6 +1,7 @@
 # Installs the build into a scratch prefix and checks what a desktop finds
 # there: the three programs, the launcher entry and metainfo (each passing
-# its validator), the icon in every hicolor size.
+# its validator), the icon in every hicolor size, the command-line programs'
+# man pages and bash completion.
 # cmake -DBUILD_DIR=... -DPREFIX=... -DAPP_ID=... -P install_check.cmake
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${PREFIX}"
@@ -13,7 +14,10 @@ set(expected
   bin/marrowby bin/marrowby-card bin/marrowby-client
   share/applications/${APP_ID}.desktop
   share/metainfo/${APP_ID}.metainfo.xml
-  share/doc/marrowby/README.md)
+  share/doc/marrowby/README.md
+  share/man/man1/marrowby-card.1.gz share/man/man1/marrowby-client.1.gz
+  share/bash-completion/completions/marrowby-card
+  share/bash-completion/completions/marrowby-client)
 foreach(size IN ITEMS 16 24 32 48 64 256)
   list(APPEND expected share/icons/hicolor/${size}x${size}/apps/${APP_ID}.png)
 endforeach()

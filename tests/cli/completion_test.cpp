@@ -65,8 +65,10 @@ TEST(Completion, OffersEachProgramsCommandsAndOptions) {
   }
   // The client's commands come from its own --help.
   const Case clientCases[] = {
-      {{"marrowby-client", ""}, "help md5 record "},
-      {{"marrowby-client", "--"}, "--help --version "},
+      {{"marrowby-client", ""}, "autorun help install manifest md5 record update "},
+      {{"marrowby-client", "--"}, "--help --root --store --version "},
+      {{"marrowby-client", "--store", "db", "--root", "dir", "re"}, "record "},
+      {{"marrowby-client", "autorun", ""}, "off on status "},
       {{"marrowby-client", "record", ""}, "embed pack show "},
       {{"marrowby-client", "record", "pack", "--"}, "--help --scramble "},
       {{"marrowby-client", "help", "record", "e"}, "embed "},
