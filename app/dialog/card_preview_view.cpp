@@ -8,8 +8,8 @@ CardPreviewView::CardPreviewView(QWidget* parent) : QLabel(parent) {
   setAlignment(Qt::AlignCenter);
   setWordWrap(true);
   setTextFormat(Qt::PlainText);
-  setFrameShape(QFrame::StyledPanel);
-  setFrameShadow(QFrame::Sunken);
+  // No frame: the picture is exactly the widget's size.
+  setFrameShape(QFrame::NoFrame);
   setAutoFillBackground(true);
   setBackgroundRole(QPalette::Dark);
   setForegroundRole(QPalette::BrightText);

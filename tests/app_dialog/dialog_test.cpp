@@ -653,6 +653,8 @@ void DialogTest::twoHundredPressesLeaveNothingBehind() {
   Fill(dialog, "name1Edit", QStringLiteral("小明"));
   Fill(dialog, "name2Edit", "Rook");
   Fill(dialog, "killsEdit", "12");
+  // The preview keeps the templates it last drew; let it draw before counting.
+  QTRY_VERIFY(dialog.Preview()->ShowsCard());
   auto* generate = Child(dialog, "generateButton");
   int boxes = 0;
   auto press = [&](int i) {
