@@ -7,6 +7,8 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/base/pixel_rounding.h"
+
 // libpng reports fatal errors by longjmp. The only setjmp is in RunGuarded(); each
 // step it runs is a plain function over raw pointers, so no C++ object lives in
 // the frames a longjmp skips. The owners (library structures, pixel block, row
@@ -101,16 +103,16 @@ struct FreeDeleter {
   void operator()(void* block) const { std::free(block); }
 };
 
-// k * alpha / 255, rounding down: alpha 0 clears the colour, 255 keeps it.
+// Rounded down: alpha 0 clears the colour, 255 keeps it.
 void Premultiply(std::uint8_t* pixels, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i, pixels += 4) {
     const unsigned alpha = pixels[3];
     if (alpha == 255) {
       continue;
     }
-    pixels[0] = static_cast<std::uint8_t>(pixels[0] * alpha / 255);
-    pixels[1] = static_cast<std::uint8_t>(pixels[1] * alpha / 255);
-    pixels[2] = static_cast<std::uint8_t>(pixels[2] * alpha / 255);
+    pixels[0] = platform::PremultiplyFloor(pixels[0], alpha);
+    pixels[1] = platform::PremultiplyFloor(pixels[1], alpha);
+    pixels[2] = platform::PremultiplyFloor(pixels[2], alpha);
   }
 }
 

@@ -4,8 +4,12 @@
 #include <cstddef>
 #include <utility>
 
+#include "platform/base/pixel_rounding.h"
+
 namespace marrowby {
 namespace {
+
+using platform::MixShift8;
 
 // A rectangle already known to lie on the surface (0 <= left < right <= width
 // and likewise for rows); callers clip first.
@@ -20,27 +24,19 @@ std::uint32_t* Row(PixelSurface surface, int y) {
   return surface.pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(surface.width);
 }
 
-std::uint32_t MixChannel(std::uint32_t p, std::uint32_t k, std::uint32_t a) {
-  return (p * (255 - a) + k * a) >> 8;
-}
-
-// Unclipped: `area` must lie on the surface. Red and blue are mixed in one
-// multiply: each product is at most 255 * 255 < 2^16, so the two 16-bit
-// lanes of 0x00RR00BB never carry into each other and the result equals the
-// per-byte formula exactly.
+// Unclipped: `area` must lie on the surface. Alpha bytes are kept.
 void BlendColourUnclipped(PixelSurface surface, Span area, std::uint32_t colour) {
   const std::uint32_t a = colour >> 24;
-  if (a == 0) return;  // (p * 255) >> 8 would darken; a zero colour changes nothing
-  const std::uint32_t keep = 255 - a;
-  const std::uint32_t addRB = (colour & 0x00FF00FFu) * a;
-  const std::uint32_t addG = ((colour >> 8) & 0xFF) * a;
+  if (a == 0) return;  // MixShift8 with alpha 0 would darken; a zero colour changes nothing
+  const std::uint32_t r = (colour >> 16) & 0xFF;
+  const std::uint32_t g = (colour >> 8) & 0xFF;
+  const std::uint32_t b = colour & 0xFF;
   for (int y = area.top; y < area.bottom; ++y) {
     std::uint32_t* p = Row(surface, y) + area.left;
     for (int x = area.left; x < area.right; ++x, ++p) {
       const std::uint32_t v = *p;
-      const std::uint32_t rb = (((v & 0x00FF00FFu) * keep + addRB) >> 8) & 0x00FF00FFu;
-      const std::uint32_t g = ((((v >> 8) & 0xFF) * keep + addG) >> 8) & 0xFF;
-      *p = (v & 0xFF000000u) | rb | (g << 8);
+      *p = (v & 0xFF000000u) | MixShift8((v >> 16) & 0xFF, r, a) << 16 |
+           MixShift8((v >> 8) & 0xFF, g, a) << 8 | MixShift8(v & 0xFF, b, a);
     }
   }
 }
@@ -113,10 +109,10 @@ void CopyPixelBlock(PixelSurface surface, const std::uint32_t* block, int width,
         continue;
       }
       const std::uint32_t dv = d[x];
-      const std::uint32_t r = MixChannel((dv >> 16) & 0xFF, (sv >> 16) & 0xFF, sa);
-      const std::uint32_t g = MixChannel((dv >> 8) & 0xFF, (sv >> 8) & 0xFF, sa);
-      const std::uint32_t b = MixChannel(dv & 0xFF, sv & 0xFF, sa);
-      const std::uint32_t a = MixChannel(dv >> 24, sa, sa);
+      const std::uint32_t r = MixShift8((dv >> 16) & 0xFF, (sv >> 16) & 0xFF, sa);
+      const std::uint32_t g = MixShift8((dv >> 8) & 0xFF, (sv >> 8) & 0xFF, sa);
+      const std::uint32_t b = MixShift8(dv & 0xFF, sv & 0xFF, sa);
+      const std::uint32_t a = MixShift8(dv >> 24, sa, sa);
       d[x] = (a << 24) | (r << 16) | (g << 8) | b;
     }
   }

@@ -2,9 +2,10 @@
 // Hand-written passes over a 32 bpp surface (0xAARRGGBB words, rows top-down,
 // `width` words apart), used where GDI has no equivalent.
 //
-// Blend arithmetic: colour over pixel is (p * (255 - a) + k * a) >> 8 for
-// each colour byte -- a division by 256, not 255, so a = 255 turns 255 into
-// 254. It is the picture the callers expect and is kept on purpose.
+// Blend arithmetic: colour over pixel is MixShift8 (platform/base/
+// pixel_rounding.h), (p * (255 - a) + k * a) >> 8 for each colour byte -- a
+// division by 256, not 255, so a = 255 turns 255 into 254. It is the picture
+// the callers expect and is kept on purpose.
 #include <cstdint>
 
 #include "platform/base/win_types.h"

@@ -11,8 +11,9 @@
 // Blend arithmetic: with AC_SRC_ALPHA, pixman's OVER with a solid mask of the
 // constant alpha computes s' = s*m/255 and s' + d*(255 - a')/255, each
 // product rounded to nearest (pixman's MUL_UN8), which equals GDI's
-// (x + 127) / 255 for every integer x. Without AC_SRC_ALPHA, GDI mixes all
-// four bytes as (s*m + d*(255 - m) + 127) / 255 in one rounding; pixman has
+// (x + 127) / 255 for every integer x (DivideBy255Rounded). Without
+// AC_SRC_ALPHA, GDI mixes all four bytes as (s*m + d*(255 - m) + 127) / 255
+// in one rounding (MixRounded, platform/base/pixel_rounding.h); pixman has
 // no such operator, so that case samples with pixman and mixes by hand.
 #include "platform/gdi/blit.h"
 
@@ -22,6 +23,7 @@
 #include <new>
 #include <vector>
 
+#include "platform/base/pixel_rounding.h"
 #include "platform/gdi/blit_surface.h"
 #include "platform/gdi/device_context_object.h"
 
@@ -89,9 +91,9 @@ void MapSpan(long long origin, long long sourceLength, long long from, long long
       std::clamp<__int128>(CeilDiv(2 * __int128(to - origin) * length - sourceLength, twice), 0, length));
 }
 
-// out = (s*m + d*(255 - m) + 127) / 255 for each of the four bytes.
+// GDI's constant-alpha mix of each of the four bytes.
 void MixInto(std::uint8_t* d, const std::uint8_t* s, int pixels, unsigned m) {
-  for (int i = 0; i < pixels * 4; ++i) d[i] = std::uint8_t((s[i] * m + d[i] * (255 - m) + 127) / 255);
+  for (int i = 0; i < pixels * 4; ++i) d[i] = MixRounded(s[i], d[i], m);
 }
 
 // Where a blit reads and writes, once everything is cut.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/base/pixel_rounding.h"
+
 namespace marrowby::platform::gdi {
 namespace {
 
@@ -11,15 +13,6 @@ struct Bgr {
 
 Bgr Channels(COLORREF color) {
   return {std::uint8_t(color >> 16), std::uint8_t(color >> 8), std::uint8_t(color)};
-}
-
-std::uint8_t Mix(std::uint8_t text, std::uint8_t old, unsigned coverage) {
-  return std::uint8_t((text * coverage + old * (255 - coverage) + 127) / 255);
-}
-
-// Premultiplied source over the old value.
-std::uint8_t Over(std::uint8_t source, std::uint8_t old, unsigned alpha) {
-  return std::uint8_t(std::min(255u, source + (old * (255 - alpha) + 127) / 255));
 }
 
 // The part of `area` inside one clip box; false when empty.
@@ -61,9 +54,9 @@ void BlendGlyph(const PixelTarget& target, const ClipBoxes& clip, const GlyphBit
       const std::uint8_t* s = glyph.colour.data() + offset(px, py) * 4;
       const unsigned a = s[3];
       if (a == 0) return;
-      p[0] = Over(s[0], p[0], a);
-      p[1] = Over(s[1], p[1], a);
-      p[2] = Over(s[2], p[2], a);
+      p[0] = OverPremultiplied(s[0], p[0], a);
+      p[1] = OverPremultiplied(s[1], p[1], a);
+      p[2] = OverPremultiplied(s[2], p[2], a);
       p[3] = 0;
     });
     return;
@@ -72,9 +65,9 @@ void BlendGlyph(const PixelTarget& target, const ClipBoxes& clip, const GlyphBit
   PaintClipped(target, clip, area, [&](std::uint8_t* p, int px, int py) {
     const unsigned c = glyph.coverage[offset(px, py)];
     if (c == 0) return;
-    p[0] = Mix(text.b, p[0], c);
-    p[1] = Mix(text.g, p[1], c);
-    p[2] = Mix(text.r, p[2], c);
+    p[0] = MixRounded(text.b, p[0], c);
+    p[1] = MixRounded(text.g, p[1], c);
+    p[2] = MixRounded(text.r, p[2], c);
     p[3] = 0;
   });
 }

@@ -1,8 +1,9 @@
 #pragma once
 // Text pixels on a 32-bit B,G,R,A bitmap. Coverage c (0..255) blends the
-// text colour into each channel: out = (text * c + old * (255 - c) + 127) / 255.
-// A colour glyph (emoji) is premultiplied and goes over the pixels as
-// AlphaBlend's premultiplied OVER does: out = s + (old * (255 - a) + 127) / 255.
+// text colour into each channel: out = (text * c + old * (255 - c) + 127) / 255
+// (MixRounded). A colour glyph (emoji) is premultiplied and goes over the
+// pixels as AlphaBlend's premultiplied OVER does: out = s + (old * (255 - a)
+// + 127) / 255 (OverPremultiplied; both in platform/base/pixel_rounding.h).
 // Every pixel written gets alpha 0, as GDI leaves it on a 32-bit DIB
 // section; pixels with no coverage keep all four bytes. The boxes passed in
 // are the clip, already inside the bitmap: nothing outside them changes.
