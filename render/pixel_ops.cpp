@@ -1,6 +1,7 @@
 #include "render/pixel_ops.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstddef>
 #include <utility>
 
@@ -26,6 +27,8 @@ std::uint32_t* Row(PixelSurface surface, int y) {
 
 // Unclipped: `area` must lie on the surface. Alpha bytes are kept.
 void BlendColourUnclipped(PixelSurface surface, Span area, std::uint32_t colour) {
+  assert(0 <= area.left && area.left <= area.right && area.right <= surface.width);
+  assert(0 <= area.top && area.top <= area.bottom && area.bottom <= surface.height);
   const std::uint32_t a = colour >> 24;
   if (a == 0) return;  // MixShift8 with alpha 0 would darken; a zero colour changes nothing
   const std::uint32_t r = (colour >> 16) & 0xFF;

@@ -18,6 +18,7 @@
 #include "platform/gdi/blit.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -186,6 +187,8 @@ PixmanImage MakeSource(const Request& r, const Plan& plan, const BitmapObject& s
 bool MixArea(const Plan& plan, pixman_image_t* src, int srcX, int srcY, BitmapObject& target, BYTE alpha) {
   auto* area = const_cast<pixman_region32_t*>(plan.area.get());
   const pixman_box32_t extents = *pixman_region32_extents(area);
+  // The plan cut the area to the target, so its extents fit an int stride.
+  assert(extents.x1 >= 0 && extents.y1 >= 0 && extents.x2 <= target.width && extents.y2 <= target.height);
   const int ew = extents.x2 - extents.x1, eh = extents.y2 - extents.y1;
   std::vector<std::uint8_t> sampled;
   try {

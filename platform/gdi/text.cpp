@@ -78,6 +78,9 @@ int DrawTextW(HDC dc, LPCWSTR text, int count, RECT* rect, UINT format) {
     extents.x2 = std::max(extents.x2, box.x2);
     extents.y2 = std::max(extents.y2, box.y2);
   }
+  // A glyph's ink starts at most one largest extent from its pen (bearings,
+  // fallback offsets) and is at most one more wide or tall (shear and
+  // emboldening included); 16 pixels absorb the rounding of both.
   const int reach = 2 * std::max(metrics.maxWidth, metrics.height) + 16;
   for (const gdi::LinePlacement& placed : block.lines) {
     const gdi::ShapedLine& line = shaped[placed.line];

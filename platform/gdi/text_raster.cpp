@@ -1,6 +1,7 @@
 #include "platform/gdi/text_raster.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "platform/base/pixel_rounding.h"
 
@@ -31,6 +32,8 @@ void PaintClipped(const PixelTarget& target, const ClipBoxes& clip, const pixman
   for (const pixman_box32_t& box : clip) {
     pixman_box32_t part;
     if (!Intersect(area, box, part)) continue;
+    // The clip boxes lie inside the bitmap; the walk below relies on it.
+    assert(part.x1 >= 0 && part.y1 >= 0 && part.x2 <= target.width && part.y2 <= target.height);
     for (int py = part.y1; py < part.y2; ++py) {
       std::uint8_t* p = target.bits + std::ptrdiff_t(py) * target.stride + std::ptrdiff_t(part.x1) * 4;
       for (int px = part.x1; px < part.x2; ++px, p += 4) paint(p, px, py);
@@ -46,6 +49,8 @@ void BlendGlyph(const PixelTarget& target, const ClipBoxes& clip, const GlyphBit
   const int left = x + glyph.left;
   const int top = baseline - glyph.top;
   const pixman_box32_t area{left, top, left + glyph.width, top + glyph.height};
+  assert(glyph.IsColour() ? glyph.colour.size() == std::size_t(glyph.width) * std::size_t(glyph.height) * 4
+                          : glyph.coverage.size() == std::size_t(glyph.width) * std::size_t(glyph.height));
   const auto offset = [&](int px, int py) {
     return std::size_t(py - top) * std::size_t(glyph.width) + std::size_t(px - left);
   };
