@@ -16,6 +16,7 @@
 #include "app/card_template.h"
 #include "imaging/image.h"
 #include "imaging/jpeg_codec.h"
+#include "platform/base/rect.h"
 #include "platform/gdi/gdi_object.h"
 #include "render/render_gdi.h"
 
@@ -62,10 +63,6 @@ class DecodedRows {
   bool failed_ = false;
 };
 
-bool Intersect(const platform::RECT& a, const platform::RECT& b) {
-  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-}
-
 // The mode's rows ordered by their top edge, so they can be painted as the
 // picture arrives from the top. Only when no two rows that swap places
 // overlap: otherwise the drawing order would show. Empty when not allowed.
@@ -79,7 +76,7 @@ std::vector<const CardTextItem*> RowsFromTheTop(CardMode mode) {
     for (std::size_t j = i + 1; j < order.size(); ++j) {
       const auto before = std::find(rows.begin(), rows.end(), order[i]);
       const auto after = std::find(rows.begin(), rows.end(), order[j]);
-      if (before > after && Intersect(order[i]->rect, order[j]->rect)) return {};
+      if (before > after && platform::Intersects(order[i]->rect, order[j]->rect)) return {};
     }
   }
   return order;

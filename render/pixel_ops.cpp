@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/base/pixel_rounding.h"
+#include "platform/base/rect.h"
 
 namespace marrowby {
 namespace {
@@ -46,12 +47,9 @@ void BlendColourUnclipped(PixelSurface surface, Span area, std::uint32_t colour)
 
 // The part of rect on the surface; false when there is none.
 bool ClipToSurface(PixelSurface surface, const platform::RECT& rect, Span* out) {
-  const int left = std::max<int>(rect.left, 0);
-  const int top = std::max<int>(rect.top, 0);
-  const int right = std::min<int>(rect.right, surface.width);
-  const int bottom = std::min<int>(rect.bottom, surface.height);
-  if (left >= right || top >= bottom) return false;
-  *out = {left, top, right, bottom};
+  const platform::RECT part = platform::Intersection(rect, {0, 0, surface.width, surface.height});
+  if (platform::IsEmpty(part)) return false;
+  *out = {part.left, part.top, part.right, part.bottom};
   return true;
 }
 

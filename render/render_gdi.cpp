@@ -5,6 +5,7 @@
 #include <limits>
 #include <new>
 
+#include "platform/base/rect.h"
 #include "platform/base/utf.h"
 #include "platform/gdi/blit.h"
 #include "platform/gdi/device_context.h"
@@ -47,10 +48,7 @@ struct Area {
   std::int64_t x, y, w, h;
 };
 
-Area AreaOf(const RECT& rect) {
-  return {rect.left, rect.top, std::int64_t{rect.right} - rect.left,
-          std::int64_t{rect.bottom} - rect.top};
-}
+Area AreaOf(const RECT& rect) { return {rect.left, rect.top, Width(rect), Height(rect)}; }
 
 bool FitsInt(std::int64_t v) {
   return v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max();

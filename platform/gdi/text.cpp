@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/base/rect.h"
 #include "platform/base/utf.h"
 #include "platform/gdi/device_context_object.h"
 #include "platform/gdi/font_object.h"
@@ -18,7 +19,7 @@ namespace {
 gdi::ClipBoxes TextClip(const gdi::DeviceContextObject& dc, const RECT& rect, bool clipToRect) {
   gdi::PixmanRegion region = dc.VisibleRegion();
   if (clipToRect) {
-    if (rect.right <= rect.left || rect.bottom <= rect.top) return {};
+    if (IsEmpty(rect)) return {};
     gdi::PixmanRegion box(rect.left, rect.top, rect.right, rect.bottom);
     pixman_region32_intersect(region.get(), region.get(), box.get());
   }
@@ -72,12 +73,7 @@ int DrawTextW(HDC dc, LPCWSTR text, int count, RECT* rect, UINT format) {
   // Glyphs that cannot reach the clip are not rendered at all: a long line
   // at a large size would otherwise render every glyph only to drop it.
   pixman_box32_t extents = clip.front();
-  for (const pixman_box32_t& box : clip) {
-    extents.x1 = std::min(extents.x1, box.x1);
-    extents.y1 = std::min(extents.y1, box.y1);
-    extents.x2 = std::max(extents.x2, box.x2);
-    extents.y2 = std::max(extents.y2, box.y2);
-  }
+  for (const pixman_box32_t& box : clip) extents = Bounds(extents, box);
   // A glyph's ink starts at most one largest extent from its pen (bearings,
   // fallback offsets) and is at most one more wide or tall (shear and
   // emboldening included); 16 pixels absorb the rounding of both.

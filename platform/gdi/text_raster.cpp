@@ -4,6 +4,7 @@
 #include <cassert>
 
 #include "platform/base/pixel_rounding.h"
+#include "platform/base/rect.h"
 
 namespace marrowby::platform::gdi {
 namespace {
@@ -16,22 +17,13 @@ Bgr Channels(COLORREF color) {
   return {std::uint8_t(color >> 16), std::uint8_t(color >> 8), std::uint8_t(color)};
 }
 
-// The part of `area` inside one clip box; false when empty.
-bool Intersect(const pixman_box32_t& a, const pixman_box32_t& b, pixman_box32_t& out) {
-  out.x1 = std::max(a.x1, b.x1);
-  out.y1 = std::max(a.y1, b.y1);
-  out.x2 = std::min(a.x2, b.x2);
-  out.y2 = std::min(a.y2, b.y2);
-  return out.x1 < out.x2 && out.y1 < out.y2;
-}
-
 // Calls paint(pixel, x, y) for every pixel of `area` inside the clip.
 template <typename Paint>
 void PaintClipped(const PixelTarget& target, const ClipBoxes& clip, const pixman_box32_t& area,
                   Paint paint) {
   for (const pixman_box32_t& box : clip) {
-    pixman_box32_t part;
-    if (!Intersect(area, box, part)) continue;
+    const pixman_box32_t part = Intersection(area, box);
+    if (IsEmpty(part)) continue;
     // The clip boxes lie inside the bitmap; the walk below relies on it.
     assert(part.x1 >= 0 && part.y1 >= 0 && part.x2 <= target.width && part.y2 <= target.height);
     for (int py = part.y1; py < part.y2; ++py) {

@@ -17,6 +17,7 @@
 #include "app/card_pipeline.h"
 #include "app/card_layout.h"
 #include "imaging/jpeg_codec.h"
+#include "platform/base/rect.h"
 #include "platform/gdi/font.h"
 #include "platform/gdi/gdi_object.h"
 #include "recording_render.h"
@@ -38,10 +39,6 @@ CardPlan SamplePlan(CardMode mode) {
   plan.rewardTotal = 281;
   plan.templateId = mode == CardMode::Solo ? 145 : mode == CardMode::Duo ? 147 : 148;
   return plan;
-}
-
-bool SameRect(const platform::RECT& a, const platform::RECT& b) {
-  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
 // Paints the plan on a blank canvas through the recorder, with the card
@@ -73,7 +70,7 @@ TEST(CardComposer, EveryRowOfTheModeInOrderWithItsColourTextAndFont) {
       EXPECT_EQ(colour.kind, RecordedCall::kSetTextColor);
       EXPECT_EQ(colour.colour, item.colour);
       ASSERT_EQ(draw.kind, RecordedCall::kDrawText);
-      EXPECT_TRUE(SameRect(draw.rect, item.rect));
+      EXPECT_EQ(draw.rect, item.rect);
       EXPECT_EQ(draw.text, CardTextFor(plan, item.text));
       EXPECT_EQ(draw.format, item.format);
       EXPECT_TRUE(draw.fontWasLive);
@@ -99,7 +96,7 @@ TEST(CardComposer, AnEmptyTextDrawsNothingButTheColourIsStillSet) {
   for (const auto& call : calls) {
     if (call.kind == RecordedCall::kSetTextColor) ++colours;
     if (call.kind == RecordedCall::kDrawText) {
-      EXPECT_FALSE(SameRect(call.rect, CardLayoutTable()[8].rect)) << "row 9 drawn";
+      EXPECT_NE(call.rect, CardLayoutTable()[8].rect) << "row 9 drawn";
     }
   }
   EXPECT_EQ(colours, 9);

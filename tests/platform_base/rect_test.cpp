@@ -1,0 +1,78 @@
+#include "platform/base/rect.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+
+namespace marrowby::platform {
+namespace {
+
+struct PairCase {
+  const char* name;
+  RECT a, b;
+  RECT common;  // as Intersection gives it
+  bool meet;
+};
+
+// Half-open: rectangles that only touch share no pixel.
+const PairCase kPairs[] = {
+    {"overlap", {0, 0, 10, 10}, {5, 5, 20, 20}, {5, 5, 10, 10}, true},
+    {"inside", {0, 0, 10, 10}, {2, 3, 4, 5}, {2, 3, 4, 5}, true},
+    {"touching right edge", {0, 0, 10, 10}, {10, 0, 20, 10}, {10, 0, 10, 10}, false},
+    {"touching bottom edge", {0, 0, 10, 10}, {0, 10, 10, 20}, {0, 10, 10, 10}, false},
+    {"one pixel", {0, 0, 10, 10}, {9, 9, 20, 20}, {9, 9, 10, 10}, true},
+    {"apart", {0, 0, 10, 10}, {30, 30, 40, 40}, {30, 30, 10, 10}, false},
+    {"empty inside", {0, 0, 10, 10}, {5, 5, 5, 8}, {5, 5, 5, 8}, false},
+    {"inverted", {0, 0, 10, 10}, {8, 8, 2, 2}, {8, 8, 2, 2}, false},
+};
+
+class RectPairTest : public ::testing::TestWithParam<PairCase> {};
+
+TEST_P(RectPairTest, IntersectionIsCommonAndSymmetric) {
+  const PairCase& c = GetParam();
+  EXPECT_EQ(Intersection(c.a, c.b), c.common);
+  EXPECT_EQ(Intersection(c.b, c.a), c.common);
+  EXPECT_EQ(Intersects(c.a, c.b), c.meet);
+  EXPECT_EQ(Intersects(c.b, c.a), c.meet);
+  // The pixman form agrees.
+  EXPECT_EQ(ToRect(Intersection(ToBox(c.a), ToBox(c.b))), c.common);
+  EXPECT_EQ(IsEmpty(Intersection(ToBox(c.a), ToBox(c.b))), !c.meet);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RectPairTest, ::testing::ValuesIn(kPairs),
+                         [](const auto& info) {
+                           std::string name = info.param.name;
+                           for (char& ch : name)
+                             if (ch == ' ') ch = '_';
+                           return name;
+                         });
+
+TEST(RectTest, WidthAndHeightDoNotOverflowAtTheIntLimits) {
+  const RECT all{INT_MIN, INT_MIN, INT_MAX, INT_MAX};
+  EXPECT_EQ(Width(all), 4294967295LL);
+  EXPECT_EQ(Height(all), 4294967295LL);
+  EXPECT_FALSE(IsEmpty(all));
+  const RECT inverted{INT_MAX, 0, INT_MIN, 1};
+  EXPECT_EQ(Width(inverted), -4294967295LL);
+  EXPECT_TRUE(IsEmpty(inverted));
+  const pixman_box32_t box{INT_MIN, 0, INT_MAX, 3};
+  EXPECT_EQ(Width(box), 4294967295LL);
+  EXPECT_EQ(Height(box), 3);
+}
+
+TEST(RectTest, OffsetMovesAllFourEdges) {
+  EXPECT_EQ(Offset(RECT{1, 2, 3, 4}, 10, -20), (RECT{11, -18, 13, -16}));
+  EXPECT_NE((RECT{1, 2, 3, 4}), (RECT{1, 2, 3, 5}));
+}
+
+TEST(RectTest, BoundsHoldsBothBoxes) {
+  const pixman_box32_t b = Bounds({0, 5, 10, 6}, {-3, 0, 4, 2});
+  EXPECT_EQ(ToRect(b), (RECT{-3, 0, 10, 6}));
+}
+
+TEST(RectTest, PrintsAsCorners) {
+  EXPECT_EQ(::testing::PrintToString(RECT{1, -2, 3, 4}), "(1, -2)-(3, 4)");
+}
+
+}  // namespace
+}  // namespace marrowby::platform
