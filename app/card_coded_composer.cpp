@@ -132,9 +132,10 @@ bool RemakePiece(const CardPlan& plan, const std::uint8_t* bytes, const JpegSegm
                        image->GetBits())) {
     return false;
   }
-  renderer.BindImage(image.get());
-  for (const CardTextItem* row : piece.rows) PaintCardRow(renderer, plan, *row, -left, -top);
-  renderer.BindImage(nullptr);
+  {
+    const ScopedImageBinding binding(renderer, image.get());
+    for (const CardTextItem* row : piece.rows) PaintCardRow(renderer, plan, *row, -left, -top);
+  }
 
   JpegEncoding encoding = CardJpegEncoding(quality);
   encoding.restartInterval = scan.restartInterval;

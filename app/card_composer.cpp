@@ -49,11 +49,10 @@ void PaintCardRow(IRender& renderer, const CardPlan& plan, const CardTextItem& i
   renderer.SetTextColor(item.colour);
   const std::u16string text = CardTextFor(plan, item.text);
   if (text.empty()) return;
-  platform::HFONT font = MakeCardFont(item.face, item.height, item.width);
+  const platform::UniqueFont font = MakeCardFont(item.face, item.height, item.width);
   const platform::RECT rect{item.rect.left + dx, item.rect.top + dy, item.rect.right + dx,
                             item.rect.bottom + dy};
-  renderer.DrawText(rect, text.c_str(), static_cast<int>(text.size()), font, item.format);
-  if (font != nullptr) platform::DeleteObject(font);
+  renderer.DrawText(rect, text.c_str(), static_cast<int>(text.size()), font.get(), item.format);
 }
 
 void PaintCardTexts(IRender& renderer, const CardPlan& plan) {
@@ -66,17 +65,17 @@ std::unique_ptr<IImage> ComposeCard(const CardPlan& plan, platform::HMODULE modu
 
   RenderPtr renderer(CreateRenderGDI());
   if (!renderer) return nullptr;
-  renderer->BindImage(canvas.get());
-
-  CardFontRegistrations fonts = RegisterCardFonts(module);
-  TemplateResult painted = DecodeTemplateIntoCanvas(module, plan.templateId, *canvas);
-  if (painted == TemplateResult::NotACanvasSizedJpeg) {
-    painted = DrawTemplatePicture(*renderer, module, plan.templateId) ? TemplateResult::Painted
-                                                                      : TemplateResult::Undecodable;
+  {
+    const ScopedImageBinding binding(*renderer, canvas.get());
+    CardFontRegistrations fonts = RegisterCardFonts(module);
+    TemplateResult painted = DecodeTemplateIntoCanvas(module, plan.templateId, *canvas);
+    if (painted == TemplateResult::NotACanvasSizedJpeg) {
+      painted = DrawTemplatePicture(*renderer, module, plan.templateId)
+                    ? TemplateResult::Painted
+                    : TemplateResult::Undecodable;
+    }
+    if (painted == TemplateResult::Painted) PaintCardTexts(*renderer, plan);
   }
-  if (painted == TemplateResult::Painted) PaintCardTexts(*renderer, plan);
-  fonts.Reset();
-  renderer->BindImage(nullptr);
   renderer.reset();
   return canvas;
 }

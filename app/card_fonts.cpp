@@ -49,11 +49,11 @@ CardFontRegistrations RegisterCardFonts(platform::HMODULE module) {
   return CardFontRegistrations(ruda, overpass);
 }
 
-platform::HFONT MakeCardFont(CardFace face, int height, int width) {
+platform::UniqueFont MakeCardFont(CardFace face, int height, int width) {
   using namespace platform;
-  return CreateFontW(height, width, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+  return UniqueFont(CreateFontW(height, width, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
                      CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS,
-                     CardFaceName(face));
+                     CardFaceName(face)));
 }
 
 }  // namespace marrowby

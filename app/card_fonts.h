@@ -2,6 +2,7 @@
 // The card's two faces ride in the executable (type "FONTS"); they are
 // registered privately for one card and removed again afterwards.
 #include "app/card_layout.h"
+#include "platform/gdi/gdi_handle.h"
 #include "platform/gdi/gdi_types.h"
 #include "platform/resources/resources.h"
 
@@ -34,7 +35,7 @@ CardFontRegistrations RegisterCardFonts(platform::HMODULE module);
 
 // CreateFontW with the card's fixed parameters: weight 400, no italic,
 // underline or strike-out, ANSI charset, default precisions and quality,
-// Swiss family. The caller deletes it.
-platform::HFONT MakeCardFont(CardFace face, int height, int width);
+// Swiss family. Null inside when it cannot be made.
+platform::UniqueFont MakeCardFont(CardFace face, int height, int width);
 
 }  // namespace marrowby

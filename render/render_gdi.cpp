@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 #include <new>
+#include <utility>
 
 #include "platform/base/rect.h"
 #include "platform/base/utf.h"
@@ -114,8 +115,6 @@ CRenderGDI::~CRenderGDI() {
     UnselectImageBitmap();
     platform::DeleteDC(dc);
   }
-  if (clipRegion) platform::DeleteObject(clipRegion);
-  if (savedClipRegion) platform::DeleteObject(savedClipRegion);
 }
 
 void CRenderGDI::Release() { delete this; }
@@ -177,33 +176,28 @@ void CRenderGDI::Clear() {
 
 bool CRenderGDI::SetClipRect(const RECT& rect, int mode) {
   if (!dc) return false;
-  if (savedClipRegion) platform::DeleteObject(savedClipRegion);
-  savedClipRegion = clipRegion;
-  clipRegion = platform::CreateRectRgn(rect.left, rect.top, rect.right, rect.bottom);
-  return platform::ExtSelectClipRgn(dc, clipRegion, mode) != platform::NULLREGION;
+  savedClipRegion = std::move(clipRegion);
+  clipRegion.reset(platform::CreateRectRgn(rect.left, rect.top, rect.right, rect.bottom));
+  return platform::ExtSelectClipRgn(dc, clipRegion.get(), mode) != platform::NULLREGION;
 }
 
 void CRenderGDI::RestoreClip() {
   if (!dc) return;
   if (clipRegion) {
     platform::ExtSelectClipRgn(dc, nullptr, platform::RGN_COPY);
-    platform::DeleteObject(clipRegion);
-    clipRegion = nullptr;
+    clipRegion.reset();
   }
   if (savedClipRegion) {
-    clipRegion = savedClipRegion;
-    savedClipRegion = nullptr;
-    platform::ExtSelectClipRgn(dc, clipRegion, platform::RGN_COPY);
+    clipRegion = std::move(savedClipRegion);
+    platform::ExtSelectClipRgn(dc, clipRegion.get(), platform::RGN_COPY);
   }
 }
 
 void CRenderGDI::ResetClip() {
   if (!dc) return;
   platform::ExtSelectClipRgn(dc, nullptr, platform::RGN_COPY);
-  if (clipRegion) platform::DeleteObject(clipRegion);
-  if (savedClipRegion) platform::DeleteObject(savedClipRegion);
-  clipRegion = nullptr;
-  savedClipRegion = nullptr;
+  clipRegion.reset();
+  savedClipRegion.reset();
 }
 
 // ---- presentation and drawing ---------------------------------------------

@@ -6,6 +6,7 @@
 
 #include "imaging/image.h"
 #include "platform/base/win_types.h"
+#include "platform/gdi/gdi_handle.h"
 #include "platform/gdi/gdi_types.h"
 #include "render/pixel_ops.h"
 
@@ -66,6 +67,20 @@ struct RenderReleaser {
   }
 };
 
+// Binds an image to a renderer for the guard's life and unbinds it after.
+class ScopedImageBinding {
+ public:
+  ScopedImageBinding(IRender& renderer, IImage* image) : renderer_(renderer) {
+    renderer_.BindImage(image);
+  }
+  ScopedImageBinding(const ScopedImageBinding&) = delete;
+  ScopedImageBinding& operator=(const ScopedImageBinding&) = delete;
+  ~ScopedImageBinding() { renderer_.BindImage(nullptr); }
+
+ private:
+  IRender& renderer_;
+};
+
 class CRenderGDI final : public IRender {
  public:
   CRenderGDI();
@@ -122,8 +137,8 @@ class CRenderGDI final : public IRender {
   PixelSurface Pixels() const;
 
   platform::HDC dc = nullptr;
-  platform::HRGN clipRegion = nullptr;
-  platform::HRGN savedClipRegion = nullptr;
+  platform::UniqueRegion clipRegion;
+  platform::UniqueRegion savedClipRegion;
   platform::HBITMAP previousBitmap = nullptr;
   IImage* image = nullptr;
   std::uint32_t textColor = 0;

@@ -88,11 +88,11 @@ TEST(CardLayout, EachRowsFontIsTheCardsFixedRequest) {
   for (const ExpectedRow& want : kExpected) {
     SCOPED_TRACE("row " + std::to_string(want.row));
     const CardTextItem& item = table[std::size_t(want.row - 1)];
-    const platform::HFONT font = MakeCardFont(item.face, item.height, item.width);
-    ASSERT_NE(font, nullptr);
+    platform::UniqueFont font = MakeCardFont(item.face, item.height, item.width);
+    ASSERT_TRUE(font);
     platform::LOGFONTW logfont;
-    ASSERT_EQ(platform::GetObjectW(font, sizeof logfont, &logfont), int(sizeof logfont));
-    EXPECT_TRUE(platform::DeleteObject(font));
+    ASSERT_EQ(platform::GetObjectW(font.get(), sizeof logfont, &logfont), int(sizeof logfont));
+    EXPECT_TRUE(platform::DeleteObject(font.release()));
     EXPECT_EQ(logfont.lfHeight, want.height);
     EXPECT_EQ(logfont.lfWidth, want.width);
     EXPECT_EQ(logfont.lfEscapement, 0);
