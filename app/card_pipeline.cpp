@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -109,7 +110,8 @@ bool MakeCardJpegFromPixels(const CardPlan& plan, platform::HMODULE module, int 
   if (!canvas || !canvas->Create(kCardWidth, kCardHeight, 32, nullptr)) return false;
   std::unique_ptr<IRender, RenderReleaser> renderer(CreateRenderGDI());
   if (!renderer) return false;
-  renderer->BindImage(canvas.get());
+  // Unbound before the sequential way runs, and on every other return.
+  std::optional<ScopedImageBinding> binding(std::in_place, *renderer, canvas.get());
   CardFontRegistrations fonts = RegisterCardFonts(module);
 
   std::uint8_t* const bits = canvas->GetBits();
@@ -126,7 +128,7 @@ bool MakeCardJpegFromPixels(const CardPlan& plan, platform::HMODULE module, int 
       decoded.Finish(ok);
     });
   } catch (const std::system_error&) {
-    renderer->BindImage(nullptr);
+    binding.reset();
     return Sequential(plan, module, quality, jpeg);
   }
 
@@ -149,7 +151,7 @@ bool MakeCardJpegFromPixels(const CardPlan& plan, platform::HMODULE module, int 
   CardJpeg made;
   made.Adopt(block, blockSize);
   fonts.Reset();
-  renderer->BindImage(nullptr);
+  binding.reset();
 
   // A template that would not decode (or not into the canvas): the
   // sequential way decides what the card is.
