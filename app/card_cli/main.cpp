@@ -25,7 +25,6 @@ using namespace marrowby;
 
 constexpr int kSaved = 0;
 constexpr int kSummaryLost = 1;
-constexpr int kUsage = cli::kUsageStatus;
 constexpr int kRejected = 3;
 constexpr int kNotMade = 4;
 
