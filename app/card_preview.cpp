@@ -79,7 +79,7 @@ std::unique_ptr<IImage> CardPreviewComposer::Compose(const CardPlan& plan, int b
   {
     std::unique_ptr<IRender, RenderReleaser> renderer(CreateRenderGDI());
     if (!renderer) return nullptr;
-    renderer->BindImage(card.get());
+    const ScopedImageBinding binding(*renderer, card.get());
     // As ComposeCard: no template, no text.
     if (const IImage* picture = Template(plan.templateId)) {
       renderer->DrawBitmap(platform::RECT{0, 0, kCardWidth, kCardHeight}, picture->GetBitmap(),
@@ -87,7 +87,6 @@ std::unique_ptr<IImage> CardPreviewComposer::Compose(const CardPlan& plan, int b
       const CardFontRegistrations fonts = RegisterCardFonts(module_);
       PaintCardTexts(*renderer, plan);
     }
-    renderer->BindImage(nullptr);
   }
   std::unique_ptr<IImage> preview(CreateImage());
   if (!preview) return nullptr;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cassert>
 #include <cstddef>
-#include <utility>
 
 #include "platform/base/pixel_rounding.h"
 #include "platform/base/rect.h"
@@ -79,14 +78,10 @@ void FillRectBlendPixels(PixelSurface surface, const platform::RECT& rect, std::
     return;
   }
   // Each edge is clamped to the surface before ordering, so both stay on it.
-  int left = std::max<int>(rect.left, 0);
-  int right = std::min<int>(rect.right, surface.width);
-  int top = std::max<int>(rect.top, 0);
-  int bottom = std::min<int>(rect.bottom, surface.height);
-  if (left > right) std::swap(left, right);
-  if (top > bottom) std::swap(top, bottom);
-  if (right - left <= 0 || bottom - top <= 0) return;
-  BlendColourUnclipped(surface, {left, top, right, bottom}, colour);
+  const platform::RECT part =
+      platform::Normalized(platform::Intersection(rect, {0, 0, surface.width, surface.height}));
+  if (platform::IsEmpty(part)) return;
+  BlendColourUnclipped(surface, {part.left, part.top, part.right, part.bottom}, colour);
 }
 
 void CopyPixelBlock(PixelSurface surface, const std::uint32_t* block, int width, int height,

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/base/pixel_rounding.h"
+#include "platform/base/rect.h"
 #include "platform/gdi/blit_surface.h"
 #include "platform/gdi/device_context_object.h"
 
@@ -100,7 +101,7 @@ void MixInto(std::uint8_t* d, const std::uint8_t* s, int pixels, unsigned m) {
 // Where a blit reads and writes, once everything is cut.
 struct Plan {
   // The source area that exists (inside the source rectangle and bitmap).
-  long long vx0, vy0, vx1, vy1;
+  WideRect visible;
   // The first destination pixel it feeds, as offsets into the destination
   // rectangle.
   long long i0, j0;
@@ -108,26 +109,23 @@ struct Plan {
   PixmanRegion area;
 };
 
+WideRect BitmapRect(const BitmapObject& bitmap) { return {0, 0, bitmap.width, bitmap.height}; }
+
 // Steps 1 and 2; false when nothing is to be drawn.
 bool MakePlan(const Request& r, const BitmapObject& source, const DeviceContextObject& dstDc,
               const BitmapObject& target, Plan& plan) {
-  plan.vx0 = std::max<long long>(r.sx, 0);
-  plan.vy0 = std::max<long long>(r.sy, 0);
-  plan.vx1 = std::min<long long>(static_cast<long long>(r.sx) + r.sw, source.width);
-  plan.vy1 = std::min<long long>(static_cast<long long>(r.sy) + r.sh, source.height);
-  if (plan.vx0 >= plan.vx1 || plan.vy0 >= plan.vy1) return false;
+  plan.visible = Intersection(RectAt(r.sx, r.sy, r.sw, r.sh), BitmapRect(source));
+  if (IsEmpty(plan.visible)) return false;
 
   long long i1, j1;
-  MapSpan(r.sx, r.sw, plan.vx0, plan.vx1, r.width, plan.i0, i1);
-  MapSpan(r.sy, r.sh, plan.vy0, plan.vy1, r.height, plan.j0, j1);
-  const long long left = std::max<long long>(r.x + plan.i0, 0);
-  const long long top = std::max<long long>(r.y + plan.j0, 0);
-  const long long right = std::min<long long>(r.x + i1, target.width);
-  const long long bottom = std::min<long long>(r.y + j1, target.height);
-  if (left >= right || top >= bottom) return false;
+  MapSpan(r.sx, r.sw, plan.visible.left, plan.visible.right, r.width, plan.i0, i1);
+  MapSpan(r.sy, r.sh, plan.visible.top, plan.visible.bottom, r.height, plan.j0, j1);
+  const WideRect fed = Intersection(
+      WideRect{r.x + plan.i0, r.y + plan.j0, r.x + i1, r.y + j1}, BitmapRect(target));
+  if (IsEmpty(fed)) return false;
   plan.area = dstDc.VisibleRegion();
-  pixman_region32_intersect_rect(plan.area.get(), plan.area.get(), int(left), int(top),
-                                 unsigned(right - left), unsigned(bottom - top));
+  pixman_region32_intersect_rect(plan.area.get(), plan.area.get(), int(fed.left), int(fed.top),
+                                 unsigned(Width(fed)), unsigned(Height(fed)));
   return !plan.area.IsEmpty();
 }
 
@@ -136,8 +134,8 @@ bool MakePlan(const Request& r, const BitmapObject& source, const DeviceContextO
 // source coordinates that pair with the area's top-left corner.
 PixmanImage MakeSource(const Request& r, const Plan& plan, const BitmapObject& source,
                        const BitmapObject& target, std::vector<std::uint8_t>& copy, int& srcX, int& srcY) {
-  const int vw = int(plan.vx1 - plan.vx0), vh = int(plan.vy1 - plan.vy0);
-  std::uint8_t* bits = source.Bits() + plan.vy0 * source.stride + plan.vx0 * 4;
+  const int vw = int(Width(plan.visible)), vh = int(Height(plan.visible));
+  std::uint8_t* bits = source.Bits() + plan.visible.top * source.stride + plan.visible.left * 4;
   int stride = source.stride;
   if (&source == &target) {
     try {
@@ -159,15 +157,15 @@ PixmanImage MakeSource(const Request& r, const Plan& plan, const BitmapObject& s
   srcX = int(extents.x1 - (r.x + plan.i0));
   srcY = int(extents.y1 - (r.y + plan.j0));
   if (r.sw == r.width && r.sh == r.height) {
-    srcX += int(plan.i0 + r.sx - plan.vx0);
-    srcY += int(plan.j0 + r.sy - plan.vy0);
+    srcX += int(plan.i0 + r.sx - plan.visible.left);
+    srcY += int(plan.j0 + r.sy - plan.visible.top);
     return image;
   }
   // Destination pixel (r.x + i0 + j, ...) samples the sub-image at
   // (j + 0.5) * scale + shift; the shift stays small, within fixed 16.16.
   const double scaleX = double(r.sw) / r.width, scaleY = double(r.sh) / r.height;
-  const double shiftX = double(plan.i0) * scaleX + double(r.sx - plan.vx0);
-  const double shiftY = double(plan.j0) * scaleY + double(r.sy - plan.vy0);
+  const double shiftX = double(plan.i0) * scaleX + double(r.sx - plan.visible.left);
+  const double shiftY = double(plan.j0) * scaleY + double(r.sy - plan.visible.top);
   pixman_f_transform f;
   pixman_f_transform_init_scale(&f, scaleX, scaleY);
   pixman_f_transform_translate(&f, nullptr, shiftX, shiftY);
@@ -277,10 +275,7 @@ BOOL AlphaBlend(HDC dst, int x, int y, int width, int height, HDC src, int sx, i
   const gdi::BitmapObject* source = srcDc->Target();
   if (!source || width < 0 || height < 0 || sw < 0 || sh < 0) return 0;
   // GDI refuses a source rectangle that leaves the source bitmap...
-  if (sx < 0 || sy < 0 || static_cast<long long>(sx) + sw > source->width ||
-      static_cast<long long>(sy) + sh > source->height) {
-    return 0;
-  }
+  if (!Contains(gdi::BitmapRect(*source), RectAt(sx, sy, sw, sh))) return 0;
   // ...and overlapping rectangles on one bitmap.
   if (source == dstDc->Target() && static_cast<long long>(x) < static_cast<long long>(sx) + sw &&
       static_cast<long long>(sx) < static_cast<long long>(x) + width &&

@@ -1,17 +1,15 @@
 #include "platform/gdi/region_object.h"
 
-#include <algorithm>
+#include "platform/base/rect.h"
 
 namespace marrowby::platform::gdi {
 
 PixmanRegion::PixmanRegion(int left, int top, int right, int bottom) {
-  if (left > right) std::swap(left, right);
-  if (top > bottom) std::swap(top, bottom);
-  if (left == right || top == bottom) {
+  const pixman_box32_t box = ToBox(Normalized(RECT{left, top, right, bottom}));
+  if (platform::IsEmpty(box)) {
     pixman_region32_init(&region_);
     return;
   }
-  const pixman_box32_t box{left, top, right, bottom};
   pixman_region32_init_with_extents(&region_, &box);
 }
 

@@ -70,8 +70,41 @@ TEST(RectTest, BoundsHoldsBothBoxes) {
   EXPECT_EQ(ToRect(b), (RECT{-3, 0, 10, 6}));
 }
 
+TEST(RectTest, NormalizedOrdersEachPairOfEdges) {
+  EXPECT_EQ(Normalized(RECT{8, 2, 3, 9}), (RECT{3, 2, 8, 9}));
+  EXPECT_EQ(Normalized(RECT{1, 9, 4, 2}), (RECT{1, 2, 4, 9}));
+  EXPECT_EQ(Normalized(RECT{INT_MAX, 0, INT_MIN, 1}), (RECT{INT_MIN, 0, INT_MAX, 1}));
+  EXPECT_TRUE(IsEmpty(Normalized(RECT{5, 5, 5, 1})));
+}
+
+TEST(RectTest, ContainsComparesEdgeByEdge) {
+  const RECT outer{0, 0, 10, 10};
+  EXPECT_TRUE(Contains(outer, outer));
+  EXPECT_TRUE(Contains(outer, RECT{2, 3, 4, 5}));
+  EXPECT_TRUE(Contains(outer, RECT{10, 10, 10, 10})) << "empty, edges on the border";
+  EXPECT_FALSE(Contains(outer, RECT{-1, 0, 5, 5}));
+  EXPECT_FALSE(Contains(outer, RECT{0, 0, 11, 10}));
+  EXPECT_FALSE(Contains(outer, RECT{0, 0, 10, 11}));
+  EXPECT_FALSE(Contains(RECT{2, 3, 4, 5}, outer));
+}
+
+// A rectangle made from int origin and size reaches past the int range; cut
+// to a bitmap it comes back within it.
+TEST(RectTest, WideRectHoldsEdgesPastTheIntRange) {
+  const WideRect far = RectAt(INT_MAX - 5, INT_MIN, INT_MAX, INT_MAX);
+  EXPECT_EQ(far.right, 2LL * INT_MAX - 5);
+  EXPECT_EQ(far.bottom, -1);
+  EXPECT_EQ(Width(far), INT_MAX);
+  const WideRect bitmap{0, 0, 100, 50};
+  EXPECT_FALSE(Intersects(far, bitmap));
+  EXPECT_EQ(Intersection(RectAt(90, -10, INT_MAX, INT_MAX), bitmap), (WideRect{90, 0, 100, 50}));
+  EXPECT_FALSE(Contains(bitmap, RectAt(1, 0, INT_MAX, 1)));
+}
+
 TEST(RectTest, PrintsAsCorners) {
   EXPECT_EQ(::testing::PrintToString(RECT{1, -2, 3, 4}), "(1, -2)-(3, 4)");
+  EXPECT_EQ(::testing::PrintToString(pixman_box32_t{5, 6, -7, 8}), "(5, 6)-(-7, 8)");
+  EXPECT_EQ(::testing::PrintToString(WideRect{0, 1, 4294967296LL, 2}), "(0, 1)-(4294967296, 2)");
 }
 
 }  // namespace
