@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -22,9 +23,29 @@ std::string Quote(const std::string& text) {
   return quoted + "'";
 }
 
+// Completion runs in a folder holding a one-letter file, which an unquoted
+// "[--scramble]" from a help text would match as a glob.
+class GlobBait {
+ public:
+  GlobBait() {
+    char name[] = "/tmp/completion-XXXXXX";
+    if (::mkdtemp(name) != nullptr) path_ = name;
+    std::ofstream(path_ / "h");
+  }
+  ~GlobBait() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
 // The sorted candidates for the words typed, the last one being completed.
 std::string Complete(const std::string& program, const std::string& script,
                      const std::string& function, const std::vector<std::string>& words) {
+  static const GlobBait folder;
   std::string array;
   for (const auto& word : words) array += " " + Quote(word);
   const std::string bash =
@@ -34,7 +55,7 @@ std::string Complete(const std::string& program, const std::string& script,
       "; COMP_LINE=\"${COMP_WORDS[*]}\"; COMP_POINT=${#COMP_LINE}; " + function + " " +
       Quote(words[0]) + " \"${COMP_WORDS[COMP_CWORD]}\" \"${COMP_WORDS[COMP_CWORD-1]}\"" +
       "; printf '%s\\n' \"${COMPREPLY[@]}\" | sort | tr '\\n' ' '";
-  std::FILE* pipe = ::popen(("cd /tmp && bash -c " + Quote(bash) + " 2>&1").c_str(), "r");
+  std::FILE* pipe = ::popen(("cd " + Quote(folder.path().string()) + " && bash -c " + Quote(bash) + " 2>&1").c_str(), "r");
   std::string out;
   char piece[256];
   while (std::fgets(piece, sizeof piece, pipe) != nullptr) out += piece;
