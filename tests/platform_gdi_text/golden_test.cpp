@@ -13,6 +13,15 @@ namespace {
 constexpr std::uint32_t kBackground = 0xFF1E2A36;
 constexpr std::uint32_t kFrame = 0xFF5A6A7A;
 
+// Room for antialiasing changes between FreeType releases, none for a glyph
+// moved by a pixel or drawn in another face.
+constexpr marrowby::test::Tolerance kText{.worst = 96, .share = 0.005, .noise = 8};
+
+::testing::AssertionResult MatchesGolden(const test::Canvas& canvas, const std::string& name) {
+  return marrowby::test::MatchesGolden(canvas.picture(),
+                                       "tests/platform_gdi_text/golden/" + name + ".png", kText);
+}
+
 class GoldenText : public ::testing::Test {
  protected:
   test::CardFonts fonts_;
@@ -29,7 +38,7 @@ TEST_F(GoldenText, LeftCentreRight) {
     EXPECT_EQ(canvas.Draw(font.get(), 0x00FFFFFF, texts[i], rect, formats[i]), 30);
   }
   canvas.RepairAlpha();
-  EXPECT_TRUE(test::MatchesGolden(canvas, "align"));
+  EXPECT_TRUE(MatchesGolden(canvas, "align"));
 }
 
 TEST_F(GoldenText, CardNameCutAtRectangleEdges) {
@@ -39,7 +48,7 @@ TEST_F(GoldenText, CardNameCutAtRectangleEdges) {
   canvas.Frame(rect, kFrame);
   EXPECT_EQ(canvas.Draw(font.get(), 0xFFFFFFFF, u"Jiggly_Quayside_Kingpin", rect, 0), 80);
   canvas.RepairAlpha();
-  EXPECT_TRUE(test::MatchesGolden(canvas, "clip"));
+  EXPECT_TRUE(MatchesGolden(canvas, "clip"));
 }
 
 TEST_F(GoldenText, WidthScaledOverpass) {
@@ -57,7 +66,7 @@ TEST_F(GoldenText, WidthScaledOverpass) {
   canvas.Draw(narrow.get(), 0x00FFFFFF, u"007", kills, DT_CENTER);
   canvas.Draw(score.get(), 0x00BCB8AD, u"283", points, DT_RIGHT);
   canvas.RepairAlpha();
-  EXPECT_TRUE(test::MatchesGolden(canvas, "overpass_width"));
+  EXPECT_TRUE(MatchesGolden(canvas, "overpass_width"));
 }
 
 TEST_F(GoldenText, ChineseNameInRuda) {
@@ -67,7 +76,7 @@ TEST_F(GoldenText, ChineseNameInRuda) {
   canvas.Frame(rect, kFrame);
   EXPECT_EQ(canvas.Draw(font.get(), 0x00FFFFFF, u"Xu张伟king", rect, 0), 80);
   canvas.RepairAlpha();
-  EXPECT_TRUE(test::MatchesGolden(canvas, "cjk"));
+  EXPECT_TRUE(MatchesGolden(canvas, "cjk"));
 }
 
 // A name with a single emoji, a ZWJ family and a flag, as the card's big
@@ -89,7 +98,7 @@ TEST_F(GoldenText, EmojiInNames) {
   EXPECT_EQ(canvas.Draw(big.get(), 0xFFFFFFFF, name, row1, 0), 80);
   EXPECT_EQ(canvas.Draw(small.get(), 0x002B380C, name, teammate, 0), 15);
   canvas.RepairAlpha();
-  EXPECT_TRUE(test::MatchesGolden(canvas, "emoji"));
+  EXPECT_TRUE(MatchesGolden(canvas, "emoji"));
 }
 
 TEST_F(GoldenText, CrLfLines) {
@@ -103,7 +112,7 @@ TEST_F(GoldenText, CrLfLines) {
                         rect, DT_CENTER),
             5 * 24);
   canvas.RepairAlpha();
-  EXPECT_TRUE(test::MatchesGolden(canvas, "crlf"));
+  EXPECT_TRUE(MatchesGolden(canvas, "crlf"));
 }
 
 }  // namespace

@@ -1,9 +1,6 @@
 #include "text_fixture.h"
 
-#include <png.h>
-
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -16,55 +13,6 @@
 #include "platform/gdi/text.h"
 
 namespace marrowby::platform::test {
-namespace {
-
-// A pixel differs when a channel is off by more than kNoise; a picture
-// matches when at most kShareDiffering of its pixels differ and none by more
-// than kWorst. Room for antialiasing changes between FreeType releases,
-// none for a glyph moved by a pixel or drawn in another face.
-constexpr int kNoise = 8;
-constexpr double kShareDiffering = 0.005;
-constexpr int kWorst = 96;
-
-std::filesystem::path GoldenPath(const std::string& name) {
-  return std::filesystem::path(MARROWBY_SOURCE_DIR) / "tests/platform_gdi_text/golden" /
-         (name + ".png");
-}
-
-std::filesystem::path OutputPath(const std::string& name) {
-  return std::filesystem::path(MARROWBY_BINARY_DIR) / "test-output/platform_gdi_text" / name;
-}
-
-bool WritePng(const std::filesystem::path& path, int width, int height,
-              const std::uint8_t* bgra) {
-  std::filesystem::create_directories(path.parent_path());
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  image.width = png_uint_32(width);
-  image.height = png_uint_32(height);
-  image.format = PNG_FORMAT_BGRA;
-  return png_image_write_to_file(&image, path.c_str(), 0, bgra, width * 4, nullptr) != 0;
-}
-
-bool ReadPng(const std::filesystem::path& path, int& width, int& height,
-             std::vector<std::uint8_t>& bgra) {
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-  image.format = PNG_FORMAT_BGRA;
-  width = int(image.width);
-  height = int(image.height);
-  bgra.assign(PNG_IMAGE_SIZE(image), 0);
-  if (!png_image_finish_read(&image, nullptr, bgra.data(), 0, nullptr)) {
-    png_image_free(&image);
-    return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 std::vector<std::uint8_t> ReadSourceFile(const std::string& relativePath) {
   std::ifstream in(std::filesystem::path(MARROWBY_SOURCE_DIR) / relativePath, std::ios::binary);
@@ -176,48 +124,6 @@ RECT ChangedBox(const Canvas& canvas, const std::vector<std::uint8_t>& before) {
     }
   if (box.right == 0) return RECT{};
   return box;
-}
-
-::testing::AssertionResult MatchesGolden(const Canvas& canvas, const std::string& name) {
-  const auto golden = GoldenPath(name);
-  const int w = canvas.width();
-  const int h = canvas.height();
-  if (std::getenv("MARROWBY_UPDATE_GOLDEN") || !std::filesystem::exists(golden)) {
-    if (!WritePng(golden, w, h, canvas.bits()))
-      return ::testing::AssertionFailure() << "cannot write " << golden;
-    return ::testing::AssertionSuccess() << "wrote " << golden;
-  }
-  int gw = 0;
-  int gh = 0;
-  std::vector<std::uint8_t> expected;
-  if (!ReadPng(golden, gw, gh, expected))
-    return ::testing::AssertionFailure() << "cannot read " << golden;
-  if (gw != w || gh != h)
-    return ::testing::AssertionFailure() << name << ": golden is " << gw << "x" << gh
-                                         << ", picture " << w << "x" << h;
-  std::vector<std::uint8_t> diff(std::size_t(w) * h * 4);
-  std::size_t differing = 0;
-  int worst = 0;
-  const std::uint8_t* actual = canvas.bits();
-  for (std::size_t i = 0; i < std::size_t(w) * h; ++i) {
-    int pixelWorst = 0;
-    for (int c = 0; c < 4; ++c) {
-      const int d = std::abs(int(actual[i * 4 + c]) - int(expected[i * 4 + c]));
-      pixelWorst = std::max(pixelWorst, d);
-      if (c < 3) diff[i * 4 + c] = std::uint8_t(std::min(255, d * 4));
-    }
-    diff[i * 4 + 3] = 255;
-    worst = std::max(worst, pixelWorst);
-    if (pixelWorst > kNoise) ++differing;
-  }
-  const double share = double(differing) / (double(w) * h);
-  if (share <= kShareDiffering && worst <= kWorst) return ::testing::AssertionSuccess();
-  WritePng(OutputPath(name + ".actual.png"), w, h, actual);
-  WritePng(OutputPath(name + ".diff.png"), w, h, diff.data());
-  return ::testing::AssertionFailure()
-         << name << ": " << differing << " pixels differ by more than " << kNoise << " ("
-         << share * 100 << "%, allowed " << kShareDiffering * 100 << "%), worst " << worst
-         << " (allowed " << kWorst << "); see " << OutputPath(name + ".diff.png");
 }
 
 }  // namespace marrowby::platform::test

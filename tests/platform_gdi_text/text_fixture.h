@@ -9,6 +9,7 @@
 
 #include "platform/gdi/device_context_object.h"
 #include "platform/gdi/gdi_types.h"
+#include "tests/support/picture_compare.h"
 
 namespace marrowby::platform::test {
 
@@ -59,6 +60,9 @@ class Canvas {
   std::uint32_t At(int x, int y) const;  // 0xAARRGGBB
   void Set(int x, int y, std::uint32_t argb);
   std::vector<std::uint8_t> Snapshot() const;
+  marrowby::test::PictureView picture() const {
+    return {bits(), width_, height_, std::size_t(width_) * 4};
+  }
 
   // Selects the font and text colour, transparent background, draws, and
   // puts the previous font back.
@@ -90,10 +94,5 @@ class Selection {
 
 // Bounding box of pixels that differ from `before` (empty when none).
 RECT ChangedBox(const Canvas& canvas, const std::vector<std::uint8_t>& before);
-
-// Compares with tests/platform_gdi_text/golden/<name>.png, writing it when
-// missing or when MARROWBY_UPDATE_GOLDEN is set. On a mismatch the actual
-// picture and a diff picture go to the build tree and the result explains.
-::testing::AssertionResult MatchesGolden(const Canvas& canvas, const std::string& name);
 
 }  // namespace marrowby::platform::test
