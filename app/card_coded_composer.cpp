@@ -46,7 +46,8 @@ bool Reaches(const platform::RECT& rect, int left, int top, int right, int botto
 struct Piece {
   SegmentBox box;
   std::vector<const CardTextItem*> rows;
-  CardJpeg jpeg;
+  MallocBlock jpeg;  // the piece's own stream, with its own restart markers
+  std::size_t jpegSize = 0;
   JpegSegmentedScan scan;
 };
 
@@ -64,7 +65,7 @@ std::vector<Piece> PiecesUnderTexts(const CardPlan& plan, const JpegSegmentedSca
     if (left >= right || top >= bottom || CardTextFor(plan, row->text).empty()) continue;
     pieces.push_back(Piece{{left / segmentWidth, top / segmentHeight,
                             (right - 1) / segmentWidth + 1, (bottom - 1) / segmentHeight + 1},
-                           {row}, {}, {}});
+                           {row}, {}, 0, {}});
   }
   // Merge until no two pieces share a segment; rows keep drawing order.
   for (bool merged = true; merged;) {
@@ -142,8 +143,9 @@ bool RemakePiece(const CardPlan& plan, const std::uint8_t* bytes, const JpegSegm
   std::uint8_t* block = nullptr;
   unsigned long size = 0;
   if (!EncodeJpegBgrx(image->GetBits(), width, height, encoding, &block, &size)) return false;
-  piece.jpeg.Adopt(block, size);
-  return ParseJpegSegments(piece.jpeg.data(), piece.jpeg.size(), piece.scan) &&
+  piece.jpeg.reset(block);
+  piece.jpegSize = size;
+  return ParseJpegSegments(piece.jpeg.get(), piece.jpegSize, piece.scan) &&
          SameJpegCoding(scan, piece.scan) &&
          piece.scan.segmentColumns == piece.box.right - piece.box.left &&
          piece.scan.segmentRows == piece.box.bottom - piece.box.top;
@@ -170,51 +172,50 @@ std::vector<int> SegmentSources(const JpegSegmentedScan& scan, const std::vector
   return source;
 }
 
+// The markers a card's segments end with: RST0..7, then EOI.
+constexpr std::uint8_t kMarkers[] = {0xFF, 0xD0, 0xFF, 0xD1, 0xFF, 0xD2, 0xFF, 0xD3, 0xFF,
+                                     0xD4, 0xFF, 0xD5, 0xFF, 0xD6, 0xFF, 0xD7, 0xFF, kEOI};
+
 // The card's stream: the first piece's headers (the card encoder's own, with
 // the restart interval) sized as the template, then every segment from its
-// source with restart markers in turn, EOI.
-bool Splice(const std::uint8_t* bytes, const JpegSegmentedScan& scan,
-            const std::vector<Piece>& pieces, CardJpeg& jpeg) {
+// source with restart markers in turn, EOI. Nothing is copied but the
+// headers: the card's spans lie in the template and in the pieces, which it
+// takes over.
+bool Splice(const std::uint8_t* bytes, const JpegSegmentedScan& scan, std::vector<Piece>& pieces,
+            CardJpeg& jpeg) {
   const std::vector<int> source = SegmentSources(scan, pieces);
-  const auto segmentOf = [&](std::size_t k) -> std::pair<const std::uint8_t*, std::size_t> {
-    if (source[k] < 0) return {bytes + scan.segments[k].offset, scan.segments[k].size};
+  const JpegSegmentedScan& header = pieces.front().scan;
+  MallocBlock headers(static_cast<std::uint8_t*>(std::malloc(header.headerSize)));
+  if (headers == nullptr) return false;
+  std::memcpy(headers.get(), pieces.front().jpeg.get(), header.headerSize);
+  PutFrameSize(headers.get(), header.frameSizeOffset, scan.width, scan.height);
+  jpeg.Append(headers.get(), header.headerSize);
+  jpeg.Own(std::move(headers));
+
+  for (std::size_t k = 0; k < source.size();) {
+    if (source[k] < 0) {
+      // A run of the template's segments goes as it stands, with the marker
+      // after its last one: they keep their places, so the numbers are right.
+      std::size_t end = k + 1;
+      while (end < source.size() && source[end] < 0) ++end;
+      const std::size_t from = scan.segments[k].offset;
+      const std::size_t to = scan.segments[end - 1].offset + scan.segments[end - 1].size + 2;
+      jpeg.Append(bytes + from, to - from);
+      k = end;
+      continue;
+    }
     const Piece& piece = pieces[std::size_t(source[k])];
     const int row = static_cast<int>(k) / scan.segmentColumns - piece.box.top;
     const int column = static_cast<int>(k) % scan.segmentColumns - piece.box.left;
     const JpegByteRange& range =
         piece.scan.segments[std::size_t(row) * std::size_t(piece.box.right - piece.box.left) +
                             std::size_t(column)];
-    return {piece.jpeg.data() + range.offset, range.size};
-  };
-  const JpegSegmentedScan& header = pieces.front().scan;
-  std::size_t total = header.headerSize + 2;
-  for (std::size_t k = 0; k < source.size(); ++k) total += segmentOf(k).second + 2;
-
-  auto* block = static_cast<std::uint8_t*>(std::malloc(total));
-  if (block == nullptr) return false;
-  std::memcpy(block, pieces.front().jpeg.data(), header.headerSize);
-  PutFrameSize(block, header.frameSizeOffset, scan.width, scan.height);
-  std::uint8_t* out = block + header.headerSize;
-  for (std::size_t k = 0; k < source.size();) {
-    // A run of the template's segments is copied whole, markers included:
-    // they keep their places, so their numbers stay right.
-    std::size_t end = k + 1;
-    if (source[k] < 0) {
-      while (end < source.size() && source[end] < 0) ++end;
-      const std::size_t from = scan.segments[k].offset;
-      const std::size_t to = scan.segments[end - 1].offset + scan.segments[end - 1].size;
-      std::memcpy(out, bytes + from, to - from);
-      out += to - from;
-    } else {
-      const auto [data, size] = segmentOf(k);
-      std::memcpy(out, data, size);
-      out += size;
-    }
-    *out++ = 0xFF;
-    *out++ = end < source.size() ? std::uint8_t(kRST0 + (end - 1) % 8) : kEOI;
-    k = end;
+    jpeg.Append(piece.jpeg.get() + range.offset, range.size);
+    const std::size_t marker = k + 1 < source.size() ? k % 8 : 8;
+    jpeg.Append(kMarkers + 2 * marker, 2);
+    ++k;
   }
-  jpeg.Adopt(block, static_cast<std::size_t>(out - block));
+  for (Piece& piece : pieces) jpeg.Own(std::move(piece.jpeg));
   return true;
 }
 
@@ -233,7 +234,7 @@ bool ComposeCodedCard(const CardPlan& plan, platform::HMODULE module, int qualit
   std::vector<Piece> pieces = PiecesUnderTexts(plan, scan);
   // With no text at all, one untouched piece still checks that the
   // template is coded as the card encoder codes, and gives the headers.
-  if (pieces.empty()) pieces.push_back(Piece{{0, 0, 1, 1}, {}, {}, {}});
+  if (pieces.empty()) pieces.push_back(Piece{{0, 0, 1, 1}, {}, {}, 0, {}});
 
   std::unique_ptr<IRender, RenderReleaser> renderer(CreateRenderGDI());
   if (!renderer) return false;
@@ -242,7 +243,9 @@ bool ComposeCodedCard(const CardPlan& plan, platform::HMODULE module, int qualit
     if (!RemakePiece(plan, bytes, scan, quality, *renderer, piece)) return false;
   }
   fonts.Reset();
-  return Splice(bytes, scan, pieces, jpeg);
+  if (Splice(bytes, scan, pieces, jpeg)) return true;
+  jpeg.Reset();
+  return false;
 }
 
 }  // namespace marrowby

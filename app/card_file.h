@@ -4,36 +4,58 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "imaging/image.h"
 #include "imaging/jpeg_codec.h"
+#include "platform/base/write_all.h"
 
 namespace marrowby {
 
-// A card's JPEG stream, kept in the block the encoder grew it in: a copy
-// would cost a megabyte of fresh pages.
+// A block from std::malloc (libjpeg's memory destination grows its stream
+// in one), freed with std::free.
+struct FreeBlock {
+  void operator()(std::uint8_t* block) const { std::free(block); }
+};
+using MallocBlock = std::unique_ptr<std::uint8_t, FreeBlock>;
+
+// A card's JPEG stream as the ordered byte spans it is made of, never joined
+// into one block: a copy would cost a megabyte and a half of fresh pages.
+// The spans lie in blocks the card owns (an encoder's stream, re-made
+// pieces, headers) or in memory that outlives it (a template in a loaded
+// module, constant markers): a card made from a module's template must not
+// outlive the module.
 class CardJpeg {
  public:
-  const std::uint8_t* data() const { return block_.get(); }
+  CardJpeg() = default;
+  CardJpeg(CardJpeg&&) = default;
+  CardJpeg& operator=(CardJpeg&&) = default;
+  CardJpeg(const CardJpeg&) = delete;
+  CardJpeg& operator=(const CardJpeg&) = delete;
+
+  std::span<const platform::FilePiece> pieces() const { return pieces_; }
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
-  // Takes a std::malloc'd block.
-  void Adopt(std::uint8_t* block, std::size_t size) {
-    block_.reset(block);
-    size_ = block != nullptr ? size : 0;
-  }
-  void Reset() { Adopt(nullptr, 0); }
+  // The whole stream in one block, for those who must have it so (a
+  // decoder); writing never needs it.
+  std::vector<std::uint8_t> Joined() const;
 
-  friend bool operator==(const CardJpeg& a, const CardJpeg& b) {
-    return a.size_ == b.size_ && (a.size_ == 0 || std::memcmp(a.data(), b.data(), a.size_) == 0);
-  }
+  // The block alone becomes the stream (null: empty).
+  void Adopt(MallocBlock block, std::size_t size);
+  // Keeps the block for spans that lie in it.
+  void Own(MallocBlock block);
+  // Bytes that follow the stream so far; a span that starts where the last
+  // one ends extends it.
+  void Append(const void* data, std::size_t size);
+  void Reset();
+
+  friend bool operator==(const CardJpeg& a, const CardJpeg& b);
 
  private:
-  struct FreeDeleter {
-    void operator()(std::uint8_t* block) const { std::free(block); }
-  };
-  std::unique_ptr<std::uint8_t, FreeDeleter> block_;
+  std::vector<MallocBlock> blocks_;
+  std::vector<platform::FilePiece> pieces_;
   std::size_t size_ = 0;
 };
 
@@ -53,7 +75,7 @@ bool EncodeCardJpeg(const IImage& canvas, int quality, CardJpeg& jpeg);
 bool WriteCardFile(const IImage& canvas, const std::string& utf8Path, int quality,
                    std::string* why = nullptr);
 
-// The same for a card already encoded.
+// The same for a card already encoded: its spans in one gathered write.
 bool WriteCardFile(const CardJpeg& jpeg, const std::string& utf8Path,
                    std::string* why = nullptr);
 

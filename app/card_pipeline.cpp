@@ -149,7 +149,7 @@ bool MakeCardJpegFromPixels(const CardPlan& plan, platform::HMODULE module, int 
                                       &block, &blockSize, needRows);
   decoder.join();
   CardJpeg made;
-  made.Adopt(block, blockSize);
+  made.Adopt(MallocBlock(block), blockSize);
   fonts.Reset();
   binding.reset();
 

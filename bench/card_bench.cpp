@@ -44,7 +44,7 @@ void BM_Card(benchmark::State& state) {
       state.SkipWithError("the card was not made");
       return;
     }
-    benchmark::DoNotOptimize(jpeg.data());
+    benchmark::DoNotOptimize(jpeg.pieces().data());
   }
   state.counters["jpeg_bytes"] = static_cast<double>(jpeg.size());
 }
@@ -64,7 +64,7 @@ void BM_CardFromPixelsSquad(benchmark::State& state) {
       state.SkipWithError("the card was not made");
       return;
     }
-    benchmark::DoNotOptimize(jpeg.data());
+    benchmark::DoNotOptimize(jpeg.pieces().data());
   }
   state.counters["jpeg_bytes"] = static_cast<double>(jpeg.size());
 }
@@ -95,7 +95,7 @@ void BM_EncodeSquad(benchmark::State& state) {
       state.SkipWithError("the card was not encoded");
       return;
     }
-    benchmark::DoNotOptimize(jpeg.data());
+    benchmark::DoNotOptimize(jpeg.pieces().data());
   }
 }
 BENCHMARK(BM_EncodeSquad)->Unit(benchmark::kMillisecond);

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <vector>
 
 #include "platform/base/atomic_file.h"
 
@@ -13,38 +14,40 @@ constexpr std::size_t kBufferSize = 8192;
 
 }  // namespace
 
-bool CheckedOutput::WriteThrough(const char* data, std::size_t size) {
-  while (size > 0 && error_ == 0) {
-    const ssize_t n = ::write(fd_, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error_ = n < 0 ? errno : EIO;
-      break;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
+bool CheckedOutput::WriteThrough(std::span<const platform::FilePiece> pieces) {
+  if (error_ == 0 && !platform::WriteAll(fd_, pieces)) error_ = errno;
   return error_ == 0;
 }
 
 void CheckedOutput::Write(const void* data, std::size_t size) {
-  if (error_ != 0 || size == 0) return;
+  const platform::FilePiece piece{data, size};
+  Write(std::span(&piece, 1));
+}
+
+void CheckedOutput::Write(std::span<const platform::FilePiece> pieces) {
+  if (error_ != 0) return;
+  std::size_t size = 0;
+  for (const platform::FilePiece& piece : pieces) size += piece.size;
+  if (size == 0) return;
   used_ = true;
-  const char* bytes = static_cast<const char*>(data);
   if (buffer_.size() + size <= kBufferSize) {
-    buffer_.append(bytes, size);
+    for (const platform::FilePiece& piece : pieces) {
+      buffer_.append(static_cast<const char*>(piece.data), piece.size);
+    }
     return;
   }
-  if (!Flush()) return;
-  if (size >= kBufferSize) {
-    WriteThrough(bytes, size);
-  } else {
-    buffer_.assign(bytes, size);
-  }
+  // The buffered bytes lead the same gathered write.
+  std::vector<platform::FilePiece> all;
+  all.reserve(pieces.size() + 1);
+  all.push_back({buffer_.data(), buffer_.size()});
+  all.insert(all.end(), pieces.begin(), pieces.end());
+  WriteThrough(all);
+  buffer_.clear();
 }
 
 bool CheckedOutput::Flush() {
-  if (error_ == 0 && !buffer_.empty()) WriteThrough(buffer_.data(), buffer_.size());
+  const platform::FilePiece buffered{buffer_.data(), buffer_.size()};
+  if (!buffer_.empty()) WriteThrough(std::span(&buffered, 1));
   buffer_.clear();
   return error_ == 0;
 }

@@ -3,8 +3,11 @@
 // failure and its cause are kept, so a program can say which stream failed
 // and why, and never exit 0 after losing output.
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
+
+#include "platform/base/write_all.h"
 
 namespace marrowby::cli {
 
@@ -23,6 +26,9 @@ class CheckedOutput {
     return *this;
   }
   CheckedOutput& operator<<(long long number) { return *this << std::to_string(number); }
+  // Pieces in order, with what is buffered before them, in as few writes as
+  // the kernel allows and without joining them first.
+  void Write(std::span<const platform::FilePiece> pieces);
 
   // Hands the buffered bytes to the descriptor; false once anything failed.
   bool Flush();
@@ -37,7 +43,7 @@ class CheckedOutput {
   int error() const { return error_; }
 
  private:
-  bool WriteThrough(const char* data, std::size_t size);
+  bool WriteThrough(std::span<const platform::FilePiece> pieces);
 
   int fd_;
   int error_ = 0;

@@ -73,7 +73,7 @@ int Run(const std::string& program, std::span<const std::string_view> args) {
   }
 
   if (toStdout) {
-    out.Write(jpeg.data(), jpeg.size());
+    out.Write(jpeg.pieces());
     if (!out.Close()) {
       cli::Complain(program, std::string("cannot write the card to standard output: ") +
                                  std::strerror(out.error()));

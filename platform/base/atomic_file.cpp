@@ -16,6 +16,7 @@
 #include <string>
 
 #include "platform/base/unique_fd.h"
+#include "platform/base/write_all.h"
 
 namespace marrowby::platform {
 namespace {
@@ -181,23 +182,6 @@ bool ResolveTarget(const char* path, std::string* target, bool* exists, struct s
   return false;
 }
 
-bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) {
-      errno = EIO;
-      return false;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 void SyncDirectory(const std::string& dir) {
   UniqueFd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (fd.get() >= 0) ::fsync(fd.get());  // best effort: the rename is done
@@ -243,11 +227,7 @@ int Replace(const char* path, std::span<const FilePiece> pieces) {
   // the file itself; a new one is created as open(O_CREAT, 0666) would.
   if (!temp.Create(dir, base, exists ? 0600 : 0666)) return errno;
 
-  for (const FilePiece& piece : pieces) {
-    if (!WriteAll(temp.fd(), static_cast<const std::uint8_t*>(piece.data), piece.size)) {
-      return errno;
-    }
-  }
+  if (!WriteAll(temp.fd(), pieces)) return errno;
   // Owner first: a change of owner clears the set-id bits the mode restores.
   if (exists && !KeepOwner(temp.fd(), existing)) return errno;
   if (exists && ::fchmod(temp.fd(), existing.st_mode & 07777) != 0) return errno;

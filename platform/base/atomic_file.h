@@ -6,6 +6,8 @@
 #include <span>
 #include <string>
 
+#include "platform/base/write_all.h"
+
 namespace marrowby::platform {
 
 // Writes the bytes as the new content of path (UTF-8), with these rules:
@@ -32,11 +34,8 @@ namespace marrowby::platform {
 bool WriteFileAtomically(const char* path, const void* data, std::size_t size);
 bool WriteFileAtomically(const char* path, const void* data, std::size_t size, std::string* why);
 
-// The same for content in pieces, written one after the other.
-struct FilePiece {
-  const void* data;
-  std::size_t size;
-};
+// The same for content in pieces, written one after the other with
+// writev (platform/base/write_all.h), never joined into one block first.
 bool WriteFileAtomically(const char* path, std::span<const FilePiece> pieces, std::string* why);
 
 // Makes a write beyond the file size limit fail with EFBIG instead of

@@ -7,14 +7,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "app/card_layout.h"
 #include "app/card_pipeline.h"
 #include "app/card_template.h"
+#include "cli/checked_output.h"
 #include "imaging/jpeg_codec.h"
 #include "imaging/jpeg_segments.h"
+#include "tests/imaging_image/temp_dir.h"
 
 namespace marrowby {
 namespace {
@@ -35,7 +39,8 @@ CardPlan Plan(CardMode mode, int templateId, bool cjk) {
   return plan;
 }
 
-Bytes Decoded(const CardJpeg& jpeg) {
+Bytes Decoded(const CardJpeg& card) {
+  const Bytes jpeg = card.Joined();
   std::uint8_t* pixels = nullptr;
   int width = 0, height = 0, bpp = 0;
   EXPECT_TRUE(DecodeJpeg(jpeg.data(), static_cast<std::uint32_t>(jpeg.size()), &pixels, &width,
@@ -45,6 +50,11 @@ Bytes Decoded(const CardJpeg& jpeg) {
   Bytes out(pixels, pixels + (pixels != nullptr ? std::size_t(width) * height * 4 : 0));
   std::free(pixels);
   return out;
+}
+
+Bytes ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 JpegSegmentedScan Parsed(const std::uint8_t* data, std::size_t size) {
@@ -86,7 +96,8 @@ TEST(CodedCard, IsThePixelCardWithTheTemplatesUntouchedSegmentsCopied) {
     ASSERT_TRUE(MakeCardJpegFromPixels(plan, module, 100, fromPixels));
 
     // A baseline 1920x1080 stream at quality 100 (every quantiser 1).
-    const JpegSegmentedScan card = Parsed(coded.data(), coded.size());
+    const Bytes codedBytes = coded.Joined();
+    const JpegSegmentedScan card = Parsed(codedBytes.data(), codedBytes.size());
     EXPECT_EQ(card.width, kCardWidth);
     EXPECT_EQ(card.height, kCardHeight);
     for (const JpegComponentCoding& component : card.components) {
@@ -94,8 +105,8 @@ TEST(CodedCard, IsThePixelCardWithTheTemplatesUntouchedSegmentsCopied) {
                               [](std::uint16_t q) { return q == 1; }));
     }
     Bytes strict(std::size_t(kCardWidth) * kCardHeight * 4);
-    EXPECT_TRUE(DecodeJpegPiece(coded.data(), static_cast<std::uint32_t>(coded.size()), kCardWidth,
-                                kCardHeight, strict.data()))
+    EXPECT_TRUE(DecodeJpegPiece(codedBytes.data(), static_cast<std::uint32_t>(codedBytes.size()),
+                                kCardWidth, kCardHeight, strict.data()))
         << "corrupt or missing coded data";
 
     // The picture: as from pixels, within what one more encoding at
@@ -132,8 +143,8 @@ TEST(CodedCard, IsThePixelCardWithTheTemplatesUntouchedSegmentsCopied) {
         }
         const JpegByteRange& s = source.segments[std::size_t(row) * source.segmentColumns + column];
         const JpegByteRange& t = card.segments[std::size_t(row) * card.segmentColumns + column];
-        ASSERT_TRUE(std::equal(bytes + s.offset, bytes + s.offset + s.size, coded.data() + t.offset,
-                               coded.data() + t.offset + t.size))
+        ASSERT_TRUE(std::equal(bytes + s.offset, bytes + s.offset + s.size,
+                               codedBytes.data() + t.offset, codedBytes.data() + t.offset + t.size))
             << "segment " << column << "," << row;
       }
     }
@@ -158,6 +169,58 @@ TEST(CodedCard, PillowReadsIt) {
       path.string();
   EXPECT_EQ(std::system(check.c_str()), 0);
   std::filesystem::remove(path);
+}
+
+// A card leaves as the spans it is made of, never joined first: the file and
+// standard output must still hold exactly the one stream those spans make.
+TEST(CodedCard, TheFileAndStandardOutputHoldTheCardsStream) {
+  struct Case {
+    const char* what;
+    CardMode mode;
+    int templateId;
+    bool cjk;
+    int quality;  // 100: coded from the template's segments; else from pixels, in one block
+    bool gathered;
+  };
+  const Case cases[] = {
+      {"solo", CardMode::Solo, 145, false, 100, true},
+      {"duo", CardMode::Duo, 146, true, 100, true},
+      {"squad", CardMode::Squad, 148, false, 100, true},
+      {"squad from pixels", CardMode::Squad, 144, true, 90, false},
+  };
+  const testing::TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CardJpeg card;
+    ASSERT_TRUE(MakeCardJpeg(Plan(c.mode, c.templateId, c.cjk), platform::GetModuleHandleW(nullptr),
+                             c.quality, card));
+    // The coded card is template slices and re-made segments between
+    // markers: many spans.
+    if (c.gathered) {
+      EXPECT_GT(card.pieces().size(), 100u);
+    } else {
+      EXPECT_EQ(card.pieces().size(), 1u);
+    }
+    const Bytes stream = card.Joined();
+    ASSERT_EQ(stream.size(), card.size());
+    ASSERT_GT(stream.size(), 100000u);
+    EXPECT_EQ(stream[0], 0xFF);
+    EXPECT_EQ(stream[1], 0xD8);
+    EXPECT_EQ(stream[stream.size() - 2], 0xFF);
+    EXPECT_EQ(stream[stream.size() - 1], 0xD9);
+
+    const std::string path = dir.File("card.jpg");
+    ASSERT_TRUE(WriteCardFile(card, path));
+    EXPECT_EQ(ReadFile(path), stream);
+
+    std::FILE* out = std::fopen(dir.File("stdout").c_str(), "w+");
+    ASSERT_NE(out, nullptr);
+    cli::CheckedOutput checked(::fileno(out));
+    checked.Write(card.pieces());
+    EXPECT_TRUE(checked.Flush());
+    EXPECT_EQ(ReadFile(dir.File("stdout")), stream);
+    std::fclose(out);
+  }
 }
 
 // A module whose template 145 holds the given bytes.
