@@ -5,6 +5,7 @@
 #include FT_SFNT_NAMES_H
 #include FT_TRUETYPE_IDS_H
 #include FT_TRUETYPE_TABLES_H
+#include <hb.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -86,18 +87,6 @@ long CountFaces(const FontBytes& bytes) {
   return face->num_faces;
 }
 
-FaceHandle FaceSource::Open() const {
-  FreeTypeLibrary library = SharedFreeType();
-  if (!library) return nullptr;
-  FT_Face raw = nullptr;
-  const FT_Error error =
-      bytes_ ? FT_New_Memory_Face(library.get(), bytes_->data(), FT_Long(bytes_->size()),
-                                  index_, &raw)
-             : FT_New_Face(library.get(), path_.c_str(), index_, &raw);
-  if (error != 0) return nullptr;
-  return FaceHandle(raw, FaceCloser{std::move(library)});
-}
-
 bool FaceSource::ReadFacts(FT_Face face) {
   if (!FT_IS_SFNT(face)) return false;
   colourBitmaps = !FT_IS_SCALABLE(face) && FT_HAS_COLOR(face) && face->num_fixed_sizes > 0;
@@ -137,23 +126,46 @@ bool FaceSource::ReadFacts(FT_Face face) {
   return true;
 }
 
+FaceSource::~FaceSource() { hb_font_destroy(shaper_); }
+
+std::shared_ptr<const FaceSource> FaceSource::Open(std::shared_ptr<FaceSource> source,
+                                                   std::span<const std::uint8_t> data,
+                                                   long index) {
+  FreeTypeLibrary library = SharedFreeType();
+  if (!library) return nullptr;
+  FT_Face raw = nullptr;
+  if (FT_New_Memory_Face(library.get(), data.data(), FT_Long(data.size()), index, &raw) != 0)
+    return nullptr;
+  source->face_ = FaceHandle(raw, FaceCloser{std::move(library)});
+  source->index_ = index;
+  if (!source->ReadFacts(raw)) return nullptr;
+  // The blob borrows the bytes, which the source keeps for as long as the font.
+  hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(data.data()),
+                                   static_cast<unsigned>(data.size()), HB_MEMORY_MODE_READONLY,
+                                   nullptr, nullptr);
+  hb_face_t* face = hb_face_create(blob, unsigned(index));
+  hb_blob_destroy(blob);
+  source->shaper_ = hb_font_create(face);
+  hb_face_destroy(face);
+  hb_font_set_scale(source->shaper_, source->unitsPerEm, source->unitsPerEm);
+  return source;
+}
+
 std::shared_ptr<const FaceSource> FaceSource::FromMemory(FontBytes bytes, long index) {
   if (!bytes || bytes->empty()) return nullptr;
   std::shared_ptr<FaceSource> source(new FaceSource);
   source->bytes_ = std::move(bytes);
-  source->index_ = index;
-  FaceHandle face = source->Open();
-  if (!face || !source->ReadFacts(face.get())) return nullptr;
-  return source;
+  const std::span<const std::uint8_t> data(*source->bytes_);
+  return Open(std::move(source), data, index);
 }
 
-std::shared_ptr<const FaceSource> FaceSource::FromFile(std::string path, long index) {
+std::shared_ptr<const FaceSource> FaceSource::FromFile(const std::string& path, long index) {
   std::shared_ptr<FaceSource> source(new FaceSource);
-  source->path_ = std::move(path);
-  source->index_ = index;
-  FaceHandle face = source->Open();
-  if (!face || !source->ReadFacts(face.get())) return nullptr;
-  return source;
+  source->path_ = path;
+  source->mapping_ = FileMapping::Open(path);
+  if (!source->mapping_) return nullptr;
+  const std::span<const std::uint8_t> data = source->mapping_->bytes();
+  return Open(std::move(source), data, index);
 }
 
 bool FaceSource::HasFamilyName(std::u16string_view name) const {

@@ -1,16 +1,23 @@
 #pragma once
-// A font face as a source: where its bytes live (a private copy in memory or
-// an installed file) and the facts face matching and metrics need, read once.
-// Each realised size opens its own FT_Face on the source, so a source is
-// immutable and may be shared freely.
+// A font face as a source: its bytes (a private copy in memory or a mapping
+// of an installed file), the facts face matching and metrics need, and the
+// one FreeType face and HarfBuzz font every realised size of it draws with.
+// Opening a face is the dear part (about 3 ms and 1 MiB for a CJK
+// collection face), so it is done once: each size is an FT_Size of the
+// shared face, and the shaper works in font units for all of them. Like
+// everything that draws, a source is used from one thread.
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/base/file_mapping.h"
+
 struct FT_LibraryRec_;
 struct FT_FaceRec_;
+struct hb_font_t;
 
 namespace marrowby::platform::gdi {
 
@@ -32,14 +39,19 @@ class FaceSource {
   // Null when the face cannot be opened or is neither a scalable sfnt face
   // nor an sfnt face of colour bitmap strikes (emoji).
   static std::shared_ptr<const FaceSource> FromMemory(FontBytes bytes, long index);
-  static std::shared_ptr<const FaceSource> FromFile(std::string path, long index);
+  static std::shared_ptr<const FaceSource> FromFile(const std::string& path, long index);
+  ~FaceSource();
+  FaceSource(const FaceSource&) = delete;
+  FaceSource& operator=(const FaceSource&) = delete;
 
-  // A new FreeType face on these bytes; null on failure.
-  FaceHandle Open() const;
+  // The shared face: a realised size activates its own FT_Size on it before
+  // loading a glyph. Its character map and glyph slot serve every size.
+  FT_FaceRec_* face() const { return face_.get(); }
+  // HarfBuzz on the same bytes, scaled to font units.
+  hb_font_t* shaper() const { return shaper_; }
 
   bool IsPrivate() const { return bytes_ != nullptr; }
-  const FontBytes& bytes() const { return bytes_; }
-  const std::string& path() const { return path_; }
+  const std::string& path() const { return path_; }  // empty for a private face
   long index() const { return index_; }
 
   // Name ID 1 (legacy family) and ID 4 (full name), every language.
@@ -59,9 +71,14 @@ class FaceSource {
 
  private:
   FaceSource() = default;
+  static std::shared_ptr<const FaceSource> Open(std::shared_ptr<FaceSource> source,
+                                                std::span<const std::uint8_t> data, long index);
   bool ReadFacts(FT_FaceRec_* face);
 
-  FontBytes bytes_;
+  FontBytes bytes_;                           // a private face's own copy
+  std::unique_ptr<const FileMapping> mapping_;  // an installed face's file
+  FaceHandle face_;
+  hb_font_t* shaper_ = nullptr;
   std::string path_;
   long index_ = 0;
   std::vector<std::u16string> familyNames_;

@@ -3,6 +3,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
+#include FT_SIZES_H
 #include <hb.h>
 
 #include <algorithm>
@@ -28,14 +29,6 @@ std::int64_t CeilDiv(std::int64_t a, std::int64_t b) { return (a + b - 1) / b; }
 
 FaceStyle StyleOf(const FontRequest& request) { return {request.weight > 550, request.italic}; }
 
-hb_blob_t* OpenBlob(const FaceSource& source, const FontBytes& bytes) {
-  if (bytes)
-    return hb_blob_create(reinterpret_cast<const char*>(bytes->data()),
-                          static_cast<unsigned>(bytes->size()), HB_MEMORY_MODE_READONLY,
-                          nullptr, nullptr);
-  return hb_blob_create_from_file_or_fail(source.path().c_str());
-}
-
 }  // namespace
 
 std::shared_ptr<RealizedFont> RealizedFont::Create(std::shared_ptr<const FaceSource> source,
@@ -44,8 +37,9 @@ std::shared_ptr<RealizedFont> RealizedFont::Create(std::shared_ptr<const FaceSou
   std::shared_ptr<RealizedFont> font(new RealizedFont);
   font->source_ = source;
   font->request_ = request;
-  font->face_ = source->Open();
-  if (!font->face_) return nullptr;
+  FT_Size size = nullptr;
+  if (FT_New_Size(source->face(), &size) != 0) return nullptr;
+  font->size_.reset(size);
 
   const std::int64_t upem = source->unitsPerEm;
   const std::int64_t winA = source->winAscent;
@@ -91,7 +85,7 @@ std::shared_ptr<RealizedFont> RealizedFont::Create(std::shared_ptr<const FaceSou
     // The smallest strike at least as large as the size asked (the largest
     // when none is): it is scaled down to the size, never blown up from a
     // small one.
-    FT_Face face = font->face_.get();
+    FT_Face face = font->ActiveFace();
     int best = 0;
     for (int i = 1; i < face->num_fixed_sizes; ++i) {
       const FT_Pos size = face->available_sizes[i].y_ppem;
@@ -102,38 +96,39 @@ std::shared_ptr<RealizedFont> RealizedFont::Create(std::shared_ptr<const FaceSou
     if (FT_Select_Size(face, best) != 0) return nullptr;
     font->strikePpem_ = int((face->available_sizes[best].y_ppem + 32) >> 6);
     if (font->strikePpem_ <= 0) return nullptr;
-  } else if (FT_Set_Pixel_Sizes(font->face_.get(), FT_UInt(ppem), FT_UInt(ppem)) != 0) {
+  } else if (FT_Set_Pixel_Sizes(font->ActiveFace(), FT_UInt(ppem), FT_UInt(ppem)) != 0) {
     return nullptr;
   }
 
-  if (!source->colourBitmaps &&
-      FT_Load_Glyph(font->face_.get(), 0, FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) == 0 &&
-      font->face_->glyph->format == FT_GLYPH_FORMAT_OUTLINE &&
-      font->face_->glyph->outline.n_contours == 0)
-    font->drawnBox_ = true;
-
-  // The shaper works in font units; pixels follow from our own rounding.
-  font->blob_ = OpenBlob(*source, source->bytes());
-  if (!font->blob_) return nullptr;
-  hb_face_t* face = hb_face_create(font->blob_, unsigned(source->index()));
-  font->shaper_ = hb_font_create(face);
-  hb_face_destroy(face);
-  hb_font_set_scale(font->shaper_, int(upem), int(upem));
+  if (!source->colourBitmaps) {
+    FT_Face face = font->ActiveFace();
+    if (FT_Load_Glyph(face, 0, FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) == 0 &&
+        face->glyph->format == FT_GLYPH_FORMAT_OUTLINE && face->glyph->outline.n_contours == 0)
+      font->drawnBox_ = true;
+  }
+  // The shaper (the source's) works in font units; pixels follow from our
+  // own rounding.
   return font;
 }
 
-RealizedFont::~RealizedFont() {
-  hb_font_destroy(shaper_);
-  hb_blob_destroy(blob_);
+RealizedFont::~RealizedFont() = default;
+
+void RealizedFont::SizeCloser::operator()(FT_SizeRec_* size) const {
+  if (size) FT_Done_Size(size);
+}
+
+FT_FaceRec_* RealizedFont::ActiveFace() const {
+  FT_Activate_Size(size_.get());
+  return source_->face();
 }
 
 std::uint32_t RealizedFont::GlyphFor(char32_t character) const {
-  return FT_Get_Char_Index(face_.get(), character);
+  return FT_Get_Char_Index(source_->face(), character);
 }
 
 int RealizedFont::Advance(std::uint32_t glyph) const {
   if (glyph == 0 && drawnBox_) return BoxAdvance();
-  const std::int64_t units = hb_font_get_glyph_h_advance(shaper_, glyph);
+  const std::int64_t units = hb_font_get_glyph_h_advance(shaper(), glyph);
   const std::int64_t upem = source_->unitsPerEm;
   const std::int64_t ppem = metrics_.ppem;
   const std::int64_t pixels = stretchNum_ == stretchDen_
@@ -178,7 +173,7 @@ GlyphBitmap RealizedFont::RenderBox() const {
 // shrinking, as the 109-pixel emoji strike nearly always is.
 GlyphBitmap RealizedFont::RenderColour(std::uint32_t glyph) const {
   GlyphBitmap out;
-  FT_Face face = face_.get();
+  FT_Face face = ActiveFace();
   if (FT_Load_Glyph(face, glyph, FT_LOAD_COLOR) != 0) return out;
   const FT_Bitmap& bitmap = face->glyph->bitmap;
   if (bitmap.pixel_mode != FT_PIXEL_MODE_BGRA || bitmap.width == 0 || bitmap.rows == 0 ||
@@ -216,7 +211,7 @@ GlyphBitmap RealizedFont::Render(std::uint32_t glyph) const {
   if (glyph == 0 && drawnBox_) return RenderBox();
   if (source_->colourBitmaps) return RenderColour(glyph);
   GlyphBitmap out;
-  FT_Face face = face_.get();
+  FT_Face face = ActiveFace();
   if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_NORMAL) != 0 ||
       face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
     return out;

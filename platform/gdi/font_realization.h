@@ -33,7 +33,7 @@
 #include "platform/gdi/glyph_cache.h"
 
 struct hb_font_t;
-struct hb_blob_t;
+struct FT_SizeRec_;
 
 namespace marrowby::platform::gdi {
 
@@ -82,7 +82,7 @@ class RealizedFont {
 
   const FontMetrics& metrics() const { return metrics_; }
   const FaceSource& source() const { return *source_; }
-  hb_font_t* shaper() const { return shaper_; }
+  hb_font_t* shaper() const { return source_->shaper(); }
 
   // 0 (the missing glyph) when the face has no glyph for the character.
   std::uint32_t GlyphFor(char32_t character) const;
@@ -108,12 +108,15 @@ class RealizedFont {
   GlyphBitmap RenderBox() const;
   GlyphBitmap RenderColour(std::uint32_t glyph) const;
   int BoxAdvance() const;
+  // The source's face at this font's size.
+  FT_FaceRec_* ActiveFace() const;
 
-  std::shared_ptr<const FaceSource> source_;  // owns the bytes the faces read
+  struct SizeCloser {
+    void operator()(FT_SizeRec_* size) const;
+  };
+  std::shared_ptr<const FaceSource> source_;  // outlives the size below
   FontRequest request_;
-  FaceHandle face_;
-  hb_blob_t* blob_ = nullptr;
-  hb_font_t* shaper_ = nullptr;
+  std::unique_ptr<FT_SizeRec_, SizeCloser> size_;
   FontMetrics metrics_;
   std::int64_t stretchNum_ = 1;  // x stretch as a fraction
   std::int64_t stretchDen_ = 1;

@@ -4,7 +4,6 @@
 #include "platform/resources/resources.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/base/file_mapping.h"
 #include "platform/base/unique_fd.h"
 #include "platform/base/utf.h"
 #include "platform/resources/pack_format.h"
@@ -31,25 +31,10 @@ namespace {
 constexpr BOOL kTrue = 1;
 constexpr BOOL kFalse = 0;
 
-class Mapping {
- public:
-  Mapping(void* base, std::size_t size) : base_(base), size_(size) {}
-  ~Mapping() { munmap(base_, size_); }
-  Mapping(const Mapping&) = delete;
-  Mapping& operator=(const Mapping&) = delete;
-  std::span<const std::uint8_t> bytes() const {
-    return {static_cast<const std::uint8_t*>(base_), size_};
-  }
-
- private:
-  void* base_;
-  std::size_t size_;
-};
-
 using Fd = platform::UniqueFd;
 
 struct Module {
-  std::unique_ptr<Mapping> mapping;  // null for the executable's pack and pack-less files
+  std::unique_ptr<FileMapping> mapping;  // null for the executable's pack and pack-less files
   std::vector<pack::Entry> entries;  // bytes point into the mapping
 };
 
@@ -126,9 +111,8 @@ std::shared_ptr<const Module> OpenModule(const std::string& path) {
   auto module = std::make_shared<Module>();
   if (st.st_size == 0) return module;
   const auto size = static_cast<std::size_t>(st.st_size);
-  void* base = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd.get(), 0);
-  if (base == MAP_FAILED) return nullptr;
-  auto mapping = std::make_unique<Mapping>(base, size);
+  auto mapping = FileMapping::Map(fd.get(), size);
+  if (!mapping) return nullptr;
   pack::FileLayout layout;
   switch (pack::LocatePack(mapping->bytes(), layout)) {
     case pack::Locate::kNoPack:

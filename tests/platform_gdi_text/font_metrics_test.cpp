@@ -9,6 +9,7 @@
 
 #include "platform/gdi/font.h"
 #include "platform/gdi/font_object.h"
+#include "platform/gdi/font_realization.h"
 #include "platform/gdi/text.h"
 #include "text_fixture.h"
 
@@ -88,6 +89,34 @@ TEST(TextMetrics, BoldFaceAskedWithNormalWeightIsNotEmboldened) {
     DrawTextW(canvas.dc(), u"0000", -1, &b, DT_CALCRECT);
   }
   EXPECT_EQ(b.right, a.right + 4);
+}
+
+// Every size of a face draws with the one FreeType face of its source, each
+// through its own size object: drawing in one size must not leave the next
+// glyph of another size at the wrong scale, whichever was made or used last.
+TEST(TextMetrics, SizesOfOneFaceKeepTheirOwnScale) {
+  test::CardFonts fonts;
+  ASSERT_TRUE(fonts.ok());
+  // Sizes no other test asks, so both realisations and their glyphs are new.
+  gdi::FontRequest large{77, 0, FW_NORMAL, false, u"Ruda"};
+  gdi::FontRequest small{13, 0, FW_NORMAL, false, u"Ruda"};
+  auto a = gdi::RealizeFont(large);
+  auto b = gdi::RealizeFont(small);
+  ASSERT_TRUE(a && b);
+  ASSERT_EQ(&a->source(), &b->source());
+  const auto inkHeight = [](gdi::RealizedFont& font, char32_t c) {
+    return font.Ink(font.GlyphFor(c)).height;
+  };
+  // b was made last; a draws first, then each in turn.
+  const int aH = inkHeight(*a, U'H');
+  const int bH = inkHeight(*b, U'H');
+  const int aE = inkHeight(*a, U'E');
+  const int bE = inkHeight(*b, U'E');
+  const double ratio = double(a->metrics().ppem) / b->metrics().ppem;
+  for (auto [big, little] : {std::pair{aH, bH}, std::pair{aE, bE}}) {
+    ASSERT_GT(little, 0);
+    EXPECT_NEAR(double(big) / little, ratio, 0.2 * ratio) << big << " against " << little;
+  }
 }
 
 // Line width of "1111" from the face's own advance of '1'.
