@@ -54,9 +54,25 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION "graphics")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# dpkg-shlibdeps sees only what is linked. libcurl and SQLite are loaded at
+# run time (sysservices), so the packages that hold their sonames here are
+# named, at least at the version built against.
+set(marrowby_loaded_depends "")
+foreach(library IN ITEMS CURL SQLITE)
+  set(soname "${MARROWBY_${library}_SONAME}")
+  execute_process(COMMAND dpkg-query --search "*/${soname}"
+                  OUTPUT_VARIABLE owners RESULT_VARIABLE status ERROR_QUIET)
+  string(REGEX MATCH "^[^:, ]+" package "${owners}")
+  if(status EQUAL 0 AND package)
+    list(APPEND marrowby_loaded_depends "${package} (>= ${${library}_VERSION})")
+  else()
+    message(WARNING "No installed Debian package holds ${soname}: the package will not depend on it.")
+  endif()
+endforeach()
 # Chinese names on the card (fontconfig falls back to Noto CJK) and the
 # dialog's Song face.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-cjk, fonts-arphic-uming")
+string(JOIN ", " CPACK_DEBIAN_PACKAGE_DEPENDS ${marrowby_loaded_depends}
+       "fonts-noto-cjk" "fonts-arphic-uming")
 # Chinese texts in Qt's own dialogs; the banner opens the browser via xdg-open.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "qt6-wayland")

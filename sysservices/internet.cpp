@@ -1,15 +1,15 @@
 #include "sysservices/internet.h"
 
-#include <curl/curl.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "platform/base/utf.h"
+#include "sysservices/curl_library.h"
 
 namespace marrowby {
 namespace {
@@ -49,6 +49,7 @@ struct Transfer {
   using Clock = std::chrono::steady_clock;
 
   CInternet* owner = nullptr;
+  const CurlFunctions* api = nullptr;
   CURL* curl = nullptr;
   State state = State::Headers;
   Clock::time_point lastData = Clock::now();
@@ -97,7 +98,7 @@ struct Transfer {
   // to keep. False ends the transfer.
   bool HeadersDone() {
     long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    api->easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     if (status >= 100 && status < 200) return true;  // an interim response
     const bool redirect =
         status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -182,41 +183,57 @@ struct Transfer {
   }
 };
 
+// Only reached once libcurl is loaded, which is for good.
 struct UrlDeleter {
-  void operator()(CURLU* url) const { curl_url_cleanup(url); }
+  void operator()(CURLU* url) const { Curl()->url_cleanup(url); }
 };
 struct CurlStringDeleter {
-  void operator()(char* text) const { curl_free(text); }
+  void operator()(char* text) const { Curl()->free(text); }
 };
 
 // A Location, which may be relative, resolved against the URL it came from.
-std::string ResolveUrl(const std::string& base, const std::string& location) {
-  std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
-  if (!url || curl_url_set(url.get(), CURLUPART_URL, base.c_str(), 0) != CURLUE_OK ||
-      curl_url_set(url.get(), CURLUPART_URL, location.c_str(), 0) != CURLUE_OK) {
+std::string ResolveUrl(const CurlFunctions& api, const std::string& base,
+                       const std::string& location) {
+  std::unique_ptr<CURLU, UrlDeleter> url(api.url());
+  if (!url || api.url_set(url.get(), CURLUPART_URL, base.c_str(), 0) != CURLUE_OK ||
+      api.url_set(url.get(), CURLUPART_URL, location.c_str(), 0) != CURLUE_OK) {
     return {};
   }
   char* raw = nullptr;
-  if (curl_url_get(url.get(), CURLUPART_URL, &raw, 0) != CURLUE_OK) return {};
+  if (api.url_get(url.get(), CURLUPART_URL, &raw, 0) != CURLUE_OK) return {};
   std::unique_ptr<char, CurlStringDeleter> resolved(raw);
   return resolved.get();
+}
+
+// curl_easy_setopt through the loaded library, which loses the compile-time
+// type check of curl.h's macro; this keeps the part that matters: an option
+// takes a long, a curl_off_t or a pointer, never an int.
+template <class T>
+void SetOption(const CurlFunctions& api, CURL* curl, CURLoption option, T value) {
+  static_assert(std::is_same_v<T, long> || std::is_same_v<T, curl_off_t> ||
+                    std::is_pointer_v<T> || std::is_null_pointer_v<T>,
+                "libcurl options take long, curl_off_t or a pointer");
+  api.easy_setopt(curl, option, value);
 }
 
 }  // namespace
 
 CInternet::~CInternet() {
   std::free(buffer);
-  if (internetHandle != nullptr) curl_easy_cleanup(static_cast<CURL*>(internetHandle));
+  // A handle exists only once libcurl is loaded, which is for good.
+  if (internetHandle != nullptr) Curl()->easy_cleanup(static_cast<CURL*>(internetHandle));
 }
 
 bool CInternet::FetchUrl(const char16_t* url) {
   if (url == nullptr) return false;
+  const CurlFunctions* api = Curl();  // loads libcurl on the first fetch
+  if (api == nullptr) return false;
   if (internetHandle == nullptr) {
     // Once per process, before the first handle; never cleaned up, since
     // other code in the process may use libcurl too.
-    static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    static const bool initialised = api->global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     if (!initialised) return false;
-    internetHandle = curl_easy_init();
+    internetHandle = api->easy_init();
     if (internetHandle == nullptr) return false;
   }
   CURL* curl = static_cast<CURL*>(internetHandle);
@@ -225,40 +242,41 @@ bool CInternet::FetchUrl(const char16_t* url) {
   for (long hop = 0; hop <= kMaxRedirects; ++hop) {
     Transfer transfer;
     transfer.owner = this;
+    transfer.api = api;
     transfer.curl = curl;
 
     // Every option is set for each request; a kept handle carries nothing
     // else from the last one but its connections.
-    curl_easy_setopt(curl, CURLOPT_URL, target.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
-    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReadChunk);
-    curl_easy_setopt(curl, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
+    SetOption(*api, curl, CURLOPT_URL, target.c_str());
+    SetOption(*api, curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    SetOption(*api, curl, CURLOPT_FOLLOWLOCATION, 0L);
+    SetOption(*api, curl, CURLOPT_NOSIGNAL, 1L);
+    SetOption(*api, curl, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
+    SetOption(*api, curl, CURLOPT_BUFFERSIZE, kReadChunk);
+    SetOption(*api, curl, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
     // Through an HTTPS proxy the proxy's own "200 Connection established"
     // would reach OnHeader as if it were the server's response, with no
     // response code yet, and end the fetch before the TLS handshake.
-    curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Transfer::OnProgress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+    SetOption(*api, curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    SetOption(*api, curl, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
+    SetOption(*api, curl, CURLOPT_HEADERDATA, &transfer);
+    SetOption(*api, curl, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
+    SetOption(*api, curl, CURLOPT_WRITEDATA, &transfer);
+    SetOption(*api, curl, CURLOPT_NOPROGRESS, 0L);
+    SetOption(*api, curl, CURLOPT_XFERINFOFUNCTION, &Transfer::OnProgress);
+    SetOption(*api, curl, CURLOPT_XFERINFODATA, &transfer);
 
-    curl_easy_perform(curl);
+    api->easy_perform(curl);
     // Our own early ends (complete, redirected, refused) show up as write
     // errors; the outcome is what the transfer decided. A body still open
     // here ended before its declared length.
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, nullptr);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, nullptr);
+    SetOption(*api, curl, CURLOPT_HEADERDATA, nullptr);
+    SetOption(*api, curl, CURLOPT_WRITEDATA, nullptr);
+    SetOption(*api, curl, CURLOPT_XFERINFODATA, nullptr);
     if (transfer.state != Transfer::State::Redirect) {
       return transfer.state == Transfer::State::Complete;
     }
-    target = ResolveUrl(target, transfer.location);
+    target = ResolveUrl(*api, target, transfer.location);
     if (target.empty()) return false;
   }
   return false;  // too many redirects

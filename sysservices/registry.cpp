@@ -1,13 +1,12 @@
 #include "sysservices/registry.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "sysservices/registry_store.h"
+#include "sysservices/sqlite_library.h"
 
 namespace marrowby {
 namespace {
@@ -161,7 +160,7 @@ bool RegRemoveValue(const char16_t* subKey, const char16_t* valueName) {
   if (!remove.Bind(1, key.Folded()).Bind(2, ToBlob(Terminated(valueName), true)).Run()) {
     return false;
   }
-  if (sqlite3_changes(db.Get()) != 1) return false;
+  if (Sqlite()->changes(db.Get()) != 1) return false;
   return tx.Commit();
 }
 

@@ -1,6 +1,5 @@
 #include "sysservices/registry_store.h"
 
-#include <sqlite3.h>
 #include <pthread.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -10,10 +9,16 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "sysservices/sqlite_library.h"
+
 namespace marrowby {
 namespace {
 
 constexpr int kBusyTimeoutMs = 5000;
+
+// SQLite's functions where a connection or statement exists, which needs the
+// library loaded (OpenRegistryStore loads it; it stays for good).
+const SqliteFunctions& Api() { return *Sqlite(); }
 constexpr int kSchemaVersion = 1;
 
 // Key and value names are kept twice: case-folded (the lookup key) and as
@@ -90,14 +95,14 @@ int UserVersion(sqlite3* db) {
 
 // Run once per new file. Two processes may race here; both steps are idempotent.
 bool CreateSchema(sqlite3* db) {
-  if (sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr) != SQLITE_OK) {
+  if (Api().exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr) != SQLITE_OK) {
     return false;
   }
   registry_detail::WriteTransaction tx(db);
   if (!tx.Begun()) return false;
-  if (sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+  if (Api().exec(db, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK) return false;
   const std::string setVersion = "PRAGMA user_version=" + std::to_string(kSchemaVersion);
-  if (sqlite3_exec(db, setVersion.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+  if (Api().exec(db, setVersion.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) return false;
   return tx.Commit();
 }
 
@@ -118,7 +123,7 @@ std::string RegistryStorePath() {
 
 namespace registry_detail {
 
-void DatabaseCloser::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+void DatabaseCloser::operator()(sqlite3* db) const { Api().close_v2(db); }
 
 namespace {
 
@@ -164,13 +169,13 @@ Database OpenConnection(const std::string& path, OpenMode mode) {
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
   if (mode == OpenMode::Create) flags |= SQLITE_OPEN_CREATE;
   sqlite3* raw = nullptr;
-  const int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
+  const int rc = Api().open_v2(path.c_str(), &raw, flags, nullptr);
   Database db(raw);  // sqlite3_open_v2 may hand out a handle even when it fails
   if (rc != SQLITE_OK) return nullptr;
-  sqlite3_busy_handler(db.get(), WaitWhileBusy, nullptr);
+  Api().busy_handler(db.get(), WaitWhileBusy, nullptr);
   // In WAL mode NORMAL keeps every commit safe against a crashed or killed
   // process; only a power loss may lose the last commits.
-  sqlite3_exec(db.get(), "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+  Api().exec(db.get(), "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
 
   const int version = UserVersion(db.get());
   if (version < 0) return nullptr;  // not a database, or unreadable
@@ -201,8 +206,9 @@ OpenResult OpenRegistryStore(OpenMode mode, StoreLease& out) {
 
   const bool reusable = cache.db && cache.owner == getpid() && cache.path == path &&
                         cache.device == st.st_dev && cache.inode == st.st_ino &&
-                        (mode == OpenMode::Read || sqlite3_db_readonly(cache.db.get(), "main") == 0);
+                        (mode == OpenMode::Read || Api().db_readonly(cache.db.get(), "main") == 0);
   if (!reusable) {
+    if (Sqlite() == nullptr) return OpenResult::Failed;  // the first open loads SQLite
     cache.Drop();
     Database db = OpenConnection(path, mode);
     if (!db || stat(path.c_str(), &st) != 0) return OpenResult::Failed;
@@ -217,59 +223,62 @@ OpenResult OpenRegistryStore(OpenMode mode, StoreLease& out) {
 }
 
 Statement::Statement(sqlite3* db, const char* sql) {
-  if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) {
-    sqlite3_finalize(stmt_);
+  if (db == nullptr) return;
+  if (Api().prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) {
+    if (stmt_ != nullptr) Api().finalize(stmt_);
     stmt_ = nullptr;
   }
 }
 
-Statement::~Statement() { sqlite3_finalize(stmt_); }
+Statement::~Statement() {
+  if (stmt_ != nullptr) Api().finalize(stmt_);
+}
 
 Statement& Statement::Bind(int index, std::string_view blob) {
   // A null pointer would bind SQL NULL; an empty blob must stay a blob.
   static const char kEmpty = 0;
   const char* data = blob.empty() ? &kEmpty : blob.data();
   if (stmt_ == nullptr ||
-      sqlite3_bind_blob64(stmt_, index, data, blob.size(), SQLITE_TRANSIENT) != SQLITE_OK) {
+      Api().bind_blob64(stmt_, index, data, blob.size(), SQLITE_TRANSIENT) != SQLITE_OK) {
     ok_ = false;
   }
   return *this;
 }
 
 Statement& Statement::Bind(int index, long long value) {
-  if (stmt_ == nullptr || sqlite3_bind_int64(stmt_, index, value) != SQLITE_OK) ok_ = false;
+  if (stmt_ == nullptr || Api().bind_int64(stmt_, index, value) != SQLITE_OK) ok_ = false;
   return *this;
 }
 
 int Statement::Step() {
   if (!Ok()) return SQLITE_MISUSE;
-  return sqlite3_step(stmt_) & 0xFF;
+  return Api().step(stmt_) & 0xFF;
 }
 
 bool Statement::IsNull(int column) const {
-  return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
+  return Api().column_type(stmt_, column) == SQLITE_NULL;
 }
 
 std::string_view Statement::Blob(int column) const {
-  const void* data = sqlite3_column_blob(stmt_, column);
-  const int size = sqlite3_column_bytes(stmt_, column);
+  const void* data = Api().column_blob(stmt_, column);
+  const int size = Api().column_bytes(stmt_, column);
   if (data == nullptr || size <= 0) return {};
   return {static_cast<const char*>(data), std::size_t(size)};
 }
 
-long long Statement::Int(int column) const { return sqlite3_column_int64(stmt_, column); }
+long long Statement::Int(int column) const { return Api().column_int64(stmt_, column); }
 
 WriteTransaction::WriteTransaction(sqlite3* db) : db_(db) {
-  begun_ = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+  begun_ = db_ != nullptr && Api().exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
 WriteTransaction::~WriteTransaction() {
-  if (begun_ && !done_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  if (begun_ && !done_) Api().exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 bool WriteTransaction::Commit() {
   if (!begun_ || done_) return false;
-  if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+  if (Api().exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
   done_ = true;
   return true;
 }

@@ -11,6 +11,8 @@
 #include "cli/program.h"
 #include "info/client_tool/command.h"
 #include "process/process_objects.h"
+#include "sysservices/curl_library.h"
+#include "sysservices/sqlite_library.h"
 
 namespace marrowby::client_tool {
 namespace {
@@ -233,7 +235,15 @@ int Run(ToolContext& context, std::vector<std::string_view> args) {
   }
   context.commandName = std::string(command->name);
   if (!ApplyPlaceOptions(context)) return kFailed;
-  return command->run(context, operands);
+  const int status = command->run(context, operands);
+  // libcurl and SQLite are loaded by the first fetch or store access; a
+  // command that failed for want of one says which and why.
+  if (status != kDone) {
+    for (const std::string& why : {CurlLoadError(), SqliteLoadError()}) {
+      if (!why.empty()) cli::Complain(context.program, why);
+    }
+  }
+  return status;
 }
 
 }  // namespace

@@ -262,5 +262,19 @@ TEST_F(CardCli, HelpAndVersion) {
   EXPECT_EQ(version.out.rfind("marrowby-card ", 0), 0u);
 }
 
+// A card needs neither the HTTP client nor the registry store: libcurl (with
+// the TLS, Kerberos and LDAP libraries behind it) and SQLite are loaded by
+// the first fetch or store access, so making a card never maps them. The
+// dynamic loader's trace lists every library the run loads, at start-up and
+// later.
+TEST_F(CardCli, MakingACardLoadsNoHttpOrStoreLibrary) {
+  const RunResult run = Run(With(kSquad, {"--output", "card.jpg"}), "LD_DEBUG=files ");
+  ASSERT_EQ(run.status, 0) << run.err;
+  ASSERT_NE(run.err.find("file=libjpeg.so"), std::string::npos) << "no loader trace:\n" << run.err;
+  for (const char* library : {"libcurl", "libsqlite3"}) {
+    EXPECT_EQ(run.err.find(library), std::string::npos) << library << " loaded:\n" << run.err;
+  }
+}
+
 }  // namespace
 }  // namespace marrowby

@@ -174,6 +174,28 @@ TEST_F(UpdateRoad, StepsThatCannotHappenAreNamed) {
             3);
 }
 
+// libcurl and SQLite are loaded by the first fetch or store access. One that
+// cannot be loaded fails the command as a network or store failure would,
+// and the message names the library and why.
+TEST_F(UpdateRoad, ALibraryThatCannotBeLoadedIsNamed) {
+  fs::create_directories(Path("broken"));
+  Write("broken/libcurl.so.4", "not a library");
+  Write("broken/libsqlite3.so.0", "not a library");
+  const std::string broken = "LD_LIBRARY_PATH=" + Quote(Path("broken").string()) + " ";
+
+  const ToolRun fetch = Tool({"manifest", "fetch", "http://127.0.0.1:1/m.xml"}, broken);
+  EXPECT_EQ(fetch.status, 1);
+  EXPECT_NE(fetch.err.find("broken/libcurl.so.4: "), std::string::npos) << fetch.err;
+
+  Write("reg.sqlite3", "");  // a store that exists, so reading it needs SQLite
+  const ToolRun status = Tool({"--store", Path("reg.sqlite3").string(), "autorun", "status",
+                               Client(u"http://127.0.0.1:1/m.xml").string()},
+                              broken);
+  EXPECT_EQ(status.status, 1);
+  EXPECT_NE(status.err.find("broken/libsqlite3.so.0: "), std::string::npos) << status.err;
+  EXPECT_EQ(status.err.find("libcurl"), std::string::npos) << "not needed, so not loaded";
+}
+
 TEST_F(UpdateRoad, UsageErrors) {
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {"manifest", "build", "http://h"},

@@ -1,0 +1,35 @@
+#pragma once
+// libcurl, loaded by the first fetch rather than at start-up: it brings
+// nearly thirty libraries (TLS, Kerberos, LDAP, SSH, ...) into every process
+// that links it, and most runs of most programs never fetch anything. Once
+// loaded it stays for the rest of the process (late_library.h).
+#include <curl/curl.h>
+
+#include <string>
+
+namespace marrowby {
+
+// The part of libcurl that CInternet calls.
+struct CurlFunctions {
+  decltype(&curl_global_init) global_init = nullptr;
+  decltype(&curl_easy_init) easy_init = nullptr;
+  decltype(&curl_easy_cleanup) easy_cleanup = nullptr;
+  decltype(&curl_easy_setopt) easy_setopt = nullptr;
+  decltype(&curl_easy_perform) easy_perform = nullptr;
+  decltype(&curl_easy_getinfo) easy_getinfo = nullptr;
+  decltype(&curl_url) url = nullptr;
+  decltype(&curl_url_cleanup) url_cleanup = nullptr;
+  decltype(&curl_url_set) url_set = nullptr;
+  decltype(&curl_url_get) url_get = nullptr;
+  decltype(&curl_free) free = nullptr;
+};
+
+// libcurl's functions; the first call loads the library. Null when it cannot
+// be loaded or lacks one of them, and then for the rest of the process.
+const CurlFunctions* Curl();
+
+// Why Curl() gave null (the loader's message, naming the library); empty
+// when it did not or has not been called, so asking never loads anything.
+std::string CurlLoadError();
+
+}  // namespace marrowby

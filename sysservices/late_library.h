@@ -1,0 +1,58 @@
+#pragma once
+// LateLibrary<Functions>: the functions a subsystem needs from a shared
+// library that is loaded by the first call that needs them, not at start-up.
+// The library is opened and its functions bound once, by whichever thread
+// comes first; a failure is final for the process, and Error() says why.
+//
+// The owner keeps a LateLibrary for the whole process and never destroys it
+// (`static auto* lib = new LateLibrary<...>(...)`): what a library hands out
+// (handles, connections) may be released by destructors that run at exit,
+// after the statics that would otherwise close it.
+#include <atomic>
+#include <mutex>
+#include <string>
+
+#include "platform/base/shared_library.h"
+
+namespace marrowby {
+
+template <class Functions>
+class LateLibrary {
+ public:
+  // bind fills every member of Functions from the library; false when one
+  // is missing.
+  using Binder = bool (*)(platform::SharedLibrary& library, Functions& functions);
+
+  LateLibrary(const char* soname, Binder bind) : soname_(soname), bind_(bind) {}
+  LateLibrary(const LateLibrary&) = delete;
+  LateLibrary& operator=(const LateLibrary&) = delete;
+
+  // The functions, loading the library on the first call; null when it
+  // cannot be loaded or lacks one of them.
+  const Functions* Get() {
+    std::call_once(once_, [this] {
+      library_ = platform::SharedLibrary::Open(soname_);
+      complete_ = bind_(library_, functions_);
+      tried_.store(true, std::memory_order_release);
+    });
+    return complete_ ? &functions_ : nullptr;
+  }
+
+  // Why Get() gave null (naming the library); empty when it did not or has
+  // not been called, so asking never loads anything.
+  std::string Error() const {
+    if (!tried_.load(std::memory_order_acquire) || complete_) return {};
+    return library_.Error();
+  }
+
+ private:
+  const char* soname_;
+  Binder bind_;
+  std::once_flag once_;
+  std::atomic<bool> tried_{false};
+  platform::SharedLibrary library_;
+  Functions functions_{};
+  bool complete_ = false;
+};
+
+}  // namespace marrowby
