@@ -27,11 +27,13 @@ constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 // Temporary files being written, for the signal handler to remove. A slot is
 // free (0), being filled (1) or armed (2); the handler reads armed ones only.
+// constinit keeps the table in zero-filled memory: built at start-up, its 16
+// slots (one per page) cost every process 16 page faults before main().
 struct PendingFile {
   std::atomic<int> state{0};
-  char path[PATH_MAX];
+  char path[PATH_MAX] = {};
 };
-PendingFile pendingFiles[16];
+constinit PendingFile pendingFiles[16];
 
 extern "C" void RemovePendingFilesAndDie(int signal) {
   const int savedErrno = errno;
