@@ -6,6 +6,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "imaging/image.h"
@@ -30,8 +31,16 @@ using MallocBlock = std::unique_ptr<std::uint8_t, FreeBlock>;
 class CardJpeg {
  public:
   CardJpeg() = default;
-  CardJpeg(CardJpeg&&) = default;
-  CardJpeg& operator=(CardJpeg&&) = default;
+  // A card moved from is empty.
+  CardJpeg(CardJpeg&& other) noexcept { *this = std::move(other); }
+  CardJpeg& operator=(CardJpeg&& other) noexcept {
+    if (this != &other) {
+      blocks_ = std::exchange(other.blocks_, {});
+      pieces_ = std::exchange(other.pieces_, {});
+      size_ = std::exchange(other.size_, 0);
+    }
+    return *this;
+  }
   CardJpeg(const CardJpeg&) = delete;
   CardJpeg& operator=(const CardJpeg&) = delete;
 
