@@ -18,6 +18,7 @@
 #include "cli/checked_output.h"
 #include "imaging/jpeg_codec.h"
 #include "imaging/jpeg_segments.h"
+#include "template_module.h"
 #include "tests/imaging_image/temp_dir.h"
 
 namespace marrowby {
@@ -223,33 +224,6 @@ TEST(CodedCard, TheFileAndStandardOutputHoldTheCardsStream) {
   }
 }
 
-// A module whose template 145 holds the given bytes.
-class TemplateModule {
- public:
-  explicit TemplateModule(const Bytes& jpeg) {
-    path_ = std::filesystem::temp_directory_path() /
-            ("marrowby-template-" + std::to_string(::getpid()) + "-" + std::to_string(++count_));
-    if (std::FILE* f = std::fopen(path_.c_str(), "wb")) std::fclose(f);
-    const std::u16string wide(path_.u16string());
-    platform::HANDLE update = platform::BeginUpdateResourceW(wide.c_str(), 1);
-    if (update == nullptr) return;
-    const bool ok = platform::UpdateResourceW(update, u"PNG", platform::MAKEINTRESOURCEW(145), 0,
-                                              jpeg.data(), static_cast<platform::DWORD>(jpeg.size()));
-    if (!platform::EndUpdateResourceW(update, ok ? 0 : 1) || !ok) return;
-    module_ = platform::LoadLibraryW(wide.c_str());
-  }
-  ~TemplateModule() {
-    if (module_ != nullptr) platform::FreeLibrary(module_);
-    std::filesystem::remove(path_);
-  }
-  platform::HMODULE get() const { return module_; }
-
- private:
-  static inline int count_ = 0;
-  std::filesystem::path path_;
-  platform::HMODULE module_ = nullptr;
-};
-
 // Anything unexpected in the template sends the card down the pixel path,
 // which still makes it.
 TEST(CodedCard, DamagedTemplatesTakeThePixelPath) {
@@ -286,7 +260,7 @@ TEST(CodedCard, DamagedTemplatesTakeThePixelPath) {
   CardPlan plan = Plan(CardMode::Solo, 145, false);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TemplateModule module(c.jpeg);
+    const testing::TemplateModule module(145, c.jpeg);
     ASSERT_NE(module.get(), nullptr);
     CardJpeg coded;
     EXPECT_FALSE(ComposeCodedCard(plan, module.get(), c.quality, coded));

@@ -21,6 +21,8 @@
 #include "platform/gdi/font.h"
 #include "platform/gdi/gdi_object.h"
 #include "recording_render.h"
+#include "template_module.h"
+#include "tests/support/picture_compare.h"
 
 namespace marrowby {
 namespace {
@@ -108,7 +110,11 @@ std::uint32_t PixelAt(const IImage& image, int x, int y) {
   return word;
 }
 
-TEST(CardComposer, TheTemplateFillsTheCanvasAndTheTextsLandInTheirRectangles) {
+marrowby::test::PictureView View(const IImage& image) {
+  return {image.GetBits(), image.GetWidth(), image.GetHeight(), std::size_t(image.GetWidth()) * 4};
+}
+
+TEST(CardComposer, TheTemplateFillsTheCanvasAwayFromTheRowsAndEveryPixelIsOpaque) {
   const CardPlan plan = SamplePlan(CardMode::Solo);
   const std::unique_ptr<IImage> card = ComposeCard(plan);
   ASSERT_TRUE(card);
@@ -122,14 +128,6 @@ TEST(CardComposer, TheTemplateFillsTheCanvasAndTheTextsLandInTheirRectangles) {
   for (auto [x, y] : {std::pair{1900, 10}, {1000, 700}, {5, 1075}}) {
     EXPECT_EQ(PixelAt(*card, x, y), PixelAt(*picture, x, y)) << x << "," << y;
   }
-  // The big white name: near-white pixels inside row 1, none just outside it.
-  int white = 0;
-  for (int y = 60; y < 133; ++y) {
-    for (int x = 86; x < 615; ++x) {
-      if ((PixelAt(*card, x, y) & 0xFFFFFF) == 0xFFFFFF) ++white;
-    }
-  }
-  EXPECT_GT(white, 200);
   // Every pixel of the card is opaque again after the text.
   for (int y = 0; y < kCardHeight; y += 7) {
     for (int x = 0; x < kCardWidth; x += 5) {
@@ -138,55 +136,109 @@ TEST(CardComposer, TheTemplateFillsTheCanvasAndTheTextsLandInTheirRectangles) {
   }
 }
 
+// Each row of each mode, cut out of the card at the place written here (not
+// read from the layout) and compared with a golden crop: a row moved,
+// resized, recoloured or drawn in another face fails. The sample plans are
+// ASCII in the card's own faces, so no fallback font decides the picture.
+struct RowCase {
+  const char* name;
+  CardMode mode;
+  platform::RECT rect;
+};
+
+void PrintTo(const RowCase& c, std::ostream* out) { *out << c.name; }
+
+const RowCase kRowCases[] = {
+    {"solo_name", CardMode::Solo, {86, 60, 615, 133}},
+    {"solo_kills", CardMode::Solo, {367, 300, 411, 348}},
+    {"solo_reward", CardMode::Solo, {674, 300, 792, 348}},
+    {"solo_rank_score", CardMode::Solo, {718, 390, 758, 415}},
+    {"solo_kill_score", CardMode::Solo, {718, 417, 758, 442}},
+    {"solo_health_score", CardMode::Solo, {718, 445, 758, 470}},
+    {"solo_footer_name", CardMode::Solo, {832, 1057, 941, 1069}},
+    {"duo_name", CardMode::Duo, {86, 60, 615, 133}},
+    {"duo_footer_name", CardMode::Duo, {832, 1057, 941, 1069}},
+    {"duo_teammate1", CardMode::Duo, {26, 23, 155, 35}},
+    {"duo_teammate2", CardMode::Duo, {26, 60, 155, 72}},
+    {"duo_kills", CardMode::Duo, {460, 300, 505, 346}},
+    {"duo_reward", CardMode::Duo, {770, 300, 878, 348}},
+    {"duo_rank_score", CardMode::Duo, {814, 390, 853, 415}},
+    {"duo_kill_score", CardMode::Duo, {814, 417, 853, 442}},
+    {"duo_health_score", CardMode::Duo, {814, 445, 853, 470}},
+    {"squad_name", CardMode::Squad, {86, 60, 615, 133}},
+    {"squad_footer_name", CardMode::Squad, {832, 1057, 941, 1069}},
+    {"squad_teammate1", CardMode::Squad, {26, 23, 155, 35}},
+    {"squad_teammate2", CardMode::Squad, {26, 60, 155, 72}},
+    {"squad_teammate3", CardMode::Squad, {26, 97, 155, 109}},
+    {"squad_teammate4", CardMode::Squad, {26, 134, 155, 146}},
+    {"squad_kills", CardMode::Squad, {460, 300, 505, 346}},
+    {"squad_reward", CardMode::Squad, {770, 300, 878, 348}},
+    {"squad_rank_score", CardMode::Squad, {814, 390, 853, 415}},
+    {"squad_kill_score", CardMode::Squad, {814, 417, 853, 442}},
+    {"squad_health_score", CardMode::Squad, {814, 445, 853, 470}},
+};
+
+// Release and asan builds draw these crops identically (measured: no
+// channel off). The noise allows a rounding step or two in a blend; a row
+// recoloured by 4 levels already fails, as does one moved by a pixel.
+constexpr marrowby::test::Tolerance kRowTolerance{.worst = 96, .share = 0.005, .noise = 3};
+
+class CardRow : public ::testing::TestWithParam<RowCase> {
+ protected:
+  // One card per mode, composed once for all its rows.
+  static const IImage& Card(CardMode mode) {
+    static std::unique_ptr<IImage> cards[3];
+    std::unique_ptr<IImage>& card = cards[int(mode)];
+    if (!card) card = ComposeCard(SamplePlan(mode));
+    return *card;
+  }
+};
+
+TEST_P(CardRow, MatchesItsGoldenCrop) {
+  const RowCase& c = GetParam();
+  EXPECT_TRUE(marrowby::test::MatchesGolden(View(Card(c.mode)).Crop(c.rect),
+                                            std::string("tests/app_card/golden/") + c.name + ".png",
+                                            kRowTolerance));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryMode, CardRow, ::testing::ValuesIn(kRowCases),
+                         [](const ::testing::TestParamInfo<RowCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
 // A pack whose template 145 is not a picture.
 class BrokenTemplateModule : public ::testing::Test {
  protected:
-  void SetUp() override {
-    path_ = std::filesystem::temp_directory_path() /
-            ("marrowby-broken-template-" + std::to_string(::getpid()));
-    { std::FILE* f = std::fopen(path_.c_str(), "wb"); ASSERT_NE(f, nullptr); std::fclose(f); }
-    const std::u16string wide(path_.u16string());
-    platform::HANDLE update = platform::BeginUpdateResourceW(wide.c_str(), 1);
-    ASSERT_NE(update, nullptr);
+  void SetUp() override { ASSERT_NE(module_.get(), nullptr); }
+  static std::vector<std::uint8_t> Junk() {
     const char junk[] = "\xFF\xD8\xFF but not a JPEG after all";
-    ASSERT_TRUE(platform::UpdateResourceW(update, u"PNG", platform::MAKEINTRESOURCEW(145), 0, junk,
-                                          sizeof junk));
-    ASSERT_TRUE(platform::EndUpdateResourceW(update, 0));
-    module_ = platform::LoadLibraryW(wide.c_str());
-    ASSERT_NE(module_, nullptr);
+    return {junk, junk + sizeof junk};
   }
-  void TearDown() override {
-    if (module_ != nullptr) platform::FreeLibrary(module_);
-    std::filesystem::remove(path_);
-  }
-  std::filesystem::path path_;
-  platform::HMODULE module_ = nullptr;
+  testing::TemplateModule module_{145, Junk()};
 };
+
+// A JPEG of one colour, dark red.
+std::vector<std::uint8_t> PlainJpeg(int width, int height) {
+  std::vector<std::uint8_t> rgb(std::size_t(width) * height * 3);
+  for (std::size_t i = 0; i < rgb.size(); i += 3) rgb[i] = 200;
+  std::uint8_t* jpeg = nullptr;
+  unsigned long jpegSize = 0;
+  EXPECT_TRUE(EncodeJpeg(rgb.data(), width, height, &jpeg, &jpegSize, 90));
+  std::vector<std::uint8_t> bytes(jpeg, jpeg + jpegSize);
+  std::free(jpeg);
+  return bytes;
+}
+
+// Measured: the two cards' rows are identical.
+constexpr marrowby::test::Tolerance kStretchTolerance{};
 
 // A template of another size is stretched over the whole canvas and the
 // texts still follow.
 TEST(CardComposer, ASmallerTemplateIsStretchedOverTheCanvas) {
-  const auto path = std::filesystem::temp_directory_path() /
-                    ("marrowby-small-template-" + std::to_string(::getpid()));
-  { std::FILE* f = std::fopen(path.c_str(), "wb"); ASSERT_NE(f, nullptr); std::fclose(f); }
-  std::vector<std::uint8_t> rgb(96 * 54 * 3);
-  for (std::size_t i = 0; i < rgb.size(); i += 3) rgb[i] = 200;  // dark red
-  std::uint8_t* jpeg = nullptr;
-  unsigned long jpegSize = 0;
-  ASSERT_TRUE(EncodeJpeg(rgb.data(), 96, 54, &jpeg, &jpegSize, 90));
-  const std::u16string wide(path.u16string());
-  platform::HANDLE update = platform::BeginUpdateResourceW(wide.c_str(), 1);
-  ASSERT_NE(update, nullptr);
-  ASSERT_TRUE(platform::UpdateResourceW(update, u"PNG", platform::MAKEINTRESOURCEW(145), 0, jpeg,
-                                        static_cast<platform::DWORD>(jpegSize)));
-  std::free(jpeg);
-  ASSERT_TRUE(platform::EndUpdateResourceW(update, 0));
-  platform::HMODULE module = platform::LoadLibraryW(wide.c_str());
-  ASSERT_NE(module, nullptr);
-
-  const std::unique_ptr<IImage> card = ComposeCard(SamplePlan(CardMode::Solo), module);
-  platform::FreeLibrary(module);
-  std::filesystem::remove(path);
+  const CardPlan plan = SamplePlan(CardMode::Solo);
+  const testing::TemplateModule small(145, PlainJpeg(96, 54));
+  ASSERT_NE(small.get(), nullptr);
+  const std::unique_ptr<IImage> card = ComposeCard(plan, small.get());
   ASSERT_TRUE(card);
   for (auto [x, y] : {std::pair{0, 0}, {1919, 1079}, {960, 700}}) {
     const std::uint32_t pixel = PixelAt(*card, x, y);
@@ -201,10 +253,21 @@ TEST(CardComposer, ASmallerTemplateIsStretchedOverTheCanvas) {
     for (int x = 86; x < 615; ++x) white += (PixelAt(*card, x, y) & 0xFFFFFF) == 0xFFFFFF;
   }
   EXPECT_GT(white, 100);
+  // Every row sits where it sits on a template of the card's own size.
+  const testing::TemplateModule full(145, PlainJpeg(kCardWidth, kCardHeight));
+  ASSERT_NE(full.get(), nullptr);
+  const std::unique_ptr<IImage> reference = ComposeCard(plan, full.get());
+  ASSERT_TRUE(reference);
+  for (const CardTextItem* row : CardRowsForMode(plan.mode)) {
+    EXPECT_TRUE(marrowby::test::PicturesMatch(View(*card).Crop(row->rect),
+                                              View(*reference).Crop(row->rect),
+                                              "stretched_template/row" + std::to_string(row->row),
+                                              kStretchTolerance));
+  }
 }
 
 TEST_F(BrokenTemplateModule, PaintsNothingButStillGivesTheCanvas) {
-  const std::unique_ptr<IImage> card = ComposeCard(SamplePlan(CardMode::Solo), module_);
+  const std::unique_ptr<IImage> card = ComposeCard(SamplePlan(CardMode::Solo), module_.get());
   ASSERT_TRUE(card);
   const std::uint8_t* bits = card->GetBits();
   const std::size_t bytes = std::size_t(kCardWidth) * kCardHeight * 4;
@@ -216,9 +279,9 @@ TEST_F(BrokenTemplateModule, PaintsNothingButStillGivesTheCanvas) {
 TEST_F(BrokenTemplateModule, ThePipelineFallsBackToTheSameUnpaintedCard) {
   const CardPlan plan = SamplePlan(CardMode::Solo);
   CardJpeg piped;
-  ASSERT_TRUE(MakeCardJpeg(plan, module_, 100, piped));
+  ASSERT_TRUE(MakeCardJpeg(plan, module_.get(), 100, piped));
   CardJpeg sequential;
-  const std::unique_ptr<IImage> card = ComposeCard(plan, module_);
+  const std::unique_ptr<IImage> card = ComposeCard(plan, module_.get());
   ASSERT_TRUE(card && EncodeCardJpeg(*card, 100, sequential));
   EXPECT_TRUE(piped == sequential);
 }

@@ -1,0 +1,49 @@
+#pragma once
+// A resource module of our own for the card tests: a scratch pack whose
+// template resource holds the bytes a test gives (a damaged or odd-sized
+// template), loaded for the object's lifetime and removed with it.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/resources/resources.h"
+
+namespace marrowby::testing {
+
+class TemplateModule {
+ public:
+  TemplateModule(int templateId, const std::vector<std::uint8_t>& bytes) {
+    path_ = std::filesystem::temp_directory_path() /
+            ("marrowby-template-" + std::to_string(::getpid()) + "-" + std::to_string(++count_));
+    if (std::FILE* f = std::fopen(path_.c_str(), "wb")) std::fclose(f);
+    const std::u16string wide(path_.u16string());
+    platform::HANDLE update = platform::BeginUpdateResourceW(wide.c_str(), 1);
+    if (update == nullptr) return;
+    const bool ok = platform::UpdateResourceW(update, u"PNG", platform::MAKEINTRESOURCEW(templateId),
+                                              0, bytes.data(),
+                                              static_cast<platform::DWORD>(bytes.size()));
+    if (!platform::EndUpdateResourceW(update, ok ? 0 : 1) || !ok) return;
+    module_ = platform::LoadLibraryW(wide.c_str());
+  }
+  ~TemplateModule() {
+    if (module_ != nullptr) platform::FreeLibrary(module_);
+    std::error_code ignored;
+    std::filesystem::remove(path_, ignored);
+  }
+  TemplateModule(const TemplateModule&) = delete;
+  TemplateModule& operator=(const TemplateModule&) = delete;
+
+  // Null when the pack could not be made or loaded.
+  platform::HMODULE get() const { return module_; }
+
+ private:
+  static inline int count_ = 0;
+  std::filesystem::path path_;
+  platform::HMODULE module_ = nullptr;
+};
+
+}  // namespace marrowby::testing
