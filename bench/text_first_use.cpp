@@ -5,11 +5,11 @@
 //
 //   text_first_use [RUNS] [--name TEXT]   (default 15 runs, a Chinese name)
 //
-// Stages: the card face realised at cell 80; fontconfig's set-up (FcInit);
+// Stages: the card face realised at cell 80; loading fontconfig and its
+// set-up (FcInit);
 // the fallback lookup (sort, charset scan, opening the face); the fallback
 // realised at the row's size; shaping the name; rendering its glyphs; then
 // the same name again at cell 15 (a second size of the faces now open).
-#include <fontconfig/fontconfig.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -29,6 +29,7 @@
 #include "platform/gdi/font.h"
 #include "platform/gdi/font_realization.h"
 #include "platform/gdi/font_registry.h"
+#include "platform/gdi/fontconfig_library.h"
 #include "platform/gdi/text_shaping.h"
 
 extern char** environ;
@@ -37,8 +38,8 @@ namespace {
 
 using namespace marrowby::platform;
 
-const char* const kStages[] = {"card face",  "FcInit",    "fallback lookup", "fallback size",
-                               "shape",      "render",    "second size"};
+const char* const kStages[] = {"card face", "fontconfig", "fallback lookup", "fallback size",
+                               "shape",     "render",     "second size"};
 constexpr int kStageCount = int(std::size(kStages));
 
 struct Sample {
@@ -79,7 +80,7 @@ int Once(const std::u16string& name) {
       break;
     }
   marks.push_back(clock.Now());
-  if (missing != 0) FcInit();  // what the fallback lookup starts with
+  if (missing != 0) gdi::Fontconfig();  // what the fallback lookup starts with
   marks.push_back(clock.Now());
   const gdi::FallbackStyle style{std::max(700, font->source().weightClass), false};
   if (missing != 0) gdi::FindFallbackFace(missing, style);

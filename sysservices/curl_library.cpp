@@ -1,6 +1,6 @@
 #include "sysservices/curl_library.h"
 
-#include "sysservices/late_library.h"
+#include "platform/base/late_library.h"
 
 namespace marrowby {
 namespace {
@@ -15,8 +15,8 @@ bool BindCurl(platform::SharedLibrary& lib, CurlFunctions& f) {
          lib.Bind(f.url_get, "curl_url_get") && lib.Bind(f.free, "curl_free");
 }
 
-LateLibrary<CurlFunctions>& Library() {
-  static auto* const library = new LateLibrary<CurlFunctions>(MARROWBY_CURL_SONAME, BindCurl);
+platform::LateLibrary<CurlFunctions>& Library() {
+  static auto* const library = new platform::LateLibrary<CurlFunctions>(MARROWBY_CURL_SONAME, BindCurl);
   return *library;
 }
 

@@ -2,7 +2,7 @@
 // libcurl, loaded by the first fetch rather than at start-up: it brings
 // nearly thirty libraries (TLS, Kerberos, LDAP, SSH, ...) into every process
 // that links it, and most runs of most programs never fetch anything. Once
-// loaded it stays for the rest of the process (late_library.h).
+// loaded it stays for the rest of the process (platform/base/late_library.h).
 #include <curl/curl.h>
 
 #include <string>

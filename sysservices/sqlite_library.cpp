@@ -1,6 +1,6 @@
 #include "sysservices/sqlite_library.h"
 
-#include "sysservices/late_library.h"
+#include "platform/base/late_library.h"
 
 namespace marrowby {
 namespace {
@@ -19,9 +19,9 @@ bool BindSqlite(platform::SharedLibrary& lib, SqliteFunctions& f) {
          lib.Bind(f.column_int64, "sqlite3_column_int64");
 }
 
-LateLibrary<SqliteFunctions>& Library() {
+platform::LateLibrary<SqliteFunctions>& Library() {
   static auto* const library =
-      new LateLibrary<SqliteFunctions>(MARROWBY_SQLITE_SONAME, BindSqlite);
+      new platform::LateLibrary<SqliteFunctions>(MARROWBY_SQLITE_SONAME, BindSqlite);
   return *library;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // SQLite, loaded by the first access to the registry store rather than at
 // start-up, so that programs and runs that never touch the store do not map
-// it. Once loaded it stays for the rest of the process (late_library.h): the
+// it. Once loaded it stays for the rest of the process (platform/base/late_library.h): the
 // store's connection is kept open until exit.
 #include <sqlite3.h>
 

@@ -1,7 +1,5 @@
 #include "platform/gdi/font_registry.h"
 
-#include <fontconfig/fontconfig.h>
-
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -13,18 +11,20 @@
 
 #include "platform/base/utf.h"
 #include "platform/gdi/font.h"
+#include "platform/gdi/fontconfig_library.h"
 
 namespace marrowby::platform::gdi {
 namespace {
 
+// Only fontconfig makes these, so it is loaded whenever one is released.
 struct PatternDeleter {
-  void operator()(FcPattern* p) const { FcPatternDestroy(p); }
+  void operator()(FcPattern* p) const { Fontconfig()->PatternDestroy(p); }
 };
 struct FontSetDeleter {
-  void operator()(FcFontSet* s) const { FcFontSetDestroy(s); }
+  void operator()(FcFontSet* s) const { Fontconfig()->FontSetDestroy(s); }
 };
 struct ObjectSetDeleter {
-  void operator()(FcObjectSet* s) const { FcObjectSetDestroy(s); }
+  void operator()(FcObjectSet* s) const { Fontconfig()->ObjectSetDestroy(s); }
 };
 using Pattern = std::unique_ptr<FcPattern, PatternDeleter>;
 using FontSet = std::unique_ptr<FcFontSet, FontSetDeleter>;
@@ -63,16 +63,13 @@ Registry& TheRegistry() {
   return registry;
 }
 
-bool FontconfigReady() {
-  static const bool ready = FcInit() == FcTrue;
-  return ready;
-}
-
+// `pattern` came from fontconfig, so it is loaded.
 Source InstalledFace(Registry& registry, const FcPattern* pattern) {
+  const FontconfigFunctions* fc = Fontconfig();
   FcChar8* file = nullptr;
   int index = 0;
-  if (FcPatternGetString(pattern, FC_FILE, 0, &file) != FcResultMatch || !file) return nullptr;
-  FcPatternGetInteger(pattern, FC_INDEX, 0, &index);
+  if (fc->PatternGetString(pattern, FC_FILE, 0, &file) != FcResultMatch || !file) return nullptr;
+  fc->PatternGetInteger(pattern, FC_INDEX, 0, &index);
   auto key = std::make_pair(std::string(reinterpret_cast<const char*>(file)), long(index));
   auto it = registry.installed.find(key);
   if (it == registry.installed.end())
@@ -80,9 +77,9 @@ Source InstalledFace(Registry& registry, const FcPattern* pattern) {
   return it->second;
 }
 
-void AddStyle(FcPattern* pattern, FaceStyle style) {
-  FcPatternAddInteger(pattern, FC_WEIGHT, style.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-  FcPatternAddInteger(pattern, FC_SLANT, style.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+void AddStyle(const FontconfigFunctions* fc, FcPattern* pattern, FaceStyle style) {
+  fc->PatternAddInteger(pattern, FC_WEIGHT, style.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  fc->PatternAddInteger(pattern, FC_SLANT, style.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
 }
 
 // fontconfig's own name matching ignores blanks and merges typographic
@@ -93,14 +90,14 @@ const std::vector<Source>& InstalledByName(Registry& registry, std::u16string_vi
   const std::u16string key = Folded(name);
   if (auto it = cache.find(key); it != cache.end()) return it->second;
   std::vector<Source> found;
-  if (FontconfigReady()) {
+  if (const FontconfigFunctions* fc = Fontconfig()) {
     const std::string utf8 = Utf16ToUtf8(name);
-    Pattern pattern(FcPatternCreate());
-    ObjectSet objects(FcObjectSetBuild(FC_FILE, FC_INDEX, nullptr));
+    Pattern pattern(fc->PatternCreate());
+    ObjectSet objects(fc->ObjectSetBuild(FC_FILE, FC_INDEX, nullptr));
     if (pattern && objects) {
-      FcPatternAddString(pattern.get(), fullName ? FC_FULLNAME : FC_FAMILY,
+      fc->PatternAddString(pattern.get(), fullName ? FC_FULLNAME : FC_FAMILY,
                          reinterpret_cast<const FcChar8*>(utf8.c_str()));
-      FontSet set(FcFontList(nullptr, pattern.get(), objects.get()));
+      FontSet set(fc->FontList(nullptr, pattern.get(), objects.get()));
       for (int i = 0; set && i < set->nfont; ++i) {
         Source source = InstalledFace(registry, set->fonts[i]);
         if (source && (fullName ? source->HasFullName(name) : source->HasFamilyName(name)))
@@ -138,14 +135,14 @@ Source DefaultFace(Registry& registry, FaceStyle style) {
   const auto key = std::make_pair(style.bold, style.italic);
   if (auto it = registry.defaults.find(key); it != registry.defaults.end()) return it->second;
   Source source;
-  if (FontconfigReady()) {
-    Pattern pattern(FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif")));
+  if (const FontconfigFunctions* fc = Fontconfig()) {
+    Pattern pattern(fc->NameParse(reinterpret_cast<const FcChar8*>("sans-serif")));
     if (pattern) {
-      AddStyle(pattern.get(), style);
-      FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
-      FcDefaultSubstitute(pattern.get());
+      AddStyle(fc, pattern.get(), style);
+      fc->ConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
+      fc->DefaultSubstitute(pattern.get());
       FcResult result = FcResultNoMatch;
-      Pattern match(FcFontMatch(nullptr, pattern.get(), &result));
+      Pattern match(fc->FontMatch(nullptr, pattern.get(), &result));
       if (match) source = InstalledFace(registry, match.get());
     }
   }
@@ -160,17 +157,17 @@ const FcFontSet* FallbackOrder(Registry& registry, FallbackStyle style) {
   if (auto it = registry.fallbackOrder.find(key); it != registry.fallbackOrder.end())
     return it->second.get();
   FontSet sorted;
-  if (FontconfigReady()) {
-    Pattern pattern(FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif:lang=zh-cn")));
+  if (const FontconfigFunctions* fc = Fontconfig()) {
+    Pattern pattern(fc->NameParse(reinterpret_cast<const FcChar8*>("sans-serif:lang=zh-cn")));
     if (pattern) {
       // fontconfig sorts by family and language before weight, so the
       // nearest weight of the preferred family comes first.
-      FcPatternAddDouble(pattern.get(), FC_WEIGHT, FcWeightFromOpenTypeDouble(style.weight));
-      FcPatternAddInteger(pattern.get(), FC_SLANT, style.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-      FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
-      FcDefaultSubstitute(pattern.get());
+      fc->PatternAddDouble(pattern.get(), FC_WEIGHT, fc->WeightFromOpenTypeDouble(style.weight));
+      fc->PatternAddInteger(pattern.get(), FC_SLANT, style.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+      fc->ConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
+      fc->DefaultSubstitute(pattern.get());
       FcResult result = FcResultNoMatch;
-      sorted.reset(FcFontSort(nullptr, pattern.get(), FcFalse, nullptr, &result));
+      sorted.reset(fc->FontSort(nullptr, pattern.get(), FcFalse, nullptr, &result));
     }
   }
   return registry.fallbackOrder.emplace(key, std::move(sorted)).first->second.get();
@@ -196,10 +193,11 @@ std::shared_ptr<const FaceSource> FindFallbackFace(char32_t character, FallbackS
   if (auto it = registry.fallbacks.find(key); it != registry.fallbacks.end()) return it->second;
   Source found;
   if (const FcFontSet* order = FallbackOrder(registry, style)) {
+    const FontconfigFunctions* fc = Fontconfig();
     for (int i = 0; i < order->nfont && !found; ++i) {
       FcCharSet* charset = nullptr;
-      if (FcPatternGetCharSet(order->fonts[i], FC_CHARSET, 0, &charset) != FcResultMatch ||
-          !FcCharSetHasChar(charset, character))
+      if (fc->PatternGetCharSet(order->fonts[i], FC_CHARSET, 0, &charset) != FcResultMatch ||
+          !fc->CharSetHasChar(charset, character))
         continue;
       found = InstalledFace(registry, order->fonts[i]);
     }
@@ -212,17 +210,17 @@ std::shared_ptr<const FaceSource> FindColourEmojiFace() {
   Registry& registry = TheRegistry();
   if (registry.colourEmoji) return *registry.colourEmoji;
   Source found;
-  if (FontconfigReady()) {
-    Pattern pattern(FcNameParse(reinterpret_cast<const FcChar8*>("emoji")));
+  if (const FontconfigFunctions* fc = Fontconfig()) {
+    Pattern pattern(fc->NameParse(reinterpret_cast<const FcChar8*>("emoji")));
     if (pattern) {
-      FcPatternAddBool(pattern.get(), FC_COLOR, FcTrue);
-      FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
-      FcDefaultSubstitute(pattern.get());
+      fc->PatternAddBool(pattern.get(), FC_COLOR, FcTrue);
+      fc->ConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
+      fc->DefaultSubstitute(pattern.get());
       FcResult result = FcResultNoMatch;
-      Pattern match(FcFontMatch(nullptr, pattern.get(), &result));
+      Pattern match(fc->FontMatch(nullptr, pattern.get(), &result));
       // fontconfig always proposes something; only a colour face will do.
       FcBool colour = FcFalse;
-      if (match && FcPatternGetBool(match.get(), FC_COLOR, 0, &colour) == FcResultMatch && colour)
+      if (match && fc->PatternGetBool(match.get(), FC_COLOR, 0, &colour) == FcResultMatch && colour)
         found = InstalledFace(registry, match.get());
     }
   }

@@ -264,15 +264,33 @@ TEST_F(CardCli, HelpAndVersion) {
 
 // A card needs neither the HTTP client nor the registry store: libcurl (with
 // the TLS, Kerberos and LDAP libraries behind it) and SQLite are loaded by
-// the first fetch or store access, so making a card never maps them. The
-// dynamic loader's trace lists every library the run loads, at start-up and
-// later.
-TEST_F(CardCli, MakingACardLoadsNoHttpOrStoreLibrary) {
-  const RunResult run = Run(With(kSquad, {"--output", "card.jpg"}), "LD_DEBUG=files ");
-  ASSERT_EQ(run.status, 0) << run.err;
-  ASSERT_NE(run.err.find("file=libjpeg.so"), std::string::npos) << "no loader trace:\n" << run.err;
-  for (const char* library : {"libcurl", "libsqlite3"}) {
-    EXPECT_EQ(run.err.find(library), std::string::npos) << library << " loaded:\n" << run.err;
+// the first fetch or store access, so making a card never maps them.
+// fontconfig is loaded by the first look-up among installed fonts: a card
+// whose names the embedded faces draw never maps it, while Chinese names
+// fall back to an installed face through it. The dynamic loader's trace
+// lists every library the run loads, at start-up and later.
+TEST_F(CardCli, MakingACardLoadsOnlyTheLibrariesItsTextNeeds) {
+  const std::vector<std::string> ascii = {"--mode", "squad", "--name", "Alpha", "--name", "Bravo",
+                                          "--name", "Charlie", "--name", "Delta", "--kills", "12",
+                                          "--time", "0"};
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    bool fontconfig;
+  };
+  const Case cases[] = {
+      {"Latin names", ascii, false},
+      {"Chinese names", kSquad, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const RunResult run = Run(With(c.args, {"--output", "card.jpg"}), "LD_DEBUG=files ");
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_NE(run.err.find("file=libjpeg.so"), std::string::npos) << "no loader trace:\n" << run.err;
+    for (const char* library : {"libcurl", "libsqlite3"}) {
+      EXPECT_EQ(run.err.find(library), std::string::npos) << library << " loaded:\n" << run.err;
+    }
+    EXPECT_EQ(run.err.find("file=libfontconfig.so") != std::string::npos, c.fontconfig) << run.err;
   }
 }
 

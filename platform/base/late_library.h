@@ -14,14 +14,14 @@
 
 #include "platform/base/shared_library.h"
 
-namespace marrowby {
+namespace marrowby::platform {
 
 template <class Functions>
 class LateLibrary {
  public:
   // bind fills every member of Functions from the library; false when one
   // is missing.
-  using Binder = bool (*)(platform::SharedLibrary& library, Functions& functions);
+  using Binder = bool (*)(SharedLibrary& library, Functions& functions);
 
   LateLibrary(const char* soname, Binder bind) : soname_(soname), bind_(bind) {}
   LateLibrary(const LateLibrary&) = delete;
@@ -31,7 +31,7 @@ class LateLibrary {
   // cannot be loaded or lacks one of them.
   const Functions* Get() {
     std::call_once(once_, [this] {
-      library_ = platform::SharedLibrary::Open(soname_);
+      library_ = SharedLibrary::Open(soname_);
       complete_ = bind_(library_, functions_);
       tried_.store(true, std::memory_order_release);
     });
@@ -50,9 +50,9 @@ class LateLibrary {
   Binder bind_;
   std::once_flag once_;
   std::atomic<bool> tried_{false};
-  platform::SharedLibrary library_;
+  SharedLibrary library_;
   Functions functions_{};
   bool complete_ = false;
 };
 
-}  // namespace marrowby
+}  // namespace marrowby::platform
