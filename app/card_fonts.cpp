@@ -16,9 +16,14 @@ platform::HANDLE RegisterFontResource(platform::HMODULE module, int id) {
   const void* bytes = LockResource(loaded);
   const DWORD size = SizeofResource(module, resource);
   DWORD faces = 0;
-  HANDLE registration = bytes != nullptr && size != 0
-                            ? AddFontMemResourceEx(bytes, size, nullptr, &faces)
-                            : nullptr;
+  // The executable's own pack lies in its read-only image for the whole
+  // process (it cannot be freed), so its faces are read where they are; a
+  // loaded module's bytes go when it is freed, so they are copied.
+  const bool inImage = module == nullptr || module == GetModuleHandleW(nullptr);
+  HANDLE registration = nullptr;
+  if (bytes != nullptr && size != 0)
+    registration = inImage ? AddFontResourceInPlace(bytes, size, &faces)
+                           : AddFontMemResourceEx(bytes, size, nullptr, &faces);
   FreeResource(loaded);
   return registration;
 }

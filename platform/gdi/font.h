@@ -8,6 +8,12 @@ namespace marrowby::platform {
 // Registers the faces in a font file held in memory, private to the process.
 // The bytes are copied. Null when the data hold no usable face.
 HANDLE AddFontMemResourceEx(const void* data, DWORD size, void* reserved, DWORD* faceCount);
+// The same without the copy, for bytes that stay unchanged at their address
+// for the rest of the process: the program's own embedded resources, which
+// live in its read-only image. Registering them in place saves copying the
+// file and touching every page of it. Anything a caller owns goes through
+// AddFontMemResourceEx.
+HANDLE AddFontResourceInPlace(const void* data, DWORD size, DWORD* faceCount);
 BOOL RemoveFontMemResourceEx(HANDLE registration);
 std::size_t PrivateFontRegistrationCount();
 

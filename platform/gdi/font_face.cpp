@@ -77,11 +77,11 @@ void FaceCloser::operator()(FT_FaceRec_* face) const {
   if (face) FT_Done_Face(face);
 }
 
-long CountFaces(const FontBytes& bytes) {
+long CountFaces(std::span<const std::uint8_t> bytes) {
   FreeTypeLibrary library = SharedFreeType();
-  if (!library || !bytes || bytes->empty()) return 0;
+  if (!library || bytes.empty()) return 0;
   FT_Face raw = nullptr;
-  if (FT_New_Memory_Face(library.get(), bytes->data(), FT_Long(bytes->size()), -1, &raw) != 0)
+  if (FT_New_Memory_Face(library.get(), bytes.data(), FT_Long(bytes.size()), -1, &raw) != 0)
     return 0;
   FaceHandle face(raw, FaceCloser{library});
   return face->num_faces;
@@ -152,10 +152,10 @@ std::shared_ptr<const FaceSource> FaceSource::Open(std::shared_ptr<FaceSource> s
 }
 
 std::shared_ptr<const FaceSource> FaceSource::FromMemory(FontBytes bytes, long index) {
-  if (!bytes || bytes->empty()) return nullptr;
+  if (bytes.data.empty()) return nullptr;
   std::shared_ptr<FaceSource> source(new FaceSource);
   source->bytes_ = std::move(bytes);
-  const std::span<const std::uint8_t> data(*source->bytes_);
+  const std::span<const std::uint8_t> data = source->bytes_.data;
   return Open(std::move(source), data, index);
 }
 

@@ -32,7 +32,13 @@ struct FaceCloser {
 };
 using FaceHandle = std::unique_ptr<FT_FaceRec_, FaceCloser>;
 
-using FontBytes = std::shared_ptr<const std::vector<std::uint8_t>>;
+// A private face's bytes and what keeps them: the registry's own copy, or
+// no owner for bytes that stay put for the whole process (the program's
+// embedded resources).
+struct FontBytes {
+  std::shared_ptr<const void> owner;
+  std::span<const std::uint8_t> data;
+};
 
 class FaceSource {
  public:
@@ -50,7 +56,7 @@ class FaceSource {
   // HarfBuzz on the same bytes, scaled to font units.
   hb_font_t* shaper() const { return shaper_; }
 
-  bool IsPrivate() const { return bytes_ != nullptr; }
+  bool IsPrivate() const { return !bytes_.data.empty(); }
   const std::string& path() const { return path_; }  // empty for a private face
   long index() const { return index_; }
 
@@ -75,7 +81,7 @@ class FaceSource {
                                                 std::span<const std::uint8_t> data, long index);
   bool ReadFacts(FT_FaceRec_* face);
 
-  FontBytes bytes_;                           // a private face's own copy
+  FontBytes bytes_;                           // a private face's bytes
   std::unique_ptr<const FileMapping> mapping_;  // an installed face's file
   FaceHandle face_;
   hb_font_t* shaper_ = nullptr;
@@ -86,7 +92,7 @@ class FaceSource {
 };
 
 // How many faces a font file in memory holds; 0 when it is not a font.
-long CountFaces(const FontBytes& bytes);
+long CountFaces(std::span<const std::uint8_t> bytes);
 
 // Face names compare without regard to ASCII case, as GDI's do.
 bool SameFaceName(std::u16string_view a, std::u16string_view b);

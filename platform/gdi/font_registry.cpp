@@ -248,12 +248,10 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 
 namespace marrowby::platform {
 
-HANDLE AddFontMemResourceEx(const void* data, DWORD size, void* reserved, DWORD* faceCount) {
-  if (faceCount) *faceCount = 0;
-  if (!data || size == 0 || reserved) return nullptr;
-  const auto* begin = static_cast<const std::uint8_t*>(data);
-  auto bytes = std::make_shared<const std::vector<std::uint8_t>>(begin, begin + size);
-  const long count = gdi::CountFaces(bytes);
+namespace {
+
+HANDLE RegisterFaces(gdi::FontBytes bytes, DWORD* faceCount) {
+  const long count = gdi::CountFaces(bytes.data);
   gdi::Registration registration{bytes, {}};
   for (long i = 0; i < count; ++i) {
     auto face = gdi::FaceSource::FromMemory(bytes, i);
@@ -268,6 +266,23 @@ HANDLE AddFontMemResourceEx(const void* data, DWORD size, void* reserved, DWORD*
   registry.registrations.emplace(handle, std::move(registration));
   ++registry.generation;
   return reinterpret_cast<HANDLE>(handle);
+}
+
+}  // namespace
+
+HANDLE AddFontMemResourceEx(const void* data, DWORD size, void* reserved, DWORD* faceCount) {
+  if (faceCount) *faceCount = 0;
+  if (!data || size == 0 || reserved) return nullptr;
+  const auto* begin = static_cast<const std::uint8_t*>(data);
+  auto copy = std::make_shared<const std::vector<std::uint8_t>>(begin, begin + size);
+  const std::span<const std::uint8_t> bytes(*copy);
+  return RegisterFaces({std::move(copy), bytes}, faceCount);
+}
+
+HANDLE AddFontResourceInPlace(const void* data, DWORD size, DWORD* faceCount) {
+  if (faceCount) *faceCount = 0;
+  if (!data || size == 0) return nullptr;
+  return RegisterFaces({nullptr, {static_cast<const std::uint8_t*>(data), size}}, faceCount);
 }
 
 BOOL RemoveFontMemResourceEx(HANDLE registration) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #include <fstream>
 #include <iterator>
@@ -76,6 +78,33 @@ TEST(AddFontMemResourceEx, RefusesDamagedDataAndKeepsNothing) {
   }
   EXPECT_EQ(PrivateFontRegistrationCount(), before);
   EXPECT_FALSE(RemoveFontMemResourceEx(nullptr));
+}
+
+// The program's own embedded faces are read where they lie, not copied; a
+// damaged file is refused as AddFontMemResourceEx refuses it.
+TEST(AddFontResourceInPlace, ReadsTheBytesWhereTheyAreUntilRemoved) {
+  const auto bytes = test::ReadSourceFile("resources/fonts/Ruda-Bold.ttf");
+  ASSERT_FALSE(bytes.empty());
+  const std::vector<std::uint8_t> truncated(bytes.begin(), bytes.begin() + 300);
+  const std::size_t before = PrivateFontRegistrationCount();
+  DWORD faces = 99;
+  EXPECT_EQ(AddFontResourceInPlace(nullptr, 100, &faces), nullptr);
+  EXPECT_EQ(AddFontResourceInPlace(bytes.data(), 0, &faces), nullptr);
+  EXPECT_EQ(AddFontResourceInPlace(truncated.data(), DWORD(truncated.size()), &faces), nullptr);
+  EXPECT_EQ(faces, 0u);
+  EXPECT_EQ(PrivateFontRegistrationCount(), before);
+
+  HANDLE registration = AddFontResourceInPlace(bytes.data(), DWORD(bytes.size()), &faces);
+  ASSERT_NE(registration, nullptr);
+  EXPECT_EQ(faces, 1u);
+  {
+    auto face = FindFace(u"Ruda", {});
+    ASSERT_NE(face, nullptr);
+    EXPECT_TRUE(face->IsPrivate());
+    EXPECT_EQ(face->face()->stream->base, bytes.data());
+  }
+  EXPECT_TRUE(RemoveFontMemResourceEx(registration));
+  EXPECT_EQ(PrivateFontRegistrationCount(), before);
 }
 
 TEST(FaceMatching, FamilyNameThenFullNamePrivateFirst) {
