@@ -77,81 +77,91 @@ bool TextReaches(const CardPlan& plan, const JpegSegmentedScan& scan, int column
   return false;
 }
 
-TEST(CodedCard, IsThePixelCardWithTheTemplatesUntouchedSegmentsCopied) {
-  struct Case {
-    CardMode mode;
-    int templateId;
-    bool cjk;
-  };
-  const Case cases[] = {
-      {CardMode::Solo, 145, false}, {CardMode::Solo, 145, true},  {CardMode::Duo, 146, false},
-      {CardMode::Duo, 147, true},   {CardMode::Squad, 144, false}, {CardMode::Squad, 148, true},
-  };
-  const platform::HMODULE module = platform::GetModuleHandleW(nullptr);
-  for (const Case& c : cases) {
-    SCOPED_TRACE("template " + std::to_string(c.templateId) + (c.cjk ? " CJK" : " ASCII"));
-    const CardPlan plan = Plan(c.mode, c.templateId, c.cjk);
-    CardJpeg coded;
-    ASSERT_TRUE(ComposeCodedCard(plan, module, 100, coded));
-    CardJpeg fromPixels;
-    ASSERT_TRUE(MakeCardJpegFromPixels(plan, module, 100, fromPixels));
+struct CodedCase {
+  CardMode mode;
+  int templateId;
+  bool cjk;
+};
 
-    // A baseline 1920x1080 stream at quality 100 (every quantiser 1).
-    const Bytes codedBytes = coded.Joined();
-    const JpegSegmentedScan card = Parsed(codedBytes.data(), codedBytes.size());
-    EXPECT_EQ(card.width, kCardWidth);
-    EXPECT_EQ(card.height, kCardHeight);
-    for (const JpegComponentCoding& component : card.components) {
-      EXPECT_TRUE(std::all_of(component.quantTable.begin(), component.quantTable.end(),
-                              [](std::uint16_t q) { return q == 1; }));
-    }
-    Bytes strict(std::size_t(kCardWidth) * kCardHeight * 4);
-    EXPECT_TRUE(DecodeJpegPiece(codedBytes.data(), static_cast<std::uint32_t>(codedBytes.size()),
-                                kCardWidth, kCardHeight, strict.data()))
-        << "corrupt or missing coded data";
-
-    // The picture: as from pixels, within what one more encoding at
-    // quality 100 changes.
-    const Bytes a = Decoded(coded);
-    const Bytes b = Decoded(fromPixels);
-    ASSERT_EQ(a.size(), b.size());
-    int worst = 0;
-    double sum = 0;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-      if (i % 4 == 3) continue;
-      const int d = std::abs(int(a[i]) - int(b[i]));
-      worst = std::max(worst, d);
-      sum += d;
-    }
-    const double mean = sum / (double(a.size()) * 3 / 4);
-    EXPECT_LE(worst, 4);
-    EXPECT_LE(mean, 0.5);
-    std::printf("  template %d %s: per-channel difference from the pixel path max %d, mean %.4f\n",
-                c.templateId, c.cjk ? "CJK" : "ASCII", worst, mean);
-
-    // Every segment no text reaches is the template's, byte for byte.
-    std::uint32_t size = 0;
-    const std::uint8_t* bytes = FindJpegTemplate(module, c.templateId, &size);
-    ASSERT_NE(bytes, nullptr);
-    const JpegSegmentedScan source = Parsed(bytes, size);
-    ASSERT_EQ(card.segments.size(), source.segments.size());
-    int reached = 0;
-    for (int row = 0; row < source.segmentRows; ++row) {
-      for (int column = 0; column < source.segmentColumns; ++column) {
-        if (TextReaches(plan, source, column, row)) {
-          ++reached;
-          continue;
-        }
-        const JpegByteRange& s = source.segments[std::size_t(row) * source.segmentColumns + column];
-        const JpegByteRange& t = card.segments[std::size_t(row) * card.segmentColumns + column];
-        ASSERT_TRUE(std::equal(bytes + s.offset, bytes + s.offset + s.size,
-                               codedBytes.data() + t.offset, codedBytes.data() + t.offset + t.size))
-            << "segment " << column << "," << row;
-      }
-    }
-    EXPECT_GT(reached, 0);
-  }
+std::string CaseName(const CodedCase& c) {
+  return "template" + std::to_string(c.templateId) + (c.cjk ? "_cjk" : "_ascii");
 }
+
+void PrintTo(const CodedCase& c, std::ostream* out) { *out << CaseName(c); }
+
+class CodedCardOfTemplate : public ::testing::TestWithParam<CodedCase> {};
+
+TEST_P(CodedCardOfTemplate, IsThePixelCardWithTheTemplatesUntouchedSegmentsCopied) {
+  const CodedCase& c = GetParam();
+  const platform::HMODULE module = platform::GetModuleHandleW(nullptr);
+  const CardPlan plan = Plan(c.mode, c.templateId, c.cjk);
+  CardJpeg coded;
+  ASSERT_TRUE(ComposeCodedCard(plan, module, 100, coded));
+  CardJpeg fromPixels;
+  ASSERT_TRUE(MakeCardJpegFromPixels(plan, module, 100, fromPixels));
+
+  // A baseline 1920x1080 stream at quality 100 (every quantiser 1).
+  const Bytes codedBytes = coded.Joined();
+  const JpegSegmentedScan card = Parsed(codedBytes.data(), codedBytes.size());
+  EXPECT_EQ(card.width, kCardWidth);
+  EXPECT_EQ(card.height, kCardHeight);
+  for (const JpegComponentCoding& component : card.components) {
+    EXPECT_TRUE(std::all_of(component.quantTable.begin(), component.quantTable.end(),
+                            [](std::uint16_t q) { return q == 1; }));
+  }
+  Bytes strict(std::size_t(kCardWidth) * kCardHeight * 4);
+  EXPECT_TRUE(DecodeJpegPiece(codedBytes.data(), static_cast<std::uint32_t>(codedBytes.size()),
+                              kCardWidth, kCardHeight, strict.data()))
+      << "corrupt or missing coded data";
+
+  // The picture: as from pixels, within what one more encoding at
+  // quality 100 changes.
+  const Bytes a = Decoded(coded);
+  const Bytes b = Decoded(fromPixels);
+  ASSERT_EQ(a.size(), b.size());
+  int worst = 0;
+  double sum = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (i % 4 == 3) continue;
+    const int d = std::abs(int(a[i]) - int(b[i]));
+    worst = std::max(worst, d);
+    sum += d;
+  }
+  const double mean = sum / (double(a.size()) * 3 / 4);
+  EXPECT_LE(worst, 4);
+  EXPECT_LE(mean, 0.5);
+  std::printf("  template %d %s: per-channel difference from the pixel path max %d, mean %.4f\n",
+              c.templateId, c.cjk ? "CJK" : "ASCII", worst, mean);
+
+  // Every segment no text reaches is the template's, byte for byte.
+  std::uint32_t size = 0;
+  const std::uint8_t* bytes = FindJpegTemplate(module, c.templateId, &size);
+  ASSERT_NE(bytes, nullptr);
+  const JpegSegmentedScan source = Parsed(bytes, size);
+  ASSERT_EQ(card.segments.size(), source.segments.size());
+  int reached = 0;
+  for (int row = 0; row < source.segmentRows; ++row) {
+    for (int column = 0; column < source.segmentColumns; ++column) {
+      if (TextReaches(plan, source, column, row)) {
+        ++reached;
+        continue;
+      }
+      const JpegByteRange& s = source.segments[std::size_t(row) * source.segmentColumns + column];
+      const JpegByteRange& t = card.segments[std::size_t(row) * card.segmentColumns + column];
+      ASSERT_TRUE(std::equal(bytes + s.offset, bytes + s.offset + s.size,
+                             codedBytes.data() + t.offset, codedBytes.data() + t.offset + t.size))
+          << "segment " << column << "," << row;
+    }
+  }
+  EXPECT_GT(reached, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cards, CodedCardOfTemplate,
+    ::testing::Values(CodedCase{CardMode::Solo, 145, false}, CodedCase{CardMode::Solo, 145, true},
+                      CodedCase{CardMode::Duo, 146, false}, CodedCase{CardMode::Duo, 147, true},
+                      CodedCase{CardMode::Squad, 144, false}, CodedCase{CardMode::Squad, 148, true}),
+    [](const ::testing::TestParamInfo<CodedCase>& info) { return CaseName(info.param); });
 
 TEST(CodedCard, PillowReadsIt) {
   if (std::system("/usr/bin/python3 -c 'import PIL' 2>/dev/null") != 0) {
@@ -174,54 +184,74 @@ TEST(CodedCard, PillowReadsIt) {
 
 // A card leaves as the spans it is made of, never joined first: the file and
 // standard output must still hold exactly the one stream those spans make.
-TEST(CodedCard, TheFileAndStandardOutputHoldTheCardsStream) {
-  struct Case {
-    const char* what;
-    CardMode mode;
-    int templateId;
-    bool cjk;
-    int quality;  // 100: coded from the template's segments; else from pixels, in one block
-    bool gathered;
-  };
-  const Case cases[] = {
-      {"solo", CardMode::Solo, 145, false, 100, true},
-      {"duo", CardMode::Duo, 146, true, 100, true},
-      {"squad", CardMode::Squad, 148, false, 100, true},
-      {"squad from pixels", CardMode::Squad, 144, true, 90, false},
-  };
+struct SpansCase {
+  const char* what;
+  CardMode mode;
+  int templateId;
+  bool cjk;
+  int quality;  // 100: coded from the template's segments; else from pixels, in one block
+  bool gathered;
+};
+
+void PrintTo(const SpansCase& c, std::ostream* out) { *out << c.what; }
+
+class CardSpans : public ::testing::TestWithParam<SpansCase> {};
+
+TEST_P(CardSpans, TheFileAndStandardOutputHoldTheCardsStream) {
+  const SpansCase& c = GetParam();
   const testing::TempDir dir;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    CardJpeg card;
-    ASSERT_TRUE(MakeCardJpeg(Plan(c.mode, c.templateId, c.cjk), platform::GetModuleHandleW(nullptr),
-                             c.quality, card));
-    // The coded card is template slices and re-made segments between
-    // markers: many spans.
-    if (c.gathered) {
-      EXPECT_GT(card.pieces().size(), 100u);
-    } else {
-      EXPECT_EQ(card.pieces().size(), 1u);
-    }
-    const Bytes stream = card.Joined();
-    ASSERT_EQ(stream.size(), card.size());
-    ASSERT_GT(stream.size(), 100000u);
-    EXPECT_EQ(stream[0], 0xFF);
-    EXPECT_EQ(stream[1], 0xD8);
-    EXPECT_EQ(stream[stream.size() - 2], 0xFF);
-    EXPECT_EQ(stream[stream.size() - 1], 0xD9);
-
-    const std::string path = dir.File("card.jpg");
-    ASSERT_TRUE(WriteCardFile(card, path));
-    EXPECT_EQ(ReadFile(path), stream);
-
-    std::FILE* out = std::fopen(dir.File("stdout").c_str(), "w+");
-    ASSERT_NE(out, nullptr);
-    cli::CheckedOutput checked(::fileno(out));
-    checked.Write(card.pieces());
-    EXPECT_TRUE(checked.Flush());
-    EXPECT_EQ(ReadFile(dir.File("stdout")), stream);
-    std::fclose(out);
+  CardJpeg card;
+  ASSERT_TRUE(MakeCardJpeg(Plan(c.mode, c.templateId, c.cjk), platform::GetModuleHandleW(nullptr),
+                           c.quality, card));
+  // The coded card is template slices and re-made segments between
+  // markers: many spans.
+  if (c.gathered) {
+    EXPECT_GT(card.pieces().size(), 100u);
+  } else {
+    EXPECT_EQ(card.pieces().size(), 1u);
   }
+  const Bytes stream = card.Joined();
+  ASSERT_EQ(stream.size(), card.size());
+  ASSERT_GT(stream.size(), 100000u);
+  EXPECT_EQ(stream[0], 0xFF);
+  EXPECT_EQ(stream[1], 0xD8);
+  EXPECT_EQ(stream[stream.size() - 2], 0xFF);
+  EXPECT_EQ(stream[stream.size() - 1], 0xD9);
+
+  const std::string path = dir.File("card.jpg");
+  ASSERT_TRUE(WriteCardFile(card, path));
+  EXPECT_EQ(ReadFile(path), stream);
+
+  std::FILE* out = std::fopen(dir.File("stdout").c_str(), "w+");
+  ASSERT_NE(out, nullptr);
+  cli::CheckedOutput checked(::fileno(out));
+  checked.Write(card.pieces());
+  EXPECT_TRUE(checked.Flush());
+  EXPECT_EQ(ReadFile(dir.File("stdout")), stream);
+  std::fclose(out);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cards, CardSpans,
+    ::testing::Values(SpansCase{"solo", CardMode::Solo, 145, false, 100, true},
+                      SpansCase{"duo", CardMode::Duo, 146, true, 100, true},
+                      SpansCase{"squad", CardMode::Squad, 148, false, 100, true},
+                      SpansCase{"squad_from_pixels", CardMode::Squad, 144, true, 90, false}),
+    [](const ::testing::TestParamInfo<SpansCase>& info) { return std::string(info.param.what); });
+
+// The card from a module whose template 145 is `jpeg`: not coded, yet made
+// from pixels by the usual entry.
+void ExpectThePixelPath(const CardPlan& plan, const Bytes& jpeg, int quality) {
+  const testing::TemplateModule module(145, jpeg);
+  ASSERT_NE(module.get(), nullptr);
+  CardJpeg coded;
+  EXPECT_FALSE(ComposeCodedCard(plan, module.get(), quality, coded));
+  EXPECT_TRUE(coded.empty());
+  CardJpeg card;
+  ASSERT_TRUE(MakeCardJpeg(plan, module.get(), quality, card));
+  CardJpeg fromPixels;
+  ASSERT_TRUE(MakeCardJpegFromPixels(plan, module.get(), quality, fromPixels));
+  EXPECT_TRUE(card == fromPixels);
 }
 
 // Anything unexpected in the template sends the card down the pixel path,
@@ -260,16 +290,7 @@ TEST(CodedCard, DamagedTemplatesTakeThePixelPath) {
   CardPlan plan = Plan(CardMode::Solo, 145, false);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const testing::TemplateModule module(145, c.jpeg);
-    ASSERT_NE(module.get(), nullptr);
-    CardJpeg coded;
-    EXPECT_FALSE(ComposeCodedCard(plan, module.get(), c.quality, coded));
-    EXPECT_TRUE(coded.empty());
-    CardJpeg card;
-    ASSERT_TRUE(MakeCardJpeg(plan, module.get(), c.quality, card));
-    CardJpeg fromPixels;
-    ASSERT_TRUE(MakeCardJpegFromPixels(plan, module.get(), c.quality, fromPixels));
-    EXPECT_TRUE(card == fromPixels);
+    ExpectThePixelPath(plan, c.jpeg, c.quality);
   }
 }
 

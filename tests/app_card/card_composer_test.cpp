@@ -58,28 +58,40 @@ std::vector<RecordedCall> RecordPaint(const CardPlan& plan) {
   return calls;
 }
 
-TEST(CardComposer, EveryRowOfTheModeInOrderWithItsColourTextAndFont) {
-  for (CardMode mode : {CardMode::Solo, CardMode::Duo, CardMode::Squad}) {
-    const CardPlan plan = SamplePlan(mode);
-    const auto calls = RecordPaint(plan);
-    const auto rows = CardRowsForMode(mode);
-    ASSERT_EQ(calls.size(), rows.size() * 2) << "mode " << int(mode);
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      const CardTextItem& item = *rows[i];
-      const RecordedCall& colour = calls[2 * i];
-      const RecordedCall& draw = calls[2 * i + 1];
-      SCOPED_TRACE("row " + std::to_string(item.row));
-      EXPECT_EQ(colour.kind, RecordedCall::kSetTextColor);
-      EXPECT_EQ(colour.colour, item.colour);
-      ASSERT_EQ(draw.kind, RecordedCall::kDrawText);
-      EXPECT_EQ(draw.rect, item.rect);
-      EXPECT_EQ(draw.text, CardTextFor(plan, item.text));
-      EXPECT_EQ(draw.format, item.format);
-      EXPECT_TRUE(draw.fontWasLive);
-      EXPECT_EQ(draw.fontHeight, item.height);
-    }
+const char* ModeName(CardMode mode) {
+  return mode == CardMode::Solo ? "solo" : mode == CardMode::Duo ? "duo" : "squad";
+}
+
+class CardModePaint : public ::testing::TestWithParam<CardMode> {};
+
+TEST_P(CardModePaint, EveryRowOfTheModeInOrderWithItsColourTextAndFont) {
+  const CardMode mode = GetParam();
+  const CardPlan plan = SamplePlan(mode);
+  const auto calls = RecordPaint(plan);
+  const auto rows = CardRowsForMode(mode);
+  ASSERT_EQ(calls.size(), rows.size() * 2);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const CardTextItem& item = *rows[i];
+    const RecordedCall& colour = calls[2 * i];
+    const RecordedCall& draw = calls[2 * i + 1];
+    SCOPED_TRACE("row " + std::to_string(item.row));
+    EXPECT_EQ(colour.kind, RecordedCall::kSetTextColor);
+    EXPECT_EQ(colour.colour, item.colour);
+    EXPECT_EQ(draw.kind, RecordedCall::kDrawText);
+    if (draw.kind != RecordedCall::kDrawText) continue;
+    EXPECT_EQ(draw.rect, item.rect);
+    EXPECT_EQ(draw.text, CardTextFor(plan, item.text));
+    EXPECT_EQ(draw.format, item.format);
+    EXPECT_TRUE(draw.fontWasLive);
+    EXPECT_EQ(draw.fontHeight, item.height);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryMode, CardModePaint,
+                         ::testing::Values(CardMode::Solo, CardMode::Duo, CardMode::Squad),
+                         [](const ::testing::TestParamInfo<CardMode>& info) {
+                           return std::string(ModeName(info.param));
+                         });
 
 TEST(CardComposer, SquadTeammateLinesTakeTheID4FieldThird) {
   const auto calls = RecordPaint(SamplePlan(CardMode::Squad));

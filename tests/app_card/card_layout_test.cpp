@@ -38,6 +38,8 @@ struct ExpectedRow {
   unsigned format;
 };
 
+void PrintTo(const ExpectedRow& row, std::ostream* out) { *out << "row " << row.row; }
+
 constexpr const char16_t* kRudaFace = u"Ruda";
 constexpr const char16_t* kOverpassFace = u"Overpass ExtraBold";
 
@@ -83,32 +85,37 @@ TEST(CardLayout, TheTableHoldsEachRowOfTheCard) {
 }
 
 // What CreateFontW was asked, read back as GDI reports it.
-TEST(CardLayout, EachRowsFontIsTheCardsFixedRequest) {
+class CardRowFont : public ::testing::TestWithParam<ExpectedRow> {};
+
+TEST_P(CardRowFont, IsTheCardsFixedRequest) {
   const auto& table = CardLayoutTable();
-  for (const ExpectedRow& want : kExpected) {
-    SCOPED_TRACE("row " + std::to_string(want.row));
-    const CardTextItem& item = table[std::size_t(want.row - 1)];
-    platform::UniqueFont font = MakeCardFont(item.face, item.height, item.width);
-    ASSERT_TRUE(font);
-    platform::LOGFONTW logfont;
-    ASSERT_EQ(platform::GetObjectW(font.get(), sizeof logfont, &logfont), int(sizeof logfont));
-    EXPECT_TRUE(platform::DeleteObject(font.release()));
-    EXPECT_EQ(logfont.lfHeight, want.height);
-    EXPECT_EQ(logfont.lfWidth, want.width);
-    EXPECT_EQ(logfont.lfEscapement, 0);
-    EXPECT_EQ(logfont.lfOrientation, 0);
-    EXPECT_EQ(logfont.lfWeight, 400);
-    EXPECT_EQ(logfont.lfItalic, 0);
-    EXPECT_EQ(logfont.lfUnderline, 0);
-    EXPECT_EQ(logfont.lfStrikeOut, 0);
-    EXPECT_EQ(logfont.lfCharSet, 0);  // ANSI
-    EXPECT_EQ(logfont.lfOutPrecision, 0);
-    EXPECT_EQ(logfont.lfClipPrecision, 0);
-    EXPECT_EQ(logfont.lfQuality, 0);
-    EXPECT_EQ(logfont.lfPitchAndFamily, 0x20);  // Swiss, default pitch
-    EXPECT_EQ(Narrow(logfont.lfFaceName), Narrow(want.face));
-  }
+  const ExpectedRow& want = GetParam();
+  const CardTextItem& item = table[std::size_t(want.row - 1)];
+  platform::UniqueFont font = MakeCardFont(item.face, item.height, item.width);
+  ASSERT_TRUE(font);
+  platform::LOGFONTW logfont;
+  ASSERT_EQ(platform::GetObjectW(font.get(), sizeof logfont, &logfont), int(sizeof logfont));
+  EXPECT_TRUE(platform::DeleteObject(font.release()));
+  EXPECT_EQ(logfont.lfHeight, want.height);
+  EXPECT_EQ(logfont.lfWidth, want.width);
+  EXPECT_EQ(logfont.lfEscapement, 0);
+  EXPECT_EQ(logfont.lfOrientation, 0);
+  EXPECT_EQ(logfont.lfWeight, 400);
+  EXPECT_EQ(logfont.lfItalic, 0);
+  EXPECT_EQ(logfont.lfUnderline, 0);
+  EXPECT_EQ(logfont.lfStrikeOut, 0);
+  EXPECT_EQ(logfont.lfCharSet, 0);  // ANSI
+  EXPECT_EQ(logfont.lfOutPrecision, 0);
+  EXPECT_EQ(logfont.lfClipPrecision, 0);
+  EXPECT_EQ(logfont.lfQuality, 0);
+  EXPECT_EQ(logfont.lfPitchAndFamily, 0x20);  // Swiss, default pitch
+  EXPECT_EQ(Narrow(logfont.lfFaceName), Narrow(want.face));
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryRow, CardRowFont, ::testing::ValuesIn(kExpected),
+                         [](const ::testing::TestParamInfo<ExpectedRow>& info) {
+                           return "row" + std::to_string(info.param.row);
+                         });
 
 TEST(CardLayout, TableRowsAreNumberedInOrderAndInsideTheCanvas) {
   const auto& table = CardLayoutTable();

@@ -21,36 +21,48 @@ CardJpeg SequentialJpeg(const CardPlan& plan, platform::HMODULE module,
   return jpeg;
 }
 
-TEST(CardPipeline, GivesTheBytesOfComposingThenEncoding) {
-  struct Case {
-    CardMode mode;
-    int templateId;
-    std::array<std::u16string, 4> names;
-    const char16_t* kills;
-    int quality;
-  };
-  const Case cases[] = {
-      {CardMode::Solo, 145, {u"Alpha", u"hidden", u"", u""}, u"007", 100},
-      {CardMode::Duo, 146, {u"星河守望者", u"", u"", u""}, u"12", 100},
-      {CardMode::Squad, 148, {u"Alpha", u"Bravo", u"夜行者", u"Delta"}, u"99", 80},
-      {CardMode::Squad, 144, {u"", u"", u"", u""}, u" 5x", 100},
-  };
+struct PipelineCase {
+  const char* name;
+  CardMode mode;
+  int templateId;
+  std::array<std::u16string, 4> names;
+  const char16_t* kills;
+  int quality;
+};
+
+void PrintTo(const PipelineCase& c, std::ostream* out) { *out << c.name; }
+
+const PipelineCase kPipelineCases[] = {
+    {"solo_145", CardMode::Solo, 145, {u"Alpha", u"hidden", u"", u""}, u"007", 100},
+    {"duo_146_cjk", CardMode::Duo, 146, {u"星河守望者", u"", u"", u""}, u"12", 100},
+    {"squad_148_quality80", CardMode::Squad, 148, {u"Alpha", u"Bravo", u"夜行者", u"Delta"}, u"99",
+     80},
+    {"squad_144_no_names", CardMode::Squad, 144, {u"", u"", u"", u""}, u" 5x", 100},
+};
+
+class CardPipelineBytes : public ::testing::TestWithParam<PipelineCase> {};
+
+TEST_P(CardPipelineBytes, AreThoseOfComposingThenEncoding) {
+  const PipelineCase& c = GetParam();
   const platform::HMODULE module = platform::GetModuleHandleW(nullptr);
-  for (const Case& c : cases) {
-    CardPlan plan;
-    plan.mode = c.mode;
-    plan.templateId = c.templateId;
-    plan.playerNames = c.names;
-    plan.killText = c.kills;
-    plan.killScore = 61;
-    plan.rankScore = 185;
-    plan.healthScore = 100;
-    plan.rewardTotal = 346;
-    CardJpeg piped;
-    ASSERT_TRUE(MakeCardJpegFromPixels(plan, module, c.quality, piped));
-    EXPECT_TRUE(piped == SequentialJpeg(plan, module, c.quality)) << "template " << c.templateId;
-  }
+  CardPlan plan;
+  plan.mode = c.mode;
+  plan.templateId = c.templateId;
+  plan.playerNames = c.names;
+  plan.killText = c.kills;
+  plan.killScore = 61;
+  plan.rankScore = 185;
+  plan.healthScore = 100;
+  plan.rewardTotal = 346;
+  CardJpeg piped;
+  ASSERT_TRUE(MakeCardJpegFromPixels(plan, module, c.quality, piped));
+  EXPECT_TRUE(piped == SequentialJpeg(plan, module, c.quality));
 }
+
+INSTANTIATE_TEST_SUITE_P(Cards, CardPipelineBytes, ::testing::ValuesIn(kPipelineCases),
+                         [](const ::testing::TestParamInfo<PipelineCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST(CardPipeline, LeavesNoObjectsOrRegistrationsBehind) {
   CardPlan plan;
