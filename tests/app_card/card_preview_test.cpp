@@ -48,7 +48,8 @@ CardPlan SquadPlan(int templateId) {
 TEST(CardPreview, IsTheSavedCardAveragedDown) {
   const platform::HMODULE module = platform::GetModuleHandleW(nullptr);
   CardPreviewComposer composer(module);
-  for (const int templateId : {144, 148, 144, 146}) {
+  const auto check = [&](const int templateId) {
+    SCOPED_TRACE(::testing::Message() << "templateId " << templateId);
     const CardPlan plan = SquadPlan(templateId);
     const std::unique_ptr<IImage> card = ComposeCard(plan, module);
     const std::unique_ptr<IImage> preview = composer.Compose(plan, 480, 270);
@@ -72,7 +73,8 @@ TEST(CardPreview, IsTheSavedCardAveragedDown) {
       }
     }
     EXPECT_EQ(worst, 0) << "template " << templateId;
-  }
+  };
+  for (const int templateId : {144, 148, 144, 146}) check(templateId);
 }
 
 TEST(CardPreview, OtherBoxesAreResampled) {

@@ -218,7 +218,7 @@ TEST(DecodeJpeg, MatchesTheLibrarysOwnRgbAndGreyOutput) {
       {"greyscale", {1, false, false, 90}},
       {"progressive greyscale", {1, false, true, 90}},
   };
-  for (const Case& c : cases) {
+  const auto check = [&](const Case& c) {
     SCOPED_TRACE(c.name);
     const Bytes stream = WriteJpeg(MakePattern(37, 23), c.options);
     int width = 0;
@@ -230,7 +230,8 @@ TEST(DecodeJpeg, MatchesTheLibrarysOwnRgbAndGreyOutput) {
     EXPECT_EQ(decoded.height, 23);
     EXPECT_EQ(decoded.bitsPerPixel, 32);
     EXPECT_EQ(decoded.Pixels(), expected);
-  }
+  };
+  for (const Case& c : cases) check(c);
 }
 
 TEST(DecodeJpeg, GreyscaleGivesEqualColourBytesAndOpaqueAlpha) {
@@ -257,7 +258,7 @@ TEST(DecodeJpeg, RejectsFourComponentStreams) {
 // before the cut are the ones a complete stream gives.
 TEST(DecodeJpeg, CutStreamStillDecodesToFullSize) {
   const Rgba picture = MakeSmoothPicture(64, 64);
-  for (const bool progressive : {false, true}) {
+  const auto check = [&](const bool progressive) {
     SCOPED_TRACE(progressive ? "progressive" : "baseline");
     const Bytes whole = WriteJpeg(picture, {3, false, progressive, 90});
     const std::size_t scan = FindMarker(whole, kSos);
@@ -274,7 +275,8 @@ TEST(DecodeJpeg, CutStreamStillDecodesToFullSize) {
       const Bytes fullTop = full.Pixels();
       EXPECT_TRUE(std::equal(top.begin(), top.begin() + firstRows, fullTop.begin()));
     }
-  }
+  };
+  for (const bool progressive : {false, true}) check(progressive);
 }
 
 TEST(EncodeJpeg, FullHdAtQuality100RoundTripsAsBaseline) {
@@ -316,7 +318,8 @@ TEST(EncodeJpeg, BgrxRowsGiveTheSameStreamAsPackedRgb) {
     rgb.insert(rgb.end(), {r, g, b});
     bgrx.insert(bgrx.end(), {b, g, r, static_cast<std::uint8_t>(i * 7)});
   }
-  for (int quality : {50, 100}) {
+  const auto check = [&](int quality) {
+    SCOPED_TRACE(::testing::Message() << "quality " << quality);
     std::uint8_t* a = nullptr;
     std::uint8_t* b = nullptr;
     unsigned long aSize = 0, bSize = 0;
@@ -325,7 +328,8 @@ TEST(EncodeJpeg, BgrxRowsGiveTheSameStreamAsPackedRgb) {
     ASSERT_TRUE(EncodeJpegBgrx(bgrx.data(), 97, 41, JpegEncoding{quality}, &b, &bSize));
     MallocBlock bOwner(b);
     EXPECT_EQ(Bytes(a, a + aSize), Bytes(b, b + bSize)) << "quality " << quality;
-  }
+  };
+  for (int quality : {50, 100}) check(quality);
   std::uint8_t* none = nullptr;
   unsigned long noneSize = 0;
   EXPECT_FALSE(EncodeJpegBgrx(bgrx.data(), 0, 41, JpegEncoding{100}, &none, &noneSize));
@@ -344,7 +348,7 @@ TEST(EncodeJpeg, QualitySetsTheQuantisationTables) {
     int quality;
     int dcStep;
   };
-  for (const Case& c : {Case{100, 1}, Case{50, 16}, Case{25, 32}}) {
+  const auto check = [&](const Case& c) {
     SCOPED_TRACE(c.quality);
     std::uint8_t* block = nullptr;
     unsigned long blockSize = 0;
@@ -355,7 +359,8 @@ TEST(EncodeJpeg, QualitySetsTheQuantisationTables) {
     ASSERT_NE(dqt, std::string::npos);
     EXPECT_EQ(stream[dqt + 4], 0) << "8-bit table 0";
     EXPECT_EQ(stream[dqt + 5], c.dcStep);
-  }
+  };
+  for (const Case& c : {Case{100, 1}, Case{50, 16}, Case{25, 32}}) check(c);
 }
 
 TEST(EncodeJpeg, RefusesBadArgumentsAndLeavesTheBlockNull) {

@@ -63,7 +63,7 @@ TEST(JpegSegments, RestartIntervalsTileThePictureInSegments) {
       {64, 40, JpegChroma::Halved, 8, 16, 1, 2},   // two MCU rows each, the last one cut short
       {64, 48, JpegChroma::Halved, 2, 16, 2, 3},
   };
-  for (const Case& c : cases) {
+  const auto check = [&](const Case& c) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " interval " +
                  std::to_string(c.interval));
     const Bytes stream = Segmented(c.width, c.height, c.chroma, c.interval);
@@ -90,7 +90,8 @@ TEST(JpegSegments, RestartIntervalsTileThePictureInSegments) {
     EXPECT_EQ(scan.segments.back().offset + scan.segments.back().size + 2, stream.size());
     EXPECT_EQ(stream[scan.frameSizeOffset + 1], c.height & 0xFF);
     EXPECT_EQ(stream[scan.frameSizeOffset + 3], c.width & 0xFF);
-  }
+  };
+  for (const Case& c : cases) check(c);
 }
 
 TEST(JpegSegments, StreamsNotCutIntoRectanglesAreRefused) {
@@ -194,7 +195,7 @@ Bytes PieceOf(const Bytes& stream, const JpegSegmentedScan& scan, int row, int f
 // What the coded composition relies on: a piece decoded alone has the pixels
 // it has in the whole picture, with halved chroma too.
 TEST(DecodeJpegPiece, APieceAloneHasThePixelsOfTheWholePicture) {
-  for (JpegChroma chroma : {JpegChroma::Full, JpegChroma::Halved}) {
+  const auto check = [&](JpegChroma chroma) {
     const Bytes stream = Segmented(96, 40, chroma, 2);
     JpegSegmentedScan scan;
     ASSERT_TRUE(ParseJpegSegments(stream.data(), stream.size(), scan));
@@ -211,7 +212,8 @@ TEST(DecodeJpegPiece, APieceAloneHasThePixelsOfTheWholePicture) {
                              whole.begin() + ((top + y) * 96 + left) * 4))
           << "row " << y;
     }
-  }
+  };
+  for (JpegChroma chroma : {JpegChroma::Full, JpegChroma::Halved}) check(chroma);
 }
 
 TEST(DecodeJpegPiece, RefusesAnotherSizeAndDataTheLibraryWouldPaperOver) {

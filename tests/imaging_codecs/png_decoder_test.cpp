@@ -220,7 +220,7 @@ TEST(DecodePng, PremultipliesAndReordersSinglePixels) {
        {3, 2, 1, 255}},
       {"RGB is opaque", PNG_COLOR_TYPE_RGB, OnePixelRow({1, 2, 3, 0}), {3, 2, 1, 255}},
   };
-  for (const Case& c : cases) {
+  const auto check = [&](const Case& c) {
     SCOPED_TRACE(c.name);
     Decoded decoded = RunDecoder(DecodePng, WritePng(c.picture, c.colourType));
     ASSERT_TRUE(decoded.ok);
@@ -228,7 +228,8 @@ TEST(DecodePng, PremultipliesAndReordersSinglePixels) {
     EXPECT_EQ(decoded.height, 1);
     EXPECT_EQ(decoded.bitsPerPixel, 32);
     EXPECT_EQ(decoded.Pixels(), c.expected);
-  }
+  };
+  for (const Case& c : cases) check(c);
 }
 
 // 16-bit samples and Adam7 interlacing change the stream, never the pixels.
@@ -251,7 +252,7 @@ TEST(DecodePng, DepthAndInterlacingGiveTheSamePixels) {
       {"RGB 8 interlaced", PNG_COLOR_TYPE_RGB, 8, true},
       {"RGB 16 interlaced", PNG_COLOR_TYPE_RGB, 16, true},
   };
-  for (const Case& c : cases) {
+  const auto check = [&](const Case& c) {
     SCOPED_TRACE(c.name);
     const Bytes stream = WritePng(picture, c.colourType, c.bitDepth, c.interlaced);
     Decoded decoded = RunDecoder(DecodePng, stream);
@@ -260,7 +261,8 @@ TEST(DecodePng, DepthAndInterlacingGiveTheSamePixels) {
     EXPECT_EQ(decoded.height, 11);
     EXPECT_EQ(decoded.Pixels(),
               PremultipliedBgra(picture, c.colourType == PNG_COLOR_TYPE_RGB));
-  }
+  };
+  for (const Case& c : cases) check(c);
 }
 
 // RGB with a transparency chunk: the marked colour becomes fully transparent
@@ -282,14 +284,17 @@ TEST(DecodePng, RgbTransparencyChunkBecomesAlpha) {
     int bitDepth;
     bool interlaced;
   };
-  for (const Case& c : {Case{"8-bit", 8, false}, Case{"16-bit", 16, false},
-                        Case{"8-bit interlaced", 8, true}}) {
+  const auto check = [&](const Case& c) {
     SCOPED_TRACE(c.name);
     const Bytes stream =
         WritePng(picture, PNG_COLOR_TYPE_RGB, c.bitDepth, c.interlaced, 0x0A141E);
     Decoded decoded = RunDecoder(DecodePng, stream);
     ASSERT_TRUE(decoded.ok);
     EXPECT_EQ(decoded.Pixels(), expected);
+  };
+  for (const Case& c : {Case{"8-bit", 8, false}, Case{"16-bit", 16, false},
+                        Case{"8-bit interlaced", 8, true}}) {
+    check(c);
   }
 }
 

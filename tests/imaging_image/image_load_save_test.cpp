@@ -125,13 +125,14 @@ TEST(ImageLoad, UnknownOrShortSignaturesKeepThePreviousPicture) {
       {"JPEG signature cut to 2 bytes", {0xFF, 0xD8}},
       {"BMP", {'B', 'M', 0, 0, 0, 0}},
   };
-  for (const Case& c : cases) {
+  const auto check = [&](const Case& c) {
     SCOPED_TRACE(c.name);
     auto image = NewImage();
     ASSERT_TRUE(image->LoadFromMemory(kPng.data(), kPng.size()));
     EXPECT_FALSE(image->LoadFromMemory(c.bytes.data(), c.bytes.size()));
     EXPECT_EQ(PixelBytes(*image), kPngPixels);
-  }
+  };
+  for (const Case& c : cases) check(c);
   auto image = NewImage();
   ASSERT_TRUE(image->LoadFromMemory(kPng.data(), kPng.size()));
   EXPECT_FALSE(image->LoadFromMemory(nullptr, 100));
@@ -157,7 +158,7 @@ TEST(ImageLoad, AFailedDecodeLeavesTheImageEmpty) {
       {"JPEG given to the PNG loader", jpeg, &IImage::LoadPngFromMemory},
       {"PNG given to the JPEG loader", kPng, &IImage::LoadJpegFromMemory},
   };
-  for (const Case& c : cases) {
+  const auto check = [&](const Case& c) {
     SCOPED_TRACE(c.name);
     auto image = NewImage();
     ASSERT_TRUE(image->LoadFromMemory(kPng.data(), kPng.size()));
@@ -165,7 +166,8 @@ TEST(ImageLoad, AFailedDecodeLeavesTheImageEmpty) {
     EXPECT_EQ(image->GetBitmap(), nullptr);
     EXPECT_EQ(image->GetWidth(), 0);
     EXPECT_EQ(image->GetBits(), nullptr);
-  }
+  };
+  for (const Case& c : cases) check(c);
 }
 
 TEST(ImageSave, ToMemoryCutsTheStreamToTheBuffer) {
@@ -220,7 +222,7 @@ TEST(ImageFiles, SaveAndLoadThroughEveryFileLoader) {
       {"LoadPngFromFileA", true, [&](IImage& i) { return i.LoadPngFromFileA(pngPath.c_str()); }},
       {"LoadPngFromFileW", true, [&](IImage& i) { return i.LoadPngFromFileW(pngWide.c_str()); }},
   };
-  for (const Case& c : cases) {
+  const auto check = [&](const Case& c) {
     SCOPED_TRACE(c.name);
     auto image = NewImage();
     ASSERT_TRUE(c.load(*image));
@@ -231,7 +233,8 @@ TEST(ImageFiles, SaveAndLoadThroughEveryFileLoader) {
       EXPECT_EQ(image->GetHeight(), 30);
       EXPECT_LE(Compare(*image, *source).max, 24);
     }
-  }
+  };
+  for (const Case& c : cases) check(c);
 }
 
 TEST(ImageFiles, MissingFilesAndNullPathsChangeNothing) {

@@ -94,13 +94,14 @@ TEST(ImageCreate, BadArgumentsFailAndLeaveTheImageEmpty) {
       {"0 bpp", 4, 4, 0},
       {"negative bpp", 4, 4, -32},
   };
-  for (const Case& c : cases) {
+  const auto check = [&](const Case& c) {
     SCOPED_TRACE(c.name);
     auto image = NewImage();
     ASSERT_TRUE(image->Create(8, 8, 32, nullptr));
     EXPECT_FALSE(image->Create(c.width, c.height, c.bitsPerPixel, nullptr));
     ExpectEmpty(*image);
-  }
+  };
+  for (const Case& c : cases) check(c);
 }
 
 TEST(ImageCreate, FreeReleasesTheBitmapAndMayRepeat) {

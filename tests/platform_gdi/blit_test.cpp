@@ -52,7 +52,7 @@ TEST(BitBlt, CopiesAllFourBytesAndClipsToBothBitmaps) {
   };
   Surface source(10, 10);
   source.Pattern();
-  for (const Case& c : cases) {
+  const auto check = [&](const Case& c) {
     Surface target(10, 10, 0x01020304);
     ASSERT_TRUE(BitBlt(target.dc(), c.x, c.y, c.w, c.h, source.dc(), c.sx, c.sy, SRCCOPY)) << c.name;
     for (int y = 0; y < 10; ++y) {
@@ -67,7 +67,8 @@ TEST(BitBlt, CopiesAllFourBytesAndClipsToBothBitmaps) {
         ASSERT_EQ(target.at(x, y), expected) << c.name << " at " << x << "," << y;
       }
     }
-  }
+  };
+  for (const Case& c : cases) check(c);
 }
 
 TEST(BitBlt, SameDcOverlapCopiesAsIfThroughATemporary) {
@@ -76,7 +77,7 @@ TEST(BitBlt, SameDcOverlapCopiesAsIfThroughATemporary) {
     int dx, dy;
   };
   const Case cases[] = {{"down right", 2, 1}, {"up left", -1, -3}, {"right", 3, 0}, {"in place", 0, 0}};
-  for (const Case& c : cases) {
+  const auto check = [&](const Case& c) {
     Surface s(10, 10);
     s.Pattern();
     const std::vector<std::uint32_t> before = Snapshot(s);
@@ -89,7 +90,8 @@ TEST(BitBlt, SameDcOverlapCopiesAsIfThroughATemporary) {
         ASSERT_EQ(s.at(x, y), expected) << c.name << " at " << x << "," << y;
       }
     }
-  }
+  };
+  for (const Case& c : cases) check(c);
 }
 
 TEST(BitBlt, BadInputChangesNothing) {
@@ -179,7 +181,7 @@ TEST(StretchBlt, HalftoneShrinkAveragesAllFourChannels) {
   // 9x9 holds 40 white pixels of 81: mean 125.9.
   const Case cases[] = {
       {"halve", 8, 4, 128}, {"quarter", 16, 4, 128}, {"odd ratio", 15, 4, 127}, {"to one", 9, 1, 126}};
-  for (const Case& c : cases) {
+  const auto check = [&](const Case& c) {
     Surface source(c.sourceSize, c.sourceSize);
     for (int y = 0; y < c.sourceSize; ++y)
       for (int x = 0; x < c.sourceSize; ++x) source.at(x, y) = (x + y) % 2 ? 0xFFFFFFFF : 0;
@@ -191,7 +193,8 @@ TEST(StretchBlt, HalftoneShrinkAveragesAllFourChannels) {
       for (int x = 0; x < c.targetSize; ++x)
         EXPECT_LE(GreyDistance(target.at(x, y), c.grey), 2)
             << c.name << " at " << x << "," << y << ": " << std::hex << target.at(x, y);
-  }
+  };
+  for (const Case& c : cases) check(c);
 }
 
 TEST(StretchBlt, HalftoneEnlargeIsSmooth) {
@@ -225,20 +228,23 @@ TEST(StretchBlt, SamplesOnlyInsideTheSourceRectangle) {
   for (int y = 0; y < 8; ++y)
     for (int x = 4; x < 8; ++x) source.at(x, y) = 0xFFFFFFFF;
   for (int mode : {HALFTONE, COLORONCOLOR}) {
-    for (int size : {2, 3, 12}) {
+    const auto check = [&](int size) {
+      SCOPED_TRACE(::testing::Message() << "size " << size);
       Surface target(size, size, 0x12345678);
       SetStretchBltMode(target.dc(), mode);
       ASSERT_TRUE(StretchBlt(target.dc(), 0, 0, size, size, source.dc(), 0, 0, 4, 8, SRCCOPY));
       for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x)
           EXPECT_EQ(target.at(x, y), 0xFF000000u) << "mode " << mode << " size " << size << " at " << x;
-    }
+    };
+    for (int size : {2, 3, 12}) check(size);
   }
 }
 
 TEST(StretchBlt, SourcePartlyOutsideFeedsOnlyThePixelsItCovers) {
   Surface source(4, 4, 0xFFABCDEF);
-  for (int mode : {HALFTONE, COLORONCOLOR}) {
+  const auto check = [&](int mode) {
+    SCOPED_TRACE(::testing::Message() << "mode " << mode);
     Surface target(12, 8, 0x01010101);
     SetStretchBltMode(target.dc(), mode);
     // Source (-4, 0, 8, 4) doubled onto (0, 0, 16, 8): only x >= 8 has source.
@@ -251,7 +257,8 @@ TEST(StretchBlt, SourcePartlyOutsideFeedsOnlyThePixelsItCovers) {
     SetStretchBltMode(untouched.dc(), mode);
     ASSERT_TRUE(StretchBlt(untouched.dc(), 0, 0, 4, 4, source.dc(), -100000, -100000, 50000, 50000, SRCCOPY));
     EXPECT_EQ(untouched.at(0, 0), 0x01010101u);
-  }
+  };
+  for (int mode : {HALFTONE, COLORONCOLOR}) check(mode);
 }
 
 TEST(StretchBlt, RefusesMirroringAndOtherRasterOps) {
@@ -314,7 +321,7 @@ TEST(AlphaBlend, MatchesTheCheckValues) {
   };
   const Case cases[] = {{"premultiplied source", AC_SRC_ALPHA, 0x90807874},
                         {"constant alpha only", 0, 0x60504844}};
-  for (const Case& c : cases) {
+  const auto check = [&](const Case& c) {
     Surface source(1, 1, 0x40201008);
     Surface target(1, 1, 0x80808080);
     BLENDFUNCTION blend;
@@ -322,7 +329,8 @@ TEST(AlphaBlend, MatchesTheCheckValues) {
     blend.AlphaFormat = c.format;
     ASSERT_TRUE(AlphaBlend(target.dc(), 0, 0, 1, 1, source.dc(), 0, 0, 1, 1, blend)) << c.name;
     EXPECT_EQ(target.at(0, 0), c.expected) << c.name << ": " << std::hex << target.at(0, 0);
-  }
+  };
+  for (const Case& c : cases) check(c);
 }
 
 TEST(AlphaBlend, RoundsLikeGdiAcrossASweep) {
@@ -337,7 +345,8 @@ TEST(AlphaBlend, RoundsLikeGdiAcrossASweep) {
       }
   const int n = int(sources.size());
   for (bool premultiplied : {true, false}) {
-    for (int sca : {0, 1, 127, 128, 254, 255}) {
+    const auto check = [&](int sca) {
+      SCOPED_TRACE(::testing::Message() << "sca " << sca);
       Surface source(n, 1), target(n, 1);
       for (int i = 0; i < n; ++i) {
         source.at(i, 0) = sources[i];
@@ -353,7 +362,8 @@ TEST(AlphaBlend, RoundsLikeGdiAcrossASweep) {
             << std::hex << "s " << sources[i] << " d " << targets[i] << std::dec << " sca " << sca
             << (premultiplied ? " AC_SRC_ALPHA" : "");
       }
-    }
+    };
+    for (int sca : {0, 1, 127, 128, 254, 255}) check(sca);
   }
 }
 
@@ -361,7 +371,8 @@ TEST(AlphaBlend, StretchesNearestAndHonoursTheClip) {
   Surface source(2, 1);
   source.at(0, 0) = 0xFF0000FF;
   source.at(1, 0) = 0xFF00FF00;
-  for (BYTE format : {AC_SRC_ALPHA, BYTE(0)}) {
+  const auto check = [&](BYTE format) {
+    SCOPED_TRACE(::testing::Message() << "format " << int(format));
     Surface target(4, 2, 0xFF000000);
     SetStretchBltMode(target.dc(), HALFTONE);  // ignored by AlphaBlend
     HRGN clip = CreateRectRgn(0, 0, 3, 1);
@@ -375,7 +386,8 @@ TEST(AlphaBlend, StretchesNearestAndHonoursTheClip) {
       for (int x = 0; x < 4; ++x)
         EXPECT_EQ(target.at(x, y), expected[y][x]) << int(format) << " at " << x << "," << y;
     DeleteObject(clip);
-  }
+  };
+  for (BYTE format : {AC_SRC_ALPHA, BYTE(0)}) check(format);
 }
 
 TEST(AlphaBlend, RefusesWhatGdiRefuses) {

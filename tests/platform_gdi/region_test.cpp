@@ -83,7 +83,7 @@ TEST(Clip, CombinesWithTheCurrentClipOrTheWholeSurface) {
       {"COPY empty", true, RGN_COPY, Box{4, 4, 4, 9}, NULLREGION, [](int, int) { return false; }},
       {"DIFF of itself", true, RGN_DIFF, first, NULLREGION, [](int, int) { return false; }},
   };
-  for (const Case& c : cases) {
+  const auto check = [&](const Case& c) {
     Surface target(10, 10);
     if (c.startClipped) {
       HRGN start = CreateRectRgn(first.left, first.top, first.right, first.bottom);
@@ -94,7 +94,8 @@ TEST(Clip, CombinesWithTheCurrentClipOrTheWholeSurface) {
     EXPECT_EQ(ExtSelectClipRgn(target.dc(), operand, c.mode), c.kind) << c.name;
     DeleteObject(operand);  // the DC keeps its own copy
     ExpectDrawable(target, c.inside, c.name);
-  }
+  };
+  for (const Case& c : cases) check(c);
 }
 
 TEST(Clip, NullRegionRemovesClippingOnlyWithCopy) {
@@ -160,7 +161,7 @@ TEST(Region, RectanglesAreOrderedAndEmptyOnesHaveAZeroBox) {
       {"zero height", -4, 6, 9, 6, NULLREGION, {0, 0, 0, 0}},
       {"extreme", INT_MIN, INT_MIN, INT_MAX, INT_MAX, SIMPLEREGION, {INT_MIN, INT_MIN, INT_MAX, INT_MAX}},
   };
-  for (const Case& c : cases) {
+  const auto check = [&](const Case& c) {
     HRGN region = CreateRectRgn(c.left, c.top, c.right, c.bottom);
     ASSERT_NE(region, nullptr) << c.name;
     RECT box{-1, -1, -1, -1};
@@ -173,7 +174,8 @@ TEST(Region, RectanglesAreOrderedAndEmptyOnesHaveAZeroBox) {
     EXPECT_EQ(GetRgnBox(region, nullptr), RGN_ERROR) << c.name;
     EXPECT_TRUE(DeleteObject(region)) << c.name;
     EXPECT_EQ(GetRgnBox(region, &box), RGN_ERROR) << c.name << " freed";
-  }
+  };
+  for (const Case& c : cases) check(c);
 }
 
 }  // namespace

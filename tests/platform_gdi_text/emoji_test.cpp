@@ -60,7 +60,7 @@ TEST_F(ColourEmoji, EachSequenceIsOneGlyphOfTheScaledAdvance) {
 }
 
 TEST_F(ColourEmoji, DrawnInItsOwnColoursWithinTheCellAndWithTheTextAlphaRule) {
-  for (const int cell : {80, 15}) {
+  const auto check = [&](const int cell) {
     SCOPED_TRACE("cell " + std::to_string(cell));
     test::Canvas canvas(200, 3 * cell, kBackground);
     test::CardFont font(u"Ruda", cell);
@@ -87,7 +87,8 @@ TEST_F(ColourEmoji, DrawnInItsOwnColoursWithinTheCellAndWithTheTextAlphaRule) {
         coloured += r - b > 80;  // the flame's orange
       }
     EXPECT_GT(coloured, cell == 80 ? 400 : 10);
-  }
+  };
+  for (const int cell : {80, 15}) check(cell);
 }
 
 }  // namespace

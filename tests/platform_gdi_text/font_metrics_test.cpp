@@ -51,7 +51,7 @@ TEST(TextMetrics, FollowGdiCellAndEmHeightRules) {
   test::CardFonts fonts;
   ASSERT_TRUE(fonts.ok());
   test::Canvas canvas(4, 4, 0);
-  for (const MetricsCase& c : kMetrics) {
+  const auto check = [&](const MetricsCase& c) {
     SCOPED_TRACE(c.what);
     test::CardFont font(c.face, c.height, c.width);
     test::Selection selected(canvas, font.get());
@@ -62,7 +62,8 @@ TEST(TextMetrics, FollowGdiCellAndEmHeightRules) {
     EXPECT_EQ(m.tmHeight, c.ascent + c.descent);
     EXPECT_EQ(m.tmHeight - m.tmInternalLeading, c.ppem);
     EXPECT_EQ(m.tmAveCharWidth, c.averageWidth);
-  }
+  };
+  for (const MetricsCase& c : kMetrics) check(c);
 }
 
 TEST(TextMetrics, BoldFaceAskedWithNormalWeightIsNotEmboldened) {

@@ -127,14 +127,15 @@ TEST(FaceMatching, FamilyNameThenFullNamePrivateFirst) {
       {u"No Such Face Anywhere", false, nullptr},
       {u"", false, nullptr},
   };
-  for (const Case& c : cases) {
+  const auto check = [&](const Case& c) {
     auto face = FindFace(c.name, {});
     ASSERT_NE(face, nullptr) << std::string(c.name.begin(), c.name.end());
     EXPECT_EQ(face->IsPrivate(), c.privateFace) << std::string(c.name.begin(), c.name.end());
     if (c.family) {
       EXPECT_TRUE(face->HasFamilyName(c.family));
     }
-  }
+  };
+  for (const Case& c : cases) check(c);
 }
 
 TEST(FaceMatching, PrivateFaceWinsOverInstalledOfSameName) {
@@ -159,14 +160,18 @@ TEST(FaceMatching, StyleFlagsChooseWithinInstalledFamily) {
     bool bold;
     bool italic;
   };
-  for (const Case& c : {Case{{false, false}, false, false}, Case{{true, false}, true, false},
-                        Case{{false, true}, false, true}, Case{{true, true}, true, true}}) {
+  const auto check = [&](const Case& c) {
+    SCOPED_TRACE(::testing::Message() << "bold " << c.bold << ", italic " << c.italic);
     auto face = FindFace(u"DejaVu Sans", c.style);
     ASSERT_NE(face, nullptr);
     EXPECT_EQ(face->bold, c.bold) << face->path();
     EXPECT_EQ(face->italic, c.italic) << face->path();
     EXPECT_EQ(face->path().find("Light"), std::string::npos) << face->path();
     EXPECT_EQ(face->path().find("Condensed"), std::string::npos) << face->path();
+  };
+  for (const Case& c : {Case{{false, false}, false, false}, Case{{true, false}, true, false},
+                        Case{{false, true}, false, true}, Case{{true, true}, true, true}}) {
+    check(c);
   }
 }
 
@@ -212,7 +217,7 @@ TEST(FallbackFaces, CarryTheWeightOfTheFaceTheyStandIn) {
       {u"DejaVu Sans", FW_NORMAL, 400},
       {u"DejaVu Sans", FW_BOLD, 700},
   };
-  for (const Case& c : cases) {
+  const auto check = [&](const Case& c) {
     test::CardFont font(c.face, 40, 0, c.weight);
     auto* object = gdi::Lookup<gdi::FontObject>(font.get());
     ASSERT_NE(object, nullptr);
@@ -222,12 +227,15 @@ TEST(FallbackFaces, CarryTheWeightOfTheFaceTheyStandIn) {
         << std::string(c.face, c.face + std::char_traits<char16_t>::length(c.face)) << " "
         << c.weight << ": " << fallback->source().path();
     EXPECT_EQ(fallback->metrics().weight, c.fallbackWeight) << "not emboldened again";
-  }
+  };
+  for (const Case& c : cases) check(c);
   // Weights no CJK face has.
   for (const auto& [asked, got] : {std::pair{100, 400}, std::pair{900, 700}}) {
     const auto face = gdi::FindFallbackFace(U'\u5C0F', {asked, false});
-    ASSERT_NE(face, nullptr);
-    EXPECT_EQ(face->weightClass, got) << asked;
+    EXPECT_NE(face, nullptr) << asked;
+    if (face) {
+      EXPECT_EQ(face->weightClass, got) << asked;
+    }
   }
 }
 

@@ -104,7 +104,7 @@ TEST_F(GlyphPlacement, ACharacterNoFaceHasIsDrawnAsABox) {
     int ppem;
     int ascent;
   };
-  for (const Case c : {Case{80, 60, 62}, Case{15, 11, 12}}) {
+  const auto check = [&](const Case c) {
     SCOPED_TRACE("cell " + std::to_string(c.cell));
     test::CardFont font(u"Ruda", c.cell);
     test::Canvas canvas(200, 100, kBackground);
@@ -123,7 +123,8 @@ TEST_F(GlyphPlacement, ACharacterNoFaceHasIsDrawnAsABox) {
     EXPECT_NEAR(ink.bottom - ink.top, (7 * c.ppem + 5) / 10, 1);
     // Hollow: the middle of the box keeps the background.
     EXPECT_EQ(canvas.At((ink.left + ink.right) / 2, (ink.top + ink.bottom) / 2), kBackground);
-  }
+  };
+  for (const Case c : {Case{80, 60, 62}, Case{15, 11, 12}}) check(c);
 }
 
 // The box of pixels that differ from `before` between columns x0 and x1.
@@ -165,7 +166,7 @@ TEST_F(GlyphPlacement, StackedMarksSitOnTheirBase) {
   };
   for (const int cell : {80, 15}) {
     test::CardFont font(u"Ruda", cell);
-    for (const Case& c : cases) {
+    const auto check = [&](const Case& c) {
       SCOPED_TRACE(std::string(c.what) + " at cell " + std::to_string(cell));
       const std::u16string without = c.before + c.base + c.after;
       const std::u16string with = c.before + c.base + c.mark + c.after;
@@ -191,7 +192,8 @@ TEST_F(GlyphPlacement, StackedMarksSitOnTheirBase) {
         EXPECT_GE(added.top, baseInk.bottom - 1);
       else
         EXPECT_LE(added.bottom, baseInk.top + 1);
-    }
+    };
+    for (const Case& c : cases) check(c);
   }
 }
 

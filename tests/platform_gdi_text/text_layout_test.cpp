@@ -45,13 +45,14 @@ TEST(LayoutText, AlignsEachLineInTheRectangle) {
       {"centre, wider than the rectangle", DT_CENTER, {10, 5, 20, 105}, 0},
       {"right", DT_RIGHT, {10, 5, 110, 105}, 80},
   };
-  for (const Case& c : cases) {
+  const auto check = [&](const Case& c) {
     const TextBlock block = LayoutText({30}, 20, c.rect, c.format);
     ASSERT_EQ(block.lines.size(), 1u) << c.what;
     EXPECT_EQ(block.lines[0].x, c.expectedX) << c.what;
     EXPECT_EQ(block.lines[0].top, c.rect.top) << c.what;
     EXPECT_EQ(block.result, 20) << c.what;
-  }
+  };
+  for (const Case& c : cases) check(c);
 }
 
 TEST(LayoutText, StopsAfterTheFirstLinePastTheBottom) {
@@ -95,12 +96,16 @@ TEST(LayoutText, SingleLineVerticalPlacement) {
     int top;
     int result;
   };
-  for (const Case& c : {Case{DT_SINGLELINE, 10, 30}, Case{DT_SINGLELINE | DT_VCENTER, 45, 65},
-                        Case{DT_SINGLELINE | DT_BOTTOM, 80, 100}}) {
+  const auto check = [&](const Case& c) {
+    SCOPED_TRACE(::testing::Message() << "format " << c.format);
     const TextBlock block = LayoutText({50}, 30, rect, c.format);
     ASSERT_EQ(block.lines.size(), 1u);
     EXPECT_EQ(block.lines[0].top, c.top) << c.format;
     EXPECT_EQ(block.result, c.result) << c.format;
+  };
+  for (const Case& c : {Case{DT_SINGLELINE, 10, 30}, Case{DT_SINGLELINE | DT_VCENTER, 45, 65},
+                        Case{DT_SINGLELINE | DT_BOTTOM, 80, 100}}) {
+    check(c);
   }
 }
 

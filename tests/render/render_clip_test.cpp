@@ -70,12 +70,13 @@ TEST_F(Clip, EachModeCombinesWithThePreviousRectangle) {
       {"AND of disjoint", far, platform::RGN_AND, false, [](int, int) { return false; }},
       {"DIFF of itself", a, platform::RGN_DIFF, false, [](int, int) { return false; }},
   };
-  for (const Case& c : cases) {
+  const auto check = [&](const Case& c) {
     surface_.render->ResetClip();
     ASSERT_TRUE(surface_.render->SetClipRect(a, platform::RGN_COPY));
     EXPECT_EQ(surface_.render->SetClipRect(c.second, c.mode), c.notEmpty) << c.name;
     ExpectPainted(c.expected, c.name);
-  }
+  };
+  for (const Case& c : cases) check(c);
 }
 
 TEST_F(Clip, RestoreGoesBackOneRectangleOnly) {

@@ -201,7 +201,7 @@ TEST_F(Text, AlignmentCodesPlaceTheLineInTheRectangle) {
     int start;  // where the line's advance box begins
   };
   const Case cases[] = {{0, 50}, {1, 50 + (300 - width) / 2}, {2, 350 - width}};
-  for (const Case& c : cases) {
+  const auto check = [&](const Case& c) {
     Surface s(400, 60, 0xFF000000);
     s.render->SetTextColor(0xFFFFFF);
     EXPECT_EQ(s.render->DrawText({50, 5, 350, 55}, u"Ruda", 4, font.get(), c.format), lineHeight);
@@ -213,7 +213,8 @@ TEST_F(Text, AlignmentCodesPlaceTheLineInTheRectangle) {
     EXPECT_LE(ink.right, c.start + width + 2) << c.format;
     EXPECT_GE(ink.right, c.start + width - 6) << c.format;
     EXPECT_GE(ink.top, 5);
-  }
+  };
+  for (const Case& c : cases) check(c);
 }
 
 TEST_F(Text, LongTextIsCutAtTheRectangleNotWrapped) {
