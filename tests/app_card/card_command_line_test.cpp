@@ -49,8 +49,9 @@ TEST(CardCommandLine, UsageErrors) {
       {"--kills", "1", "--name", "a", "--name", "b", "--name", "c", "--name", "d", "--name", "e"},
   };
   for (const auto& args : cases) {
+    SCOPED_TRACE(args.empty() ? std::string("(none)") : std::string(args.back()));
     const auto r = Parse(args);
-    EXPECT_FALSE(r.ok) << (args.empty() ? "(none)" : args.back());
+    EXPECT_FALSE(r.ok);
     EXPECT_FALSE(r.error.empty());
   }
 }
@@ -82,10 +83,14 @@ TEST(CardCommandLine, DefaultFileNameStaysInTheCurrentFolder) {
       {{"--kills", "3"}, "_3.jpg"},
       {{"--name", "../up", "--kills", "1/2"}, "_._up_1_2.jpg"},
   };
+  // A failed ASSERT ends only this case: each runs in a lambda of its own.
   for (const auto& c : cases) {
-    const auto r = Parse(c.args);
-    ASSERT_TRUE(r.ok);
-    EXPECT_EQ(DefaultCardFileName(r.options), c.expected);
+    SCOPED_TRACE(c.expected);
+    [&] {
+      const auto r = Parse(c.args);
+      ASSERT_TRUE(r.ok);
+      EXPECT_EQ(DefaultCardFileName(r.options), c.expected);
+    }();
   }
 }
 

@@ -67,26 +67,33 @@ TEST(CardAssets, PackCarriesEachFileUnderItsTypeAndId) {
       {platform::MAKEINTRESOURCEW(14), 128, "icon_128.ico"},
       {platform::MAKEINTRESOURCEW(6), 101, "strings/string_101.utf16le"},
   };
+  // A failed ASSERT ends only this case: each runs in a lambda of its own.
   for (const auto& c : cases) {
-    const auto file = ReadAsset(c.file);
-    ASSERT_FALSE(file.empty()) << c.file;
-    EXPECT_TRUE(PackedResource(c.type, c.id) == file) << c.file;
+    SCOPED_TRACE(c.file);
+    [&] {
+      const auto file = ReadAsset(c.file);
+      ASSERT_FALSE(file.empty()) << c.file;
+      EXPECT_TRUE(PackedResource(c.type, c.id) == file) << c.file;
+    }();
   }
 }
 
 TEST(CardAssets, TemplatesAreBaselineFullHdJpegs) {
   for (int id = 144; id <= 148; ++id) {
-    const auto jpeg = ReadAsset("templates/template_" + std::to_string(id) + ".jpg");
-    ASSERT_FALSE(jpeg.empty()) << id;
-    EXPECT_EQ(FrameMarker(jpeg), 0xC0) << id << " is not baseline";
-    std::uint8_t* pixels = nullptr;
-    int width = 0, height = 0, bpp = 0;
-    ASSERT_TRUE(DecodeJpeg(jpeg.data(), static_cast<std::uint32_t>(jpeg.size()), &pixels, &width,
-                           &height, &bpp))
-        << id;
-    std::free(pixels);
-    EXPECT_EQ(width, 1920) << id;
-    EXPECT_EQ(height, 1080) << id;
+    SCOPED_TRACE(::testing::Message() << "template " << id);
+    [&] {
+      const auto jpeg = ReadAsset("templates/template_" + std::to_string(id) + ".jpg");
+      ASSERT_FALSE(jpeg.empty()) << id;
+      EXPECT_EQ(FrameMarker(jpeg), 0xC0) << id << " is not baseline";
+      std::uint8_t* pixels = nullptr;
+      int width = 0, height = 0, bpp = 0;
+      ASSERT_TRUE(DecodeJpeg(jpeg.data(), static_cast<std::uint32_t>(jpeg.size()), &pixels, &width,
+                             &height, &bpp))
+          << id;
+      std::free(pixels);
+      EXPECT_EQ(width, 1920) << id;
+      EXPECT_EQ(height, 1080) << id;
+    }();
   }
 }
 
@@ -94,22 +101,25 @@ TEST(CardAssets, TemplatesAreBaselineFullHdJpegs) {
 // pixel path.
 TEST(CardAssets, TemplatesAreCodedAsTheCardEncoderCodesInRestartSegments) {
   for (int id = 144; id <= 148; ++id) {
-    const auto jpeg = ReadAsset("templates/template_" + std::to_string(id) + ".jpg");
-    JpegSegmentedScan scan;
-    ASSERT_TRUE(ParseJpegSegments(jpeg.data(), jpeg.size(), scan)) << id;
-    EXPECT_EQ(scan.segmentColumns, 15) << id;  // 128 pixels each
-    EXPECT_EQ(scan.segmentRows, 135) << id;
+    SCOPED_TRACE(::testing::Message() << "template " << id);
+    [&] {
+      const auto jpeg = ReadAsset("templates/template_" + std::to_string(id) + ".jpg");
+      JpegSegmentedScan scan;
+      ASSERT_TRUE(ParseJpegSegments(jpeg.data(), jpeg.size(), scan)) << id;
+      EXPECT_EQ(scan.segmentColumns, 15) << id;  // 128 pixels each
+      EXPECT_EQ(scan.segmentRows, 135) << id;
 
-    JpegEncoding encoding = CardJpegEncoding(100);
-    encoding.restartInterval = scan.restartInterval;
-    const std::vector<std::uint8_t> grey(128 * 8 * 4, 128);
-    std::uint8_t* block = nullptr;
-    unsigned long size = 0;
-    ASSERT_TRUE(EncodeJpegBgrx(grey.data(), 128, 8, encoding, &block, &size));
-    JpegSegmentedScan card;
-    EXPECT_TRUE(ParseJpegSegments(block, size, card));
-    std::free(block);
-    EXPECT_TRUE(SameJpegCoding(scan, card)) << id;
+      JpegEncoding encoding = CardJpegEncoding(100);
+      encoding.restartInterval = scan.restartInterval;
+      const std::vector<std::uint8_t> grey(128 * 8 * 4, 128);
+      std::uint8_t* block = nullptr;
+      unsigned long size = 0;
+      ASSERT_TRUE(EncodeJpegBgrx(grey.data(), 128, 8, encoding, &block, &size));
+      JpegSegmentedScan card;
+      EXPECT_TRUE(ParseJpegSegments(block, size, card));
+      std::free(block);
+      EXPECT_TRUE(SameJpegCoding(scan, card)) << id;
+    }();
   }
 }
 

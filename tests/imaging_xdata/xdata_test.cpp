@@ -73,14 +73,18 @@ TEST(XData, ResizeCases) {
       {"larger, keep", 20, false, 20, "abcdef", false},
       {"larger, discard", 20, true, 20, "", false},
   };
+  // A failed ASSERT ends only this case: each runs in a lambda of its own.
   for (const auto& c : cases) {
-    XData x = Filled(8, "abcdef");
-    const std::uint8_t* before = x.data;
-    ASSERT_TRUE(x.Resize(c.n, c.discard)) << c.name;
-    EXPECT_EQ(x.capacity, c.capacity) << c.name;
-    EXPECT_EQ(Content(x), c.content) << c.name;
-    EXPECT_EQ(x.data == before, c.sameBlock) << c.name;
-    ExpectTerminated(x);
+    SCOPED_TRACE(c.name);
+    [&] {
+      XData x = Filled(8, "abcdef");
+      const std::uint8_t* before = x.data;
+      ASSERT_TRUE(x.Resize(c.n, c.discard)) << c.name;
+      EXPECT_EQ(x.capacity, c.capacity) << c.name;
+      EXPECT_EQ(Content(x), c.content) << c.name;
+      EXPECT_EQ(x.data == before, c.sameBlock) << c.name;
+      ExpectTerminated(x);
+    }();
   }
   XData x = Filled(8, "abcdef");
   ASSERT_TRUE(x.Resize(0, false));

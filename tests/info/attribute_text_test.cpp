@@ -39,17 +39,20 @@ TEST(ReadAttribute, FindsWholeKeysOnly) {
       {u"", u"app", false, u"", 0},
       {u"名称=测试;", u"名称", true, u"测试", 6},
   };
+  // A failed ASSERT ends only this case: each runs in a lambda of its own.
   for (const auto& c : cases) {
-    char16_t dest[64] = {u'?'};
-    std::int32_t length = -1;
-    const char16_t* next =
-        ReadAttribute(dest, 64, &length, c.text.c_str(), c.key.c_str(), u'=', u';');
-    ASSERT_NE(next, nullptr) << U8(c.text);
-    EXPECT_EQ(length, std::int32_t(c.value.size())) << U8(c.text);
-    if (c.found) {
-      EXPECT_EQ(std::u16string(dest), c.value) << U8(c.text);
-    }
-    EXPECT_EQ(std::size_t(next - c.text.c_str()), c.next) << U8(c.text);
+    [&] {
+      char16_t dest[64] = {u'?'};
+      std::int32_t length = -1;
+      const char16_t* next =
+          ReadAttribute(dest, 64, &length, c.text.c_str(), c.key.c_str(), u'=', u';');
+      ASSERT_NE(next, nullptr) << U8(c.text);
+      EXPECT_EQ(length, std::int32_t(c.value.size())) << U8(c.text);
+      if (c.found) {
+        EXPECT_EQ(std::u16string(dest), c.value) << U8(c.text);
+      }
+      EXPECT_EQ(std::size_t(next - c.text.c_str()), c.next) << U8(c.text);
+    }();
   }
 }
 
@@ -180,11 +183,14 @@ TEST(Scramble, MatchesReferenceBytesAndUndoes) {
       {{0, 0, 0, 0, 0, 0}, 0xA1B2C3D4, 5, {0x66, 0xe8, 0xa0, 0x87, 0x5e, 0x20}},
   };
   for (const auto& c : cases) {
-    std::vector<std::uint8_t> bytes(c.plain);
-    ASSERT_TRUE(ScrambleInfoBytes(bytes.data(), bytes.size(), c.key, c.passes));
-    EXPECT_EQ(bytes, c.scrambled);
-    ASSERT_TRUE(UnscrambleInfoBytes(bytes.data(), bytes.size(), c.key, c.passes));
-    EXPECT_EQ(bytes, c.plain);
+    SCOPED_TRACE(::testing::Message() << c.passes << " passes, key " << std::hex << c.key);
+    [&] {
+      std::vector<std::uint8_t> bytes(c.plain);
+      ASSERT_TRUE(ScrambleInfoBytes(bytes.data(), bytes.size(), c.key, c.passes));
+      EXPECT_EQ(bytes, c.scrambled);
+      ASSERT_TRUE(UnscrambleInfoBytes(bytes.data(), bytes.size(), c.key, c.passes));
+      EXPECT_EQ(bytes, c.plain);
+    }();
   }
   // One byte: both chains are empty, only the key bytes 2 and 3 apply.
   std::uint8_t one = 0x0F;

@@ -78,12 +78,16 @@ TEST(ClientInfo, ReadsNumbersByTheirKeysRules) {
       {u"interval=-2147483648;", 0, 0, 0x80000000u},
       {u"action=123456789;", 0, 0xFFFFFFFFu, 3},
   };
+  // A failed ASSERT ends only this case: each runs in a lambda of its own.
   for (const auto& c : cases) {
-    CClientInfo info;
-    ASSERT_TRUE(info.ParseText(c.text.c_str()));
-    EXPECT_EQ(info.GetDetect(), c.detect) << platform::Utf16ToUtf8(c.text);
-    EXPECT_EQ(info.GetAction(), c.action) << platform::Utf16ToUtf8(c.text);
-    EXPECT_EQ(info.GetInterval(), c.interval) << platform::Utf16ToUtf8(c.text);
+    SCOPED_TRACE(platform::Utf16ToUtf8(c.text));
+    [&] {
+      CClientInfo info;
+      ASSERT_TRUE(info.ParseText(c.text.c_str()));
+      EXPECT_EQ(info.GetDetect(), c.detect) << platform::Utf16ToUtf8(c.text);
+      EXPECT_EQ(info.GetAction(), c.action) << platform::Utf16ToUtf8(c.text);
+      EXPECT_EQ(info.GetInterval(), c.interval) << platform::Utf16ToUtf8(c.text);
+    }();
   }
 }
 
@@ -198,11 +202,14 @@ TEST(ClientInfo, FullRecordRoundTripsThroughBothForms) {
     (full.*set)((line + std::u16string(600, u'v')).c_str());
   }
   for (bool scramble : {false, true}) {
-    const std::vector<std::uint8_t> bytes = Serialize(full, scramble);
-    CClientInfo back;
-    ASSERT_TRUE(back.ParseBytes(bytes.data(), bytes.size())) << scramble;
-    EXPECT_EQ(TextOf(back), TextOf(full)) << scramble;
-    EXPECT_EQ(back.GetInterval(), 0xFFFFFFFFu);
+    SCOPED_TRACE(scramble ? "scrambled" : "plain");
+    [&] {
+      const std::vector<std::uint8_t> bytes = Serialize(full, scramble);
+      CClientInfo back;
+      ASSERT_TRUE(back.ParseBytes(bytes.data(), bytes.size())) << scramble;
+      EXPECT_EQ(TextOf(back), TextOf(full)) << scramble;
+      EXPECT_EQ(back.GetInterval(), 0xFFFFFFFFu);
+    }();
   }
 }
 

@@ -202,11 +202,15 @@ TEST_F(ClientInstall, RegisterWritesValuesAndLinksAndUnregisterRemovesThem) {
       {menu_ + "/测试/测试.lnk", dir + "client.exe"},
       {menu_ + "/测试/卸载测试.lnk", dir + "unins000.exe"},
   };
+  // A failed ASSERT ends only this case: each runs in a lambda of its own.
   for (const auto& [link, target] : links) {
-    ASSERT_EQ(access(link.c_str(), F_OK), 0) << link;
-    if (test::HaveLnkinfo()) {
-      EXPECT_EQ(test::LnkinfoField(test::RunLnkinfo(link), "Local path"), target) << link;
-    }
+    SCOPED_TRACE(link);
+    [&] {
+      ASSERT_EQ(access(link.c_str(), F_OK), 0) << link;
+      if (test::HaveLnkinfo()) {
+        EXPECT_EQ(test::LnkinfoField(test::RunLnkinfo(link), "Local path"), target) << link;
+      }
+    }();
   }
 
   ASSERT_TRUE(client_.SetAutorun(true));

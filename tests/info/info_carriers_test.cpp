@@ -72,16 +72,20 @@ class InfoCarriers : public ::testing::Test {
 
 TEST_F(InfoCarriers, FilesRoundTripInBothForms) {
   const CClientInfo sample = Sample();
+  // A failed ASSERT ends only this case: each runs in a lambda of its own.
   for (bool scramble : {false, true}) {
-    const std::u16string path = Path(scramble ? "s.rec" : "p.rec");
-    const std::vector<std::uint8_t> expected = Serialize(sample, scramble);
-    EXPECT_EQ(sample.SaveToFile(path.c_str(), scramble), expected.size());
-    const std::string onDisk = ReadFile(Utf16ToUtf8(path));
-    EXPECT_EQ(std::vector<std::uint8_t>(onDisk.begin(), onDisk.end()), expected);
+    SCOPED_TRACE(scramble ? "scrambled" : "plain");
+    [&] {
+      const std::u16string path = Path(scramble ? "s.rec" : "p.rec");
+      const std::vector<std::uint8_t> expected = Serialize(sample, scramble);
+      EXPECT_EQ(sample.SaveToFile(path.c_str(), scramble), expected.size());
+      const std::string onDisk = ReadFile(Utf16ToUtf8(path));
+      EXPECT_EQ(std::vector<std::uint8_t>(onDisk.begin(), onDisk.end()), expected);
 
-    CClientInfo back;
-    ASSERT_TRUE(back.LoadFromFile(path.c_str()));
-    EXPECT_EQ(TextOf(back), TextOf(sample));
+      CClientInfo back;
+      ASSERT_TRUE(back.LoadFromFile(path.c_str()));
+      EXPECT_EQ(TextOf(back), TextOf(sample));
+    }();
   }
 }
 
@@ -98,27 +102,31 @@ TEST_F(InfoCarriers, ResourcesRoundTripAndKeepOtherResources) {
   const CClientInfo sample = Sample();
   const std::u16string library = Library("lib.bin");
   for (bool scramble : {true, false}) {
-    const std::vector<std::uint8_t> expected = Serialize(sample, scramble);
-    EXPECT_EQ(sample.SaveToResource(library.c_str(), u"CLIENT", 7, scramble), expected.size());
+    SCOPED_TRACE(scramble ? "scrambled" : "plain");
+    [&] {
+      const std::vector<std::uint8_t> expected = Serialize(sample, scramble);
+      EXPECT_EQ(sample.SaveToResource(library.c_str(), u"CLIENT", 7, scramble), expected.size());
 
-    CClientInfo back;
-    ASSERT_TRUE(back.LoadFromLibrary(library.c_str(), u"client", 7));
-    EXPECT_EQ(TextOf(back), TextOf(sample));
+      CClientInfo back;
+      ASSERT_TRUE(back.LoadFromLibrary(library.c_str(), u"client", 7));
+      EXPECT_EQ(TextOf(back), TextOf(sample));
 
-    HMODULE module = LoadLibraryW(library.c_str());
-    ASSERT_NE(module, nullptr);
-    // Stored under Chinese (Simplified), as the bytes SerializeBytes makes.
-    HRSRC found = FindResourceExW(module, u"CLIENT", MAKEINTRESOURCEW(7), 0x804);
-    ASSERT_NE(found, nullptr);
-    ASSERT_EQ(SizeofResource(module, found), expected.size());
-    const auto* bytes = static_cast<const std::uint8_t*>(LockResource(LoadResource(module, found)));
-    EXPECT_EQ(std::vector<std::uint8_t>(bytes, bytes + expected.size()), expected);
-    EXPECT_NE(FindResourceW(module, MAKEINTRESOURCEW(1), u"DATA"), nullptr);
+      HMODULE module = LoadLibraryW(library.c_str());
+      ASSERT_NE(module, nullptr);
+      // Stored under Chinese (Simplified), as the bytes SerializeBytes makes.
+      HRSRC found = FindResourceExW(module, u"CLIENT", MAKEINTRESOURCEW(7), 0x804);
+      ASSERT_NE(found, nullptr);
+      ASSERT_EQ(SizeofResource(module, found), expected.size());
+      const auto* bytes =
+          static_cast<const std::uint8_t*>(LockResource(LoadResource(module, found)));
+      EXPECT_EQ(std::vector<std::uint8_t>(bytes, bytes + expected.size()), expected);
+      EXPECT_NE(FindResourceW(module, MAKEINTRESOURCEW(1), u"DATA"), nullptr);
 
-    CClientInfo viaModule;
-    EXPECT_TRUE(viaModule.LoadFromModule(module, u"CLIENT", 7));
-    EXPECT_EQ(TextOf(viaModule), TextOf(sample));
-    FreeLibrary(module);
+      CClientInfo viaModule;
+      EXPECT_TRUE(viaModule.LoadFromModule(module, u"CLIENT", 7));
+      EXPECT_EQ(TextOf(viaModule), TextOf(sample));
+      FreeLibrary(module);
+    }();
   }
   EXPECT_EQ(ReadFile(Utf16ToUtf8(library)).substr(0, 13), "program bytes");
 }

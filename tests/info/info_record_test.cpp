@@ -96,11 +96,15 @@ TEST(InfoBytes, SerializesBothForms) {
 TEST(InfoBytes, SerializesTheSameAtAnOddAddress) {
   CUserInfo info;
   info.SetStyle(0x400);
+  // A failed ASSERT ends only this case: each runs in a lambda of its own.
   for (bool scramble : {false, true}) {
-    std::vector<std::uint8_t> buffer(200, 0xAA);
-    const std::uint32_t n = info.SerializeBytes(buffer.data() + 1, 199, scramble);
-    EXPECT_EQ(std::vector<std::uint8_t>(buffer.begin() + 1, buffer.begin() + 1 + n),
-              Serialize(info, scramble));
+    SCOPED_TRACE(scramble ? "scrambled" : "plain");
+    [&] {
+      std::vector<std::uint8_t> buffer(200, 0xAA);
+      const std::uint32_t n = info.SerializeBytes(buffer.data() + 1, 199, scramble);
+      EXPECT_EQ(std::vector<std::uint8_t>(buffer.begin() + 1, buffer.begin() + 1 + n),
+                Serialize(info, scramble));
+    }();
   }
 }
 

@@ -228,7 +228,8 @@ TEST(UpdateInfo, WriteNeverPassesTheRoom) {
     if (n == 0) {
       EXPECT_EQ(buffer[0], u'#') << "nothing is written when it does not fit";
     }
-    for (std::size_t i = room; i < buffer.size(); ++i) ASSERT_EQ(buffer[i], u'#') << room;
+    EXPECT_EQ(std::u16string(buffer.begin() + std::ptrdiff_t(room), buffer.end()), u"########")
+        << room << ": nothing is written past the room given";
   }
   EXPECT_EQ(manifest.WriteText(nullptr, 5000), 0u);
 }
@@ -251,14 +252,18 @@ TEST_F(UpdateInfoFiles, LargeManifestsSaveWhole) {
                          u"00112233445566778899AABBCCDDEEFF", url.c_str());
   }
   ASSERT_GT(manifest.TextLength() * 2, kInfoSaveBufferSize);
+  // A failed ASSERT ends only this case: each runs in a lambda of its own.
   for (bool scramble : {false, true}) {
-    const std::u16string file = Path(scramble ? "s.xml" : "p.xml");
-    const std::uint32_t n = manifest.SaveToFile(file.c_str(), scramble);
-    EXPECT_EQ(n, (scramble ? 10 : 2) + 2 * manifest.TextLength());
-    CUpdateInfo back;
-    ASSERT_TRUE(back.LoadFromFile(file.c_str()));
-    EXPECT_EQ(back.GetItemCount(), 800u);
-    EXPECT_EQ(back.GetTotalSize(), 800u * 801u / 2u);
+    SCOPED_TRACE(scramble ? "scrambled" : "plain");
+    [&] {
+      const std::u16string file = Path(scramble ? "s.xml" : "p.xml");
+      const std::uint32_t n = manifest.SaveToFile(file.c_str(), scramble);
+      EXPECT_EQ(n, (scramble ? 10 : 2) + 2 * manifest.TextLength());
+      CUpdateInfo back;
+      ASSERT_TRUE(back.LoadFromFile(file.c_str()));
+      EXPECT_EQ(back.GetItemCount(), 800u);
+      EXPECT_EQ(back.GetTotalSize(), 800u * 801u / 2u);
+    }();
   }
   const std::u16string pack = Path("carrier.bin");
   WriteFile(dir_ / "carrier.bin", "program bytes");
@@ -396,11 +401,14 @@ TEST(UpdateInfoFetch, FetchesEitherByteFormWithACacheBuster) {
                                 {"/scrambled.xml", serve(scrambled)},
                                 {"/broken.xml", serve({0xFF, 0xFD, 0xFD, 0xFF, 9, 0, 0, 0})}});
   for (const char* path : {"/plain.xml", "/scrambled.xml"}) {
-    CUpdateInfo manifest;
-    ASSERT_TRUE(manifest.FetchManifest(server.Url(path).c_str())) << path;
-    EXPECT_EQ(std::u16string(manifest.GetVersion()), u"2.0");
-    EXPECT_EQ(manifest.GetItemCount(), 1u);
-    EXPECT_EQ(Utf16ToUtf8(manifest.GetMd5()).size(), 32u);
+    SCOPED_TRACE(path);
+    [&] {
+      CUpdateInfo manifest;
+      ASSERT_TRUE(manifest.FetchManifest(server.Url(path).c_str())) << path;
+      EXPECT_EQ(std::u16string(manifest.GetVersion()), u"2.0");
+      EXPECT_EQ(manifest.GetItemCount(), 1u);
+      EXPECT_EQ(Utf16ToUtf8(manifest.GetMd5()).size(), 32u);
+    }();
   }
   CUpdateInfo manifest;
   EXPECT_FALSE(manifest.FetchManifest(server.Url("/broken.xml").c_str()));

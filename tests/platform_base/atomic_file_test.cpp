@@ -123,12 +123,16 @@ TEST(AtomicFile, FollowsSymbolicLinksToTheFileTheyName) {
       {"a link to a link", dir.File("sub/hop.jpg"), "../rel.jpg", dir.File("sub/real.jpg")},
       {"to a file not there yet", dir.File("new.jpg"), "sub/made.jpg", dir.File("sub/made.jpg")},
   };
+  // A failed ASSERT ends only this case: each runs in a lambda of its own.
   for (const Case& c : cases) {
-    fs::create_symlink(c.linkText, c.link);
-    ASSERT_TRUE(Write(c.link, c.name)) << c.name << ": " << std::strerror(errno);
-    EXPECT_TRUE(fs::is_symlink(c.link)) << c.name;
-    EXPECT_EQ(fs::read_symlink(c.link).string(), c.linkText) << c.name;
-    EXPECT_EQ(ReadText(c.target), c.name);
+    SCOPED_TRACE(c.name);
+    [&] {
+      fs::create_symlink(c.linkText, c.link);
+      ASSERT_TRUE(Write(c.link, c.name)) << c.name << ": " << std::strerror(errno);
+      EXPECT_TRUE(fs::is_symlink(c.link)) << c.name;
+      EXPECT_EQ(fs::read_symlink(c.link).string(), c.linkText) << c.name;
+      EXPECT_EQ(ReadText(c.target), c.name);
+    }();
   }
   EXPECT_EQ(dir.Entries().size(), 4u);  // sub and three links, nothing else
 }
@@ -263,30 +267,33 @@ TEST(AtomicFile, AFileSizeLimitIsAFailureNotADeath) {
 
 TEST(AtomicFile, AnInterruptedWriteRemovesItsFile) {
   for (const int signal : {SIGINT, SIGTERM}) {
-    testing::TempDir dir;
-    const std::string path = dir.File("big.bin");
-    WriteText(path, "old");
-    // Long enough a write (32 MiB of untouched, zero pages, and its flush)
-    // to be caught in the middle: the signal goes out as soon as the new
-    // file shows.
-    constexpr std::size_t kSize = 32u << 20;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      void* zeros = ::mmap(nullptr, kSize, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-      if (zeros == MAP_FAILED) ::_exit(98);
-      ::_exit(WriteFileAtomically(path.c_str(), zeros, kSize) ? 0 : 97);
-    }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (dir.Entries().size() < 2 && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::yield();
-    }
-    ::kill(pid, signal);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the write ended before the signal; status " << status;
-    EXPECT_EQ(WTERMSIG(status), signal);
-    EXPECT_EQ(ReadText(path), "old");
-    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"big.bin"}) << strsignal(signal);
+    SCOPED_TRACE(strsignal(signal));
+    [&] {
+      testing::TempDir dir;
+      const std::string path = dir.File("big.bin");
+      WriteText(path, "old");
+      // Long enough a write (32 MiB of untouched, zero pages, and its flush)
+      // to be caught in the middle: the signal goes out as soon as the new
+      // file shows.
+      constexpr std::size_t kSize = 32u << 20;
+      const pid_t pid = ::fork();
+      if (pid == 0) {
+        void* zeros = ::mmap(nullptr, kSize, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (zeros == MAP_FAILED) ::_exit(98);
+        ::_exit(WriteFileAtomically(path.c_str(), zeros, kSize) ? 0 : 97);
+      }
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (dir.Entries().size() < 2 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
+      }
+      ::kill(pid, signal);
+      int status = 0;
+      ::waitpid(pid, &status, 0);
+      ASSERT_TRUE(WIFSIGNALED(status)) << "the write ended before the signal; status " << status;
+      EXPECT_EQ(WTERMSIG(status), signal);
+      EXPECT_EQ(ReadText(path), "old");
+      EXPECT_EQ(dir.Entries(), std::vector<std::string>{"big.bin"}) << strsignal(signal);
+    }();
   }
 }
 

@@ -235,11 +235,15 @@ TEST_F(ModuleTest, UpdateGoesThroughSymbolicLinksAndKeepsThePermissions) {
 
 TEST_F(ModuleTest, FilesWithoutAPackHaveNoResources) {
   WriteBytes(dir_.File("empty"), {});
+  // A failed ASSERT ends only this case: each runs in a lambda of its own.
   for (const char* name : {"program", "empty"}) {
-    HMODULE module = LoadLibraryW(dir_.File16(name).c_str());
-    ASSERT_NE(module, nullptr) << name;
-    EXPECT_EQ(FindResourceW(module, MAKEINTRESOURCEW(1), u"PNG"), nullptr);
-    EXPECT_TRUE(FreeLibrary(module));
+    SCOPED_TRACE(name);
+    [&] {
+      HMODULE module = LoadLibraryW(dir_.File16(name).c_str());
+      ASSERT_NE(module, nullptr) << name;
+      EXPECT_EQ(FindResourceW(module, MAKEINTRESOURCEW(1), u"PNG"), nullptr);
+      EXPECT_TRUE(FreeLibrary(module));
+    }();
   }
   // Updating a file without a pack keeps all of it as the lead.
   ASSERT_TRUE(Update(path_, false, [](HANDLE u) {

@@ -196,10 +196,14 @@ TEST(PackTrailer, PlacesThePackAfterTheLead) {
   EXPECT_EQ(layout.pack.data(), file.data() + 16);
   EXPECT_EQ(layout.pack.size(), SamplePack().size());
 
+  // A failed ASSERT ends only this case: each runs in a lambda of its own.
   for (const Bytes& plain : {Bytes{}, ToBytes("short"), Bytes(100, 'x')}) {
-    ASSERT_EQ(LocatePack(plain, layout), Locate::kNoPack);
-    EXPECT_EQ(layout.leadSize, plain.size());
-    EXPECT_TRUE(layout.pack.empty());
+    SCOPED_TRACE(::testing::Message() << plain.size() << " bytes");
+    [&] {
+      ASSERT_EQ(LocatePack(plain, layout), Locate::kNoPack);
+      EXPECT_EQ(layout.leadSize, plain.size());
+      EXPECT_TRUE(layout.pack.empty());
+    }();
   }
 }
 

@@ -31,15 +31,20 @@ TEST(SelfPack, FindsTheListedFilesWhereTheyWereLinked) {
       {u"Fonts", MAKEINTRESOURCEW(137), "font-0.bin"},  // the neutral one first
       {MAKEINTRESOURCEW(10), u"config", "config.txt"},
   };
+  // A failed ASSERT ends only this case: each runs in a lambda of its own.
   for (const auto& c : cases) {
-    const HRSRC found = FindResourceW(self, c.name, c.type);
-    ASSERT_NE(found, nullptr) << c.file;
-    const auto* bytes = static_cast<const unsigned char*>(LockResource(LoadResource(self, found)));
-    const auto expected = testing::ReadBytes(Fixture(c.file));
-    ASSERT_EQ(SizeofResource(self, found), expected.size()) << c.file;
-    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), bytes)) << c.file;
-    EXPECT_GE(bytes, marrowby_resource_pack_begin) << c.file;
-    EXPECT_LE(bytes + expected.size(), marrowby_resource_pack_end) << c.file;
+    SCOPED_TRACE(c.file);
+    [&] {
+      const HRSRC found = FindResourceW(self, c.name, c.type);
+      ASSERT_NE(found, nullptr) << c.file;
+      const auto* bytes =
+          static_cast<const unsigned char*>(LockResource(LoadResource(self, found)));
+      const auto expected = testing::ReadBytes(Fixture(c.file));
+      ASSERT_EQ(SizeofResource(self, found), expected.size()) << c.file;
+      EXPECT_TRUE(std::equal(expected.begin(), expected.end(), bytes)) << c.file;
+      EXPECT_GE(bytes, marrowby_resource_pack_begin) << c.file;
+      EXPECT_LE(bytes + expected.size(), marrowby_resource_pack_end) << c.file;
+    }();
   }
   const HRSRC chinese = FindResourceExW(self, u"FONTS", MAKEINTRESOURCEW(137), 0x804);
   ASSERT_NE(chinese, nullptr);

@@ -70,14 +70,17 @@ TEST_F(LaunchTest, ParametersArriveAsOneArgumentUninterpreted) {
       {hostile.c_str(), "1\n" + platform::Utf16ToUtf8(hostile) + "\n"},
       {u"更新 程序", "1\n更新 程序\n"},
   };
+  // A failed ASSERT ends only this case: each runs in a lambda of its own.
   for (const Case& c : cases) {
     SCOPED_TRACE(c.recorded);
-    fs::remove(script_ + ".out");
-    pid_t pid = 0;
-    ASSERT_TRUE(LaunchProgram(Utf8ToUtf16(script_).c_str(), c.parameters, true, &pid));
-    ASSERT_GT(pid, 0);
-    EXPECT_EQ(Reap(pid), 7) << "the id handed out is the program's own";
-    EXPECT_EQ(ReadFile(script_ + ".out"), c.recorded);
+    [&] {
+      fs::remove(script_ + ".out");
+      pid_t pid = 0;
+      ASSERT_TRUE(LaunchProgram(Utf8ToUtf16(script_).c_str(), c.parameters, true, &pid));
+      ASSERT_GT(pid, 0);
+      EXPECT_EQ(Reap(pid), 7) << "the id handed out is the program's own";
+      EXPECT_EQ(ReadFile(script_ + ".out"), c.recorded);
+    }();
   }
   EXPECT_FALSE(fs::exists(pwned));
 }

@@ -113,12 +113,16 @@ TEST_F(RegistryTest, StoresExactlyTheCharactersWritten) {
       {u"abcdef", -1, u"abcdef"},
       {odd.c_str(), int(odd.size()), odd},  // unpaired surrogate and quotes kept as they are
   };
+  // A failed ASSERT ends only this case: each runs in a lambda of its own.
   for (const Case& c : cases) {
-    ASSERT_TRUE(RegWriteText(u"K", u"v", c.text, c.length));
-    std::u16string buffer(16, u'#');
-    ASSERT_TRUE(RegReadText(u"K", u"v", buffer.data(), 16));
-    EXPECT_EQ(buffer.substr(0, c.expected.size()), c.expected);
-    EXPECT_EQ(buffer.substr(c.expected.size()), std::u16string(16 - c.expected.size(), u'\0'));
+    SCOPED_TRACE(::testing::Message() << "length " << c.length);
+    [&] {
+      ASSERT_TRUE(RegWriteText(u"K", u"v", c.text, c.length));
+      std::u16string buffer(16, u'#');
+      ASSERT_TRUE(RegReadText(u"K", u"v", buffer.data(), 16));
+      EXPECT_EQ(buffer.substr(0, c.expected.size()), c.expected);
+      EXPECT_EQ(buffer.substr(c.expected.size()), std::u16string(16 - c.expected.size(), u'\0'));
+    }();
   }
   EXPECT_FALSE(RegWriteText(u"K", u"v", u"abc", -2));
 }

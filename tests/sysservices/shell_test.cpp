@@ -115,23 +115,26 @@ TEST_F(ShellTest, LnkinfoReadsBackTargetAndHotKey) {
       {"/srv/a b/c", 0xFF, 0x03FF},
   };
   int n = 0;
+  // A failed ASSERT ends only this case: each runs in a lambda of its own.
   for (const Case& c : cases) {
     SCOPED_TRACE(c.target);
-    const std::string link = Path("link" + std::to_string(n++) + ".lnk");
-    ASSERT_TRUE(CreateShellLink(U(c.target).c_str(), U(link).c_str(), c.key));
-    const std::string info = RunLnkinfo(link);
-    EXPECT_EQ(LnkinfoField(info, "Local path"), c.target) << info;
+    [&] {
+      const std::string link = Path("link" + std::to_string(n++) + ".lnk");
+      ASSERT_TRUE(CreateShellLink(U(c.target).c_str(), U(link).c_str(), c.key));
+      const std::string info = RunLnkinfo(link);
+      EXPECT_EQ(LnkinfoField(info, "Local path"), c.target) << info;
 
-    std::ifstream file(link, std::ios::binary);
-    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)), {});
-    ASSERT_GE(bytes.size(), 0x4Cu);
-    EXPECT_EQ(bytes[0x40] | bytes[0x41] << 8, c.hotkeyWord) << "HotKey of the header";
-    // liblnk 20181227 prints the header's FileSize under "Show Window value"
-    // and "Hot Key value"; we write ShowCommand 1, so a reader that shows 1
-    // reads the right fields and must show our hot key too.
-    if (LnkinfoField(info, "Show Window value") == "0x00000001") {
-      EXPECT_EQ(LnkinfoField(info, "Hot Key value"), std::to_string(c.hotkeyWord));
-    }
+      std::ifstream file(link, std::ios::binary);
+      std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)), {});
+      ASSERT_GE(bytes.size(), 0x4Cu);
+      EXPECT_EQ(bytes[0x40] | bytes[0x41] << 8, c.hotkeyWord) << "HotKey of the header";
+      // liblnk 20181227 prints the header's FileSize under "Show Window value"
+      // and "Hot Key value"; we write ShowCommand 1, so a reader that shows 1
+      // reads the right fields and must show our hot key too.
+      if (LnkinfoField(info, "Show Window value") == "0x00000001") {
+        EXPECT_EQ(LnkinfoField(info, "Hot Key value"), std::to_string(c.hotkeyWord));
+      }
+    }();
   }
 }
 

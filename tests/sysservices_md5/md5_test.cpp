@@ -161,21 +161,25 @@ class Md5File : public ::testing::Test {
 
 TEST_F(Md5File, StreamsFilesAcrossPieceBoundaries) {
   // Sizes around the 64 KiB read piece, with a CJK name to exercise the path.
+  // A failed ASSERT ends only this case: each runs in a lambda of its own.
   for (std::size_t size : {0u, 1u, 65535u, 65536u, 65537u, 200003u}) {
-    std::string content(size, '\0');
-    for (std::size_t i = 0; i < size; ++i) content[i] = char((i * 131) ^ (i >> 9));
-    const fs::path path = Write("文件_" + std::to_string(size), content);
-    const std::u16string wide = platform::Utf8ToUtf16(path.string());
+    SCOPED_TRACE(::testing::Message() << size << " bytes");
+    [&] {
+      std::string content(size, '\0');
+      for (std::size_t i = 0; i < size; ++i) content[i] = char((i * 131) ^ (i >> 9));
+      const fs::path path = Write("文件_" + std::to_string(size), content);
+      const std::u16string wide = platform::Utf8ToUtf16(path.string());
 
-    std::uint8_t digest[16] = {};
-    ASSERT_TRUE(Md5OfFile(digest, wide.c_str())) << size;
-    EXPECT_EQ(HexOf(digest), Md5sum(path)) << size;
+      std::uint8_t digest[16] = {};
+      ASSERT_TRUE(Md5OfFile(digest, wide.c_str())) << size;
+      EXPECT_EQ(HexOf(digest), Md5sum(path)) << size;
 
-    char16_t upper[33] = {}, lower[33] = {};
-    ASSERT_TRUE(Md5HexOfFile(upper, wide.c_str(), true));
-    ASSERT_TRUE(Md5HexOfFile(lower, wide.c_str(), false));
-    EXPECT_EQ(platform::Utf16ToUtf8(lower), Md5sum(path));
-    EXPECT_EQ(HexOf(digest, true), platform::Utf16ToUtf8(upper));
+      char16_t upper[33] = {}, lower[33] = {};
+      ASSERT_TRUE(Md5HexOfFile(upper, wide.c_str(), true));
+      ASSERT_TRUE(Md5HexOfFile(lower, wide.c_str(), false));
+      EXPECT_EQ(platform::Utf16ToUtf8(lower), Md5sum(path));
+      EXPECT_EQ(HexOf(digest, true), platform::Utf16ToUtf8(upper));
+    }();
   }
 }
 
