@@ -2,103 +2,42 @@
 // standard error and the files in the folder afterwards.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
-#include <sstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "imaging/image.h"
+#include "tests/support/program_run.h"
 
 namespace marrowby {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct RunResult {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string Quote(const std::string& arg) {
-  std::string quoted = "'";
-  for (char c : arg) {
-    if (c == '\'') {
-      quoted += "'\\''";
-    } else {
-      quoted += c;
-    }
-  }
-  return quoted + "'";
-}
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
-}
+using test::FolderListing;
+using test::ProgramRun;
+using test::ReadFileBytes;
+using test::ShellQuote;
 
 class CardCli : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("marrowby-card-cli-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
-    fs::remove_all(dir_);
+  ProgramRun Run(const std::vector<std::string>& args, const std::string& prefix = "",
+                 const std::string& stdoutTo = "") {
+    return test::RunProgram(MARROWBY_CARD_PROGRAM, dir_, args, prefix, stdoutTo);
   }
 
-  // prefix: shell commands run first in the same shell (limits) or a command
-  // the program runs under; stdoutTo: where standard output goes.
-  RunResult Run(const std::vector<std::string>& args, const std::string& prefix = "",
-                const std::string& stdoutTo = "") {
-    // LeakSanitizer's report of the suppressed font cache would add to stderr.
-    std::string command =
-        "export LSAN_OPTIONS=\"${LSAN_OPTIONS:+$LSAN_OPTIONS:}print_suppressions=0\"; cd " +
-        Quote(dir_.string()) + " && " + prefix + Quote(MARROWBY_CARD_PROGRAM);
-    for (const auto& arg : args) command += " " + Quote(arg);
-    const fs::path out = dir_ / ".stdout";
-    command += " >" + Quote(stdoutTo.empty() ? out.string() : stdoutTo) + " 2>" +
-               Quote((dir_ / ".stderr").string());
-    RunResult result;
-    const int raw = std::system(command.c_str());
-    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    result.out = ReadAll(out);
-    result.err = ReadAll(dir_ / ".stderr");
-    fs::remove(out);
-    fs::remove(dir_ / ".stderr");
-    return result;
-  }
-
-  // The folder's entries, links marked "NAME -> TARGET".
-  std::vector<std::string> Listing() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir_)) {
-      std::string name = entry.path().filename().string();
-      if (entry.is_symlink()) name += " -> " + fs::read_symlink(entry.path()).string();
-      names.push_back(name);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  std::vector<std::string> Listing() const { return FolderListing(dir_); }
 
   void Put(const std::string& name, const std::string& bytes) {
     std::ofstream(dir_ / name, std::ios::binary) << bytes;
   }
 
-  fs::path dir_;
+  const test::ScratchFolder folder_{"marrowby-card-cli"};
+  const fs::path& dir_ = folder_.path();
 };
 
 const std::vector<std::string> kSquad = {"--mode", "squad", "--name", "甲", "--name", "乙",
@@ -113,90 +52,64 @@ std::vector<std::string> With(std::vector<std::string> args, const std::vector<s
 TEST_F(CardCli, Runs) {
   const std::string summary0 = " template=148 kill_score=58 rank_score=143 health_score=80 reward=281\n";
   const std::string summary1 = " template=145 kill_score=61 rank_score=185 health_score=100 reward=346\n";
-  struct Case {
-    const char* what;
-    std::function<void()> setUp;
-    std::vector<std::string> args;
-    std::string prefix;
-    std::string stdoutTo;
-    int status;
-    std::string out;
-    std::string err;
-    std::vector<std::string> files;  // afterwards
-    std::string oldCard;             // card.jpg must still hold this, when given
-  };
   const std::string no;
   const auto none = [] {};
   const auto oldCard = [this] { Put("card.jpg", "old card"); };
-  const Case cases[] = {
+  const auto keptOldCard = [this] { EXPECT_EQ(ReadFileBytes(dir_ / "card.jpg"), "old card"); };
+  test::RunProgramCases(MARROWBY_CARD_PROGRAM, folder_, {
       // Seed 0: 58, 143, 80, 281 and an odd coin (squad 148).
       {"saved", none, With(kSquad, {"--output", "card.jpg"}), no, no, 0, "card.jpg" + summary0,
-       "", {"card.jpg"}, no},
+       "", {"card.jpg"}, nullptr},
       {"default name", none, {"--name", "abc", "--kills", "12", "--time", "1"}, no, no, 0,
-       "abc_12.jpg" + summary1, "", {"abc_12.jpg"}, no},
+       "abc_12.jpg" + summary1, "", {"abc_12.jpg"}, nullptr},
       {"default name of unsafe texts", none, {"--name", ".a\nb", "--kills", "1\t", "--time", "1"},
-       no, no, 0, "_a_b_1_.jpg" + summary1, "", {"_a_b_1_.jpg"}, no},
+       no, no, 0, "_a_b_1_.jpg" + summary1, "", {"_a_b_1_.jpg"}, nullptr},
       {"a link is followed and kept", [this] { Put("real.jpg", "old"); fs::create_symlink("real.jpg", dir_ / "card.jpg"); },
        With(kSquad, {"--output", "card.jpg"}), no, no, 0, "card.jpg" + summary0, "",
-       {"card.jpg -> real.jpg", "real.jpg"}, no},
+       {"card.jpg -> real.jpg", "real.jpg"}, nullptr},
       {"standard output full", none, With(kSquad, {"--output", "card.jpg"}), no, "/dev/full", 1,
        no,
        "marrowby-card: the card was saved as 'card.jpg', but standard output could not be "
        "written: No space left on device\n",
-       {"card.jpg"}, no},
+       {"card.jpg"}, nullptr},
       {"the JPEG to a full standard output", none, With(kSquad, {"--output", "-"}), no,
        "/dev/full", 4, no,
        "marrowby-card: cannot write the card to standard output: No space left on device\n", {},
-       no},
+       nullptr},
       {"name too long", none, {"--name", "12345678901234", "--kills", ""}, no, no, 3, "",
-       "marrowby-card: Steam说了名字不能太长，不然就不像真的吃鸡图！\n", {}, no},
+       "marrowby-card: Steam说了名字不能太长，不然就不像真的吃鸡图！\n", {}, nullptr},
       {"kills missing", none, {"--name", "ok", "--kills", "0"}, no, no, 3, "",
-       "marrowby-card: 击杀数不能为空！\n", {}, no},
+       "marrowby-card: 击杀数不能为空！\n", {}, nullptr},
       {"kills letters", none, {"--name", "ok", "--kills", "abc"}, no, no, 3, "",
-       "marrowby-card: 击杀数不能为空！\n", {}, no},
+       "marrowby-card: 击杀数不能为空！\n", {}, nullptr},
       {"kills too many", none, {"--name", "ok", "--kills", "100"}, no, no, 3, "",
-       "marrowby-card: 击杀数只能小于100！\n", {}, no},
+       "marrowby-card: 击杀数只能小于100！\n", {}, nullptr},
       {"not UTF-8", none, {"--name", "\xFF\xFE" "ab", "--kills", "1"}, no, no, 2, "",
        "marrowby-card: the value of --name, '\\xFF\\xFEab', is not valid UTF-8\n"
        "Try 'marrowby-card --help'.\n",
-       {}, no},
+       {}, nullptr},
       {"not UTF-8, joined", none, {"--kills=1\xC0"}, no, no, 2, "",
        "marrowby-card: the value of --kills, '1\\xC0', is not valid UTF-8\n"
        "Try 'marrowby-card --help'.\n",
-       {}, no},
+       {}, nullptr},
       {"unknown option", none, {"--kills", "1", "--colour", "red"}, no, no, 2, "",
-       "marrowby-card: unknown option '--colour'\nTry 'marrowby-card --help'.\n", {}, no},
+       "marrowby-card: unknown option '--colour'\nTry 'marrowby-card --help'.\n", {}, nullptr},
       {"a device", none, {"--kills", "1", "--output", "/dev/null"}, no, no, 4, "",
-       "marrowby-card: cannot write '/dev/null': not a regular file\n", {}, no},
+       "marrowby-card: cannot write '/dev/null': not a regular file\n", {}, nullptr},
       {"a FIFO", [this] { ::mkfifo((dir_ / "fifo").c_str(), 0644); },
        {"--kills", "1", "--output", "fifo"}, no, no, 4, "",
-       "marrowby-card: cannot write 'fifo': not a regular file\n", {"fifo"}, no},
+       "marrowby-card: cannot write 'fifo': not a regular file\n", {"fifo"}, nullptr},
       {"a folder", [this] { fs::create_directory(dir_ / "sub"); },
        {"--kills", "1", "--output", "sub"}, no, no, 4, "",
-       "marrowby-card: cannot write 'sub': Is a directory\n", {"sub"}, no},
+       "marrowby-card: cannot write 'sub': Is a directory\n", {"sub"}, nullptr},
       {"no such folder", none, {"--kills", "1", "--output", "missing/card.jpg"}, no, no, 4, "",
-       "marrowby-card: cannot write 'missing/card.jpg': No such file or directory\n", {}, no},
+       "marrowby-card: cannot write 'missing/card.jpg': No such file or directory\n", {}, nullptr},
       // A write that fails part-way, as on a full disk: the limit stops the
       // JPEG after 50 KiB, even for root, and the signal it raises is no death.
       {"a file size limit", oldCard, {"--kills", "3", "--output", "card.jpg"}, "ulimit -f 100; ",
        no, 4, "", "marrowby-card: cannot write 'card.jpg': File too large\n", {"card.jpg"},
-       "old card"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    for (const auto& entry : fs::directory_iterator(dir_)) fs::remove_all(entry.path());
-    c.setUp();
-    const RunResult r = Run(c.args, c.prefix, c.stdoutTo);
-    EXPECT_EQ(r.status, c.status);
-    if (c.stdoutTo.empty()) {
-      EXPECT_EQ(r.out, c.out);
-    }
-    EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(Listing(), c.files);
-    if (!c.oldCard.empty()) {
-      EXPECT_EQ(ReadAll(dir_ / "card.jpg"), c.oldCard);
-    }
-  }
+       keptOldCard},
+  });
 }
 
 TEST_F(CardCli, TheCardIsA1920By1080Jpeg) {
@@ -212,7 +125,7 @@ TEST_F(CardCli, SameSecondSameCardAndStdoutGetsTheJpeg) {
                  "a.jpg"}).status, 0);
   const auto r = Run({"--mode", "duo", "--name", "x", "--kills", "5", "--time", "77", "--output", "-"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, ReadAll(dir_ / "a.jpg"));
+  EXPECT_EQ(r.out, ReadFileBytes(dir_ / "a.jpg"));
   EXPECT_EQ(r.err.rfind("- template=", 0), 0u) << "the line goes to stderr: " << r.err;
 }
 
@@ -220,13 +133,12 @@ TEST_F(CardCli, NoJpegIntoATerminal) {
   // script(1) gives the program a terminal as standard output and copies
   // what it shows.
   const fs::path shown = dir_ / "shown";
-  const std::string inner = Quote(MARROWBY_CARD_PROGRAM) + " --kills 1 --output -";
-  const int raw = std::system(("script -qec " + Quote(inner) + " /dev/null >" +
-                               Quote(shown.string()) + " 2>&1").c_str());
-  const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  const std::string inner = ShellQuote(MARROWBY_CARD_PROGRAM) + " --kills 1 --output -";
+  const int status = test::ShellStatus("script -qec " + ShellQuote(inner) + " /dev/null >" +
+                                       ShellQuote(shown.string()) + " 2>&1");
   if (status == 127) GTEST_SKIP() << "no script(1) here";
   EXPECT_EQ(status, 2);
-  const std::string text = ReadAll(shown);
+  const std::string text = ReadFileBytes(shown);
   EXPECT_NE(text.find("marrowby-card: the JPEG is not written to a terminal"), std::string::npos)
       << text;
   EXPECT_LT(text.size(), 300u) << "no JPEG bytes";
@@ -244,7 +156,7 @@ TEST_F(CardCli, AnUnprivilegedUserCannotReplaceAReadOnlyCard) {
                      "setpriv --reuid=65534 --regid=65534 --clear-groups ");
   EXPECT_EQ(r.status, 4);
   EXPECT_EQ(r.err, "marrowby-card: cannot write 'card.jpg': Permission denied\n");
-  EXPECT_EQ(ReadAll(dir_ / "card.jpg"), "old card");
+  EXPECT_EQ(ReadFileBytes(dir_ / "card.jpg"), "old card");
   EXPECT_EQ(Listing(), std::vector<std::string>{"card.jpg"});
 }
 

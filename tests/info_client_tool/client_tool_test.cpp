@@ -1,12 +1,10 @@
 // Runs the built marrowby-client as a user would.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -39,31 +37,35 @@ TEST_F(ClientTool, PackedRecordsReadBackIdentically) {
   std::u16string expectedText(8192, u'\0');
   expectedText.resize(expected.WriteText(expectedText.data(), 8192));
 
+  // A failed ASSERT ends only this case: each runs in a lambda of its own.
   for (const bool scramble : {true, false}) {
-    const fs::path out = Path(scramble ? "scrambled.rec" : "plain.rec");
-    std::vector<std::string> args = {"record", "pack"};
-    if (scramble) args.push_back("--scramble");
-    args.insert(args.end(), {text.string(), out.string()});
-    const ToolRun pack = Tool(args);
-    ASSERT_EQ(pack.status, 0) << pack.err;
+    SCOPED_TRACE(scramble ? "scrambled" : "plain");
+    [&] {
+      const fs::path out = Path(scramble ? "scrambled.rec" : "plain.rec");
+      std::vector<std::string> args = {"record", "pack"};
+      if (scramble) args.push_back("--scramble");
+      args.insert(args.end(), {text.string(), out.string()});
+      const ToolRun pack = Tool(args);
+      ASSERT_EQ(pack.status, 0) << pack.err;
 
-    const std::string bytes = ReadFile(out);
-    ASSERT_GE(bytes.size(), 4u);
-    EXPECT_EQ(bytes.substr(0, scramble ? 4 : 2), scramble ? "\xFF\xFD\xFD\xFF" : "\xFF\xFE");
+      const std::string bytes = ReadFileBytes(out);
+      ASSERT_GE(bytes.size(), 4u);
+      EXPECT_EQ(bytes.substr(0, scramble ? 4 : 2), scramble ? "\xFF\xFD\xFD\xFF" : "\xFF\xFE");
 
-    CClientInfo back;
-    ASSERT_TRUE(back.ParseBytes(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
-    std::u16string backText(8192, u'\0');
-    backText.resize(back.WriteText(backText.data(), 8192));
-    EXPECT_EQ(backText, expectedText);
+      CClientInfo back;
+      ASSERT_TRUE(back.ParseBytes(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+      std::u16string backText(8192, u'\0');
+      backText.resize(back.WriteText(backText.data(), 8192));
+      EXPECT_EQ(backText, expectedText);
 
-    const ToolRun show = Tool({"record", "show", out.string()});
-    ASSERT_EQ(show.status, 0) << show.err;
-    EXPECT_EQ(show.out, platform::Utf16ToUtf8(expectedText));
+      const ToolRun show = Tool({"record", "show", out.string()});
+      ASSERT_EQ(show.status, 0) << show.err;
+      EXPECT_EQ(show.out, platform::Utf16ToUtf8(expectedText));
 
-    const ToolRun user = Tool({"record", "show", "--user", out.string()});
-    ASSERT_EQ(user.status, 0) << user.err;
-    EXPECT_EQ(user.out, "style=#00000400;\r\n");
+      const ToolRun user = Tool({"record", "show", "--user", out.string()});
+      ASSERT_EQ(user.status, 0) << user.err;
+      EXPECT_EQ(user.out, "style=#00000400;\r\n");
+    }();
   }
 }
 
@@ -74,15 +76,18 @@ TEST_F(ClientTool, EmbedStoresARecordThatShowReads) {
                 .status,
             0);
   ASSERT_EQ(Tool({"record", "embed", text.string(), program.string(), "10", "8"}).status, 0);
-  EXPECT_EQ(ReadFile(program).substr(0, 13), "program bytes");
+  EXPECT_EQ(ReadFileBytes(program).substr(0, 13), "program bytes");
 
   const ToolRun packed = Tool({"record", "pack", text.string(), Path("plain.rec").string()});
   ASSERT_EQ(packed.status, 0);
   const std::string expected = Tool({"record", "show", Path("plain.rec").string()}).out;
   for (const auto& [type, id] : {std::pair{"client", "7"}, std::pair{"10", "8"}}) {
-    const ToolRun show = Tool({"record", "show", program.string(), type, id});
-    ASSERT_EQ(show.status, 0) << show.err;
-    EXPECT_EQ(show.out, expected);
+    SCOPED_TRACE(::testing::Message() << type << " " << id);
+    [&] {
+      const ToolRun show = Tool({"record", "show", program.string(), type, id});
+      ASSERT_EQ(show.status, 0) << show.err;
+      EXPECT_EQ(show.out, expected);
+    }();
   }
 
   const ToolRun missing = Tool({"record", "show", program.string(), "CLIENT", "9"});
@@ -117,7 +122,7 @@ TEST_F(ClientTool, ErrorsNameTheFileAndWriteNothing) {
   Write("foreign.bin", "PK\x03\x04 not a record");
   // A scrambled record cut short, and one whose body was changed.
   ASSERT_EQ(Tool({"record", "pack", "--scramble", text.string(), Path("good.rec").string()}).status, 0);
-  std::string good = ReadFile(Path("good.rec"));
+  std::string good = ReadFileBytes(Path("good.rec"));
   Write("cut.rec", good.substr(0, good.size() - 3));
   good[20] = char(good[20] ^ 1);
   Write("changed.rec", good);
@@ -155,7 +160,7 @@ TEST_F(ClientTool, PackKeepsTheOldFileWhenTheTextIsBad) {
   const fs::path out = Write("keep.rec", "old content");
   Write("bad.txt", "app=\xC3;");
   EXPECT_EQ(Tool({"record", "pack", Path("bad.txt").string(), out.string()}).status, 1);
-  EXPECT_EQ(ReadFile(out), "old content");
+  EXPECT_EQ(ReadFileBytes(out), "old content");
 }
 
 mode_t ModeOf(const fs::path& path) {
@@ -176,21 +181,9 @@ TEST_F(ClientTool, Runs) {
   const std::string plainRecord = [this] {
     Write("t", kText);
     Tool({"record", "pack", "t", "r"});
-    return ReadFile(Path("r"));
+    return ReadFileBytes(Path("r"));
   }();
   const std::string longApp = "app=" + std::string(1000, 'a') + ";\r\n";
-  struct Case {
-    const char* what;
-    std::function<void()> setUp;
-    std::vector<std::string> args;
-    std::string prefix;
-    std::string stdoutTo;
-    int status;
-    std::string out;
-    std::string err;
-    std::vector<std::string> files;  // afterwards
-    std::function<void()> check;     // further looks at the files
-  };
   const auto none = [] {};
   const std::string no;
   const auto text = [this] { Write("t", kText); };
@@ -198,7 +191,7 @@ TEST_F(ClientTool, Runs) {
     Write("t", kText);
     Write("p", "program bytes");
   };
-  const Case cases[] = {
+  test::RunProgramCases(MARROWBY_CLIENT_TOOL, folder_, {
       {"md5 to a full standard output", text, {"md5", "t"}, no, "/dev/full", 1, no,
        "marrowby-client: cannot write to standard output: No space left on device\n", {"t"}, none},
       {"show to a full standard output", [&] { Write("r", plainRecord); }, {"record", "show", "r"},
@@ -208,10 +201,10 @@ TEST_F(ClientTool, Runs) {
        {"t"}, none},
       {"pack through a link", [&] { text(); Write("real.bin", "old"); fs::create_symlink("real.bin", Path("link.bin")); },
        {"record", "pack", "t", "link.bin"}, no, no, 0, "", "", {"link.bin -> real.bin", "real.bin", "t"},
-       [&] { EXPECT_EQ(ReadFile(Path("real.bin")), plainRecord); }},
+       [&] { EXPECT_EQ(ReadFileBytes(Path("real.bin")), plainRecord); }},
       {"pack keeps the mode", [&] { text(); Write("r", "old"); ::chmod(Path("r").c_str(), 0600); },
        {"record", "pack", "t", "r"}, no, no, 0, "", "", {"r", "t"},
-       [&] { EXPECT_EQ(ModeOf(Path("r")), 0600u); EXPECT_EQ(ReadFile(Path("r")), plainRecord); }},
+       [&] { EXPECT_EQ(ModeOf(Path("r")), 0600u); EXPECT_EQ(ReadFileBytes(Path("r")), plainRecord); }},
       {"pack tells of cut values", [&] { Write("t", longApp); }, {"record", "pack", "t", "r"}, no,
        no, 0, "",
        "marrowby-client: t: the value of 'app' was cut to 127 of its 1000 characters (the size "
@@ -226,7 +219,7 @@ TEST_F(ClientTool, Runs) {
       {"embed under a file size limit", [&] { text(); Write("p", std::string(200000, 'x')); },
        {"record", "embed", "t", "p", "CLIENT", "1"}, "ulimit -f 100; ", no, 1, "",
        "marrowby-client: p: cannot store resource CLIENT 1: File too large\n", {"p", "t"},
-       [&] { EXPECT_EQ(ReadFile(Path("p")), std::string(200000, 'x')); }},
+       [&] { EXPECT_EQ(ReadFileBytes(Path("p")), std::string(200000, 'x')); }},
       {"show refuses a big file by its first bytes",
        [&] { Write("big", "PK"); fs::resize_file(Path("big"), 200u << 20); },
        {"record", "show", "big"}, no, no, 1, "",
@@ -236,20 +229,7 @@ TEST_F(ClientTool, Runs) {
        [&] { Write("big", "\xFF\xFE"); fs::resize_file(Path("big"), 200u << 20); },
        {"record", "show", "big"}, no, no, 1, "",
        "marrowby-client: big: not a record: larger than a record can be (2 MiB)\n", {"big"}, none},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    for (const auto& entry : fs::directory_iterator(dir_)) fs::remove_all(entry.path());
-    c.setUp();
-    const ToolRun run = Tool(c.args, c.prefix, c.stdoutTo);
-    EXPECT_EQ(run.status, c.status);
-    if (c.stdoutTo.empty()) {
-      EXPECT_EQ(run.out, c.out);
-    }
-    EXPECT_EQ(run.err, c.err);
-    EXPECT_EQ(Listing(), c.files);
-    c.check();
-  }
+  });
 
   // As a user without privileges: what a plain write refuses is refused.
   if (!CanBecomeNobody()) GTEST_SKIP() << "cannot run as nobody here (not root, or no setpriv)";
@@ -257,14 +237,14 @@ TEST_F(ClientTool, Runs) {
   for (const auto& args : std::vector<std::vector<std::string>>{
            {"record", "pack", "t", "p"}, {"record", "embed", "t", "p", "CLIENT", "1"}}) {
     SCOPED_TRACE(args[1]);
-    for (const auto& entry : fs::directory_iterator(dir_)) fs::remove_all(entry.path());
+    folder_.Clear();
     textAndProgram();
     ::chmod(Path("p").c_str(), 0444);
     const ToolRun run = Tool(args, asNobody);
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("marrowby-client: p: "), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("Permission denied"), std::string::npos) << run.err;
-    EXPECT_EQ(ReadFile(Path("p")), "program bytes");
+    EXPECT_EQ(ReadFileBytes(Path("p")), "program bytes");
     EXPECT_EQ(Listing(), (std::vector<std::string>{"p", "t"}));
   }
 }
@@ -286,8 +266,7 @@ TEST_F(ClientTool, Md5ListsAreCheckedByMd5sum) {
     EXPECT_TRUE(lines[i].ends_with(names[i])) << lines[i];
   }
   Write("sums", run.out);
-  const int raw = std::system(("cd " + Quote(dir_.string()) + " && md5sum --quiet -c sums").c_str());
-  EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 0);
+  EXPECT_EQ(test::ShellStatus("cd " + ShellQuote(dir_.string()) + " && md5sum --quiet -c sums"), 0);
 }
 
 TEST_F(ClientTool, UsageErrorsAreOneLineAndPointToHelp) {

@@ -51,18 +51,22 @@ TEST_F(UpdateRoad, BuildPrintsTextAndWritesEitherByteForm) {
       << text.out;
   EXPECT_EQ(text.out.find("empty.log"), std::string::npos) << "empty files are not listed";
 
+  // A failed ASSERT ends only this case: each runs in a lambda of its own.
   for (const auto& [scramble, magic] :
        {std::pair<bool, std::string>{false, "\xFF\xFE"}, {true, "\xFF\xFD\xFD\xFF"}}) {
-    std::vector<std::string> args = {"manifest", "build", "--output", Path("m.xml").string()};
-    if (scramble) args.push_back("--scramble");
-    args.insert(args.end(), {"http://h/app", Path("product").string()});
-    const ToolRun run = Tool(args);
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(ReadFile(Path("m.xml")).substr(0, magic.size()), magic);
-    // Either form, and the printed text, verify the tree.
-    const ToolRun verify = Tool({"manifest", "verify", Path("m.xml").string(),
-                                 Path("product").string()});
-    EXPECT_EQ(verify.status, 0) << verify.err;
+    SCOPED_TRACE(scramble ? "scrambled" : "plain");
+    [&] {
+      std::vector<std::string> args = {"manifest", "build", "--output", Path("m.xml").string()};
+      if (scramble) args.push_back("--scramble");
+      args.insert(args.end(), {"http://h/app", Path("product").string()});
+      const ToolRun run = Tool(args);
+      ASSERT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(ReadFileBytes(Path("m.xml")).substr(0, magic.size()), magic);
+      // Either form, and the printed text, verify the tree.
+      const ToolRun verify = Tool({"manifest", "verify", Path("m.xml").string(),
+                                   Path("product").string()});
+      EXPECT_EQ(verify.status, 0) << verify.err;
+    }();
   }
   Write("text.xml", text.out);
   EXPECT_EQ(Tool({"manifest", "verify", Path("text.xml").string(), Path("product").string()})
@@ -94,8 +98,8 @@ TEST_F(UpdateRoad, CheckRegisterCheckAgainUnregister) {
                   "http://h/app", Path("product").string()})
                 .status,
             0);
-  test::LocalHttpServer server({{"/m1.xml", {{Served(ReadFile(Path("m1.xml")))}}},
-                                {"/m2.xml", {{Served(ReadFile(Path("m2.xml")))}}}});
+  test::LocalHttpServer server({{"/m1.xml", {{Served(ReadFileBytes(Path("m1.xml")))}}},
+                                {"/m2.xml", {{Served(ReadFileBytes(Path("m2.xml")))}}}});
   const std::string record = Client(server.Url("/m1.xml")).string();
   const std::string dir = Path("product").string();
 
@@ -135,7 +139,7 @@ TEST_F(UpdateRoad, StepsThatCannotHappenAreNamed) {
                   Path("product").string()})
                 .status,
             0);
-  test::LocalHttpServer server({{"/m.xml", {{Served(ReadFile(Path("m.xml")))}}}});
+  test::LocalHttpServer server({{"/m.xml", {{Served(ReadFileBytes(Path("m.xml")))}}}});
   const std::string record = Client(server.Url("/m.xml")).string();
   // A home with menus but no desktop and no quick-launch folder: those links
   // cannot be made, and register says so.

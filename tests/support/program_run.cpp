@@ -1,0 +1,157 @@
+#include "tests/support/program_run.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace marrowby::test {
+
+namespace fs = std::filesystem;
+
+std::string ShellQuote(const std::string& arg) {
+  std::string quoted = "'";
+  for (const char c : arg) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "'";
+}
+
+std::string ReadFileBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+int ShellStatus(const std::string& command) {
+  const int raw = std::system(command.c_str());
+  return raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+namespace {
+
+std::string TestName() {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  if (info == nullptr) return "outside-a-test";
+  std::string name = std::string(info->test_suite_name()) + "." + info->name();
+  // Parameterised names carry '/'.
+  std::replace(name.begin(), name.end(), '/', '_');
+  return name;
+}
+
+// Read-only folders inside are made writable first, so that everything goes.
+void RemoveAll(const fs::path& path) {
+  std::error_code ignored;
+  if (!fs::exists(fs::symlink_status(path, ignored))) return;
+  for (auto it = fs::recursive_directory_iterator(path, ignored);
+       it != fs::recursive_directory_iterator(); it.increment(ignored)) {
+    if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
+      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    }
+  }
+  fs::remove_all(path, ignored);
+}
+
+// A file of the temporary folder, made by mkstemp, removed at the end.
+class CaptureFile {
+ public:
+  CaptureFile() {
+    std::string name = (fs::temp_directory_path() / "marrowby-run-XXXXXX").string();
+    const int fd = ::mkstemp(name.data());
+    if (fd >= 0) {
+      ::close(fd);
+      path_ = name;
+    }
+  }
+  CaptureFile(const CaptureFile&) = delete;
+  CaptureFile& operator=(const CaptureFile&) = delete;
+  ~CaptureFile() {
+    if (!path_.empty()) ::unlink(path_.c_str());
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace
+
+ScratchFolder::ScratchFolder(const std::string& stem)
+    : path_(fs::temp_directory_path() /
+            (stem + "-" + std::to_string(::getpid()) + "-" + TestName())) {
+  RemoveAll(path_);
+  fs::create_directories(path_);
+}
+
+ScratchFolder::~ScratchFolder() {
+  std::error_code ignored;
+  fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
+  RemoveAll(path_);
+}
+
+void ScratchFolder::Clear() const {
+  fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add);
+  for (const auto& entry : fs::directory_iterator(path_)) RemoveAll(entry.path());
+}
+
+std::vector<std::string> FolderListing(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    std::string name = entry.path().filename().string();
+    if (entry.is_symlink()) name += " -> " + fs::read_symlink(entry.path()).string();
+    names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+ProgramRun RunProgram(const std::string& program, const fs::path& folder,
+                      const std::vector<std::string>& args, const std::string& prefix,
+                      const std::string& stdoutTo) {
+  const CaptureFile out, err;
+  ProgramRun run;
+  if (out.path().empty() || err.path().empty()) {
+    ADD_FAILURE() << "cannot make a file to capture the output of " << program;
+    return run;
+  }
+  // LeakSanitizer's report of suppressed leaks (the font cache) would add to
+  // standard error.
+  std::string command =
+      "export LSAN_OPTIONS=\"${LSAN_OPTIONS:+$LSAN_OPTIONS:}print_suppressions=0\"; cd " +
+      ShellQuote(folder.string()) + " && " + prefix + ShellQuote(program);
+  for (const auto& arg : args) command += " " + ShellQuote(arg);
+  command += " >" + ShellQuote(stdoutTo.empty() ? out.path() : stdoutTo) + " 2>" +
+             ShellQuote(err.path());
+  run.status = ShellStatus(command);
+  run.out = ReadFileBytes(out.path());
+  run.err = ReadFileBytes(err.path());
+  return run;
+}
+
+void RunProgramCases(const std::string& program, const ScratchFolder& folder,
+                     const std::vector<ProgramCase>& cases) {
+  for (const ProgramCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    folder.Clear();
+    if (c.setUp) c.setUp();
+    const ProgramRun run = RunProgram(program, folder.path(), c.args, c.prefix, c.stdoutTo);
+    EXPECT_EQ(run.status, c.status);
+    if (c.stdoutTo.empty()) {
+      EXPECT_EQ(run.out, c.out);
+    }
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(FolderListing(folder.path()), c.files);
+    if (c.check) c.check();
+  }
+}
+
+}  // namespace marrowby::test
