@@ -1,10 +1,8 @@
 // Records through files and resource packs.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +11,7 @@
 #include "platform/base/utf.h"
 #include "platform/resources/resources.h"
 #include "record_test_util.h"
+#include "tests/support/program_run.h"
 
 namespace marrowby {
 namespace {
@@ -22,24 +21,12 @@ using namespace platform;
 using testing::Serialize;
 using testing::TextOf;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test::ReadFileBytes;
 
 class InfoCarriers : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("info_carriers_test_" + std::to_string(getpid()));
-    fs::create_directories(dir_);
-    handlesBefore_ = OpenResourceHandleCount();
-  }
-  void TearDown() override {
-    EXPECT_EQ(OpenResourceHandleCount(), handlesBefore_);
-    fs::remove_all(dir_);
-  }
+  void SetUp() override { handlesBefore_ = OpenResourceHandleCount(); }
+  void TearDown() override { EXPECT_EQ(OpenResourceHandleCount(), handlesBefore_); }
 
   std::u16string Path(const std::string& name) const {
     return Utf8ToUtf16((dir_ / name).string());
@@ -66,7 +53,8 @@ class InfoCarriers : public ::testing::Test {
     return info;
   }
 
-  fs::path dir_;
+  const test::ScratchFolder folder_{"info_carriers_test"};
+  const fs::path& dir_ = folder_.path();
   std::size_t handlesBefore_ = 0;
 };
 
@@ -79,7 +67,7 @@ TEST_F(InfoCarriers, FilesRoundTripInBothForms) {
       const std::u16string path = Path(scramble ? "s.rec" : "p.rec");
       const std::vector<std::uint8_t> expected = Serialize(sample, scramble);
       EXPECT_EQ(sample.SaveToFile(path.c_str(), scramble), expected.size());
-      const std::string onDisk = ReadFile(Utf16ToUtf8(path));
+      const std::string onDisk = ReadFileBytes(Utf16ToUtf8(path));
       EXPECT_EQ(std::vector<std::uint8_t>(onDisk.begin(), onDisk.end()), expected);
 
       CClientInfo back;
@@ -128,7 +116,7 @@ TEST_F(InfoCarriers, ResourcesRoundTripAndKeepOtherResources) {
       FreeLibrary(module);
     }();
   }
-  EXPECT_EQ(ReadFile(Utf16ToUtf8(library)).substr(0, 13), "program bytes");
+  EXPECT_EQ(ReadFileBytes(Utf16ToUtf8(library)).substr(0, 13), "program bytes");
 }
 
 TEST_F(InfoCarriers, ResourceFailuresLeaveTheRecordAlone) {

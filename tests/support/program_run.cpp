@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -85,11 +86,15 @@ class CaptureFile {
 
 }  // namespace
 
-ScratchFolder::ScratchFolder(const std::string& stem)
-    : path_(fs::temp_directory_path() /
-            (stem + "-" + std::to_string(::getpid()) + "-" + TestName())) {
-  RemoveAll(path_);
-  fs::create_directories(path_);
+// mkdtemp, not a name of our own: suites of other checkouts share the
+// temporary folder, and a name another run could make is one it could remove.
+ScratchFolder::ScratchFolder(const std::string& stem) {
+  std::string name = (fs::temp_directory_path() / (stem + "-" + TestName() + "-XXXXXX")).string();
+  if (::mkdtemp(name.data()) == nullptr) {
+    throw fs::filesystem_error("cannot make a scratch folder", name,
+                               std::error_code(errno, std::generic_category()));
+  }
+  path_ = name;
 }
 
 ScratchFolder::~ScratchFolder() {

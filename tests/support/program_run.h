@@ -17,8 +17,8 @@ std::string ReadFileBytes(const std::filesystem::path& path);
 // The exit status of a shell command; -1 when it did not exit (a signal).
 int ShellStatus(const std::string& command);
 
-// A folder of its own for one test, named after the test and the process,
-// removed with everything in it (read-only entries included) at the end.
+// A new folder of its own for one test, named after the test, removed with
+// everything in it (read-only entries included) at the end.
 class ScratchFolder {
  public:
   explicit ScratchFolder(const std::string& stem);

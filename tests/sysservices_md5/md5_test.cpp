@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/base/utf.h"
+#include "tests/support/program_run.h"
 
 namespace marrowby {
 namespace {
@@ -134,12 +135,6 @@ TEST(Md5Hex, OfBytesIsUpperCaseAndRefusesAnEmptyBlock) {
 
 class Md5File : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("md5_test_" + std::to_string(getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   fs::path Write(const std::string& name, const std::string& content) {
     const fs::path path = dir_ / name;
     std::ofstream(path, std::ios::binary) << content;
@@ -147,7 +142,7 @@ class Md5File : public ::testing::Test {
   }
 
   static std::string Md5sum(const fs::path& path) {
-    const std::string command = "md5sum '" + path.string() + "'";
+    const std::string command = "md5sum " + test::ShellQuote(path.string());
     std::FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return {};
     char line[64] = {};
@@ -156,7 +151,8 @@ class Md5File : public ::testing::Test {
     return std::string(line, got);
   }
 
-  fs::path dir_;
+  const test::ScratchFolder folder_{"md5_test"};
+  const fs::path& dir_ = folder_.path();
 };
 
 TEST_F(Md5File, StreamsFilesAcrossPieceBoundaries) {
