@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "imaging/image.h"
+#include "platform/base/pixel_rounding.h"
 #include "platform/gdi/font.h"
 #include "platform/gdi/gdi_object.h"
 #include "render/render_gdi.h"
@@ -40,8 +41,10 @@ std::unique_ptr<IImage> Picture(int width, int height, std::uint8_t alpha) {
       const std::uint32_t g = (y * 255 / height + noise) & 0xFF;
       const std::uint32_t b = ((x + y) / 12 + noise) & 0xFF;
       // Premultiplied, as the decoders deliver them.
-      words[y * width + x] = std::uint32_t{alpha} << 24 | (r * alpha / 255) << 16 |
-                             (g * alpha / 255) << 8 | (b * alpha / 255);
+      words[y * width + x] = std::uint32_t{alpha} << 24 |
+                             std::uint32_t{platform::PremultiplyFloor(r, alpha)} << 16 |
+                             std::uint32_t{platform::PremultiplyFloor(g, alpha)} << 8 |
+                             platform::PremultiplyFloor(b, alpha);
     }
   }
   return image;
