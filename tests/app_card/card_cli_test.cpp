@@ -194,15 +194,20 @@ TEST_F(CardCli, MakingACardLoadsOnlyTheLibrariesItsTextNeeds) {
       {"Latin names", ascii, false},
       {"Chinese names", kSquad, true},
   };
+  // A failed ASSERT ends only this case: each runs in a lambda of its own.
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const RunResult run = Run(With(c.args, {"--output", "card.jpg"}), "LD_DEBUG=files ");
-    ASSERT_EQ(run.status, 0) << run.err;
-    ASSERT_NE(run.err.find("file=libjpeg.so"), std::string::npos) << "no loader trace:\n" << run.err;
-    for (const char* library : {"libcurl", "libsqlite3"}) {
-      EXPECT_EQ(run.err.find(library), std::string::npos) << library << " loaded:\n" << run.err;
-    }
-    EXPECT_EQ(run.err.find("file=libfontconfig.so") != std::string::npos, c.fontconfig) << run.err;
+    [&] {
+      const ProgramRun run = Run(With(c.args, {"--output", "card.jpg"}), "LD_DEBUG=files ");
+      ASSERT_EQ(run.status, 0) << run.err;
+      ASSERT_NE(run.err.find("file=libjpeg.so"), std::string::npos)
+          << "no loader trace:\n" << run.err;
+      for (const char* library : {"libcurl", "libsqlite3"}) {
+        EXPECT_EQ(run.err.find(library), std::string::npos) << library << " loaded:\n" << run.err;
+      }
+      EXPECT_EQ(run.err.find("file=libfontconfig.so") != std::string::npos, c.fontconfig)
+          << run.err;
+    }();
   }
 }
 
