@@ -185,7 +185,7 @@ TEST_F(UpdateRoad, ALibraryThatCannotBeLoadedIsNamed) {
   fs::create_directories(Path("broken"));
   Write("broken/libcurl.so.4", "not a library");
   Write("broken/libsqlite3.so.0", "not a library");
-  const std::string broken = "LD_LIBRARY_PATH=" + Quote(Path("broken").string()) + " ";
+  const std::string broken = "LD_LIBRARY_PATH=" + ShellQuote(Path("broken").string()) + " ";
 
   const ToolRun fetch = Tool({"manifest", "fetch", "http://127.0.0.1:1/m.xml"}, broken);
   EXPECT_EQ(fetch.status, 1);
