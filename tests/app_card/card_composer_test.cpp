@@ -1,6 +1,5 @@
 #include "app/card_composer.h"
 
-#include <dirent.h>
 #include <malloc.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -22,6 +21,7 @@
 #include "platform/gdi/gdi_object.h"
 #include "recording_render.h"
 #include "template_module.h"
+#include "tests/support/open_files.h"
 #include "tests/support/picture_compare.h"
 
 namespace marrowby {
@@ -298,15 +298,6 @@ TEST_F(BrokenTemplateModule, ThePipelineFallsBackToTheSameUnpaintedCard) {
   EXPECT_TRUE(piped == sequential);
 }
 
-int OpenFileCount() {
-  int count = 0;
-  if (DIR* dir = ::opendir("/proc/self/fd")) {
-    while (::readdir(dir) != nullptr) ++count;
-    ::closedir(dir);
-  }
-  return count;
-}
-
 TEST(CardComposer, AThousandCardsLeaveNothingBehind) {
   const CardPlan plans[] = {SamplePlan(CardMode::Solo), SamplePlan(CardMode::Duo),
                             SamplePlan(CardMode::Squad)};
@@ -314,14 +305,14 @@ TEST(CardComposer, AThousandCardsLeaveNothingBehind) {
   for (const auto& plan : plans) ASSERT_TRUE(ComposeCard(plan));
   const std::size_t objects = platform::GdiLiveObjectCount();
   const std::size_t fonts = platform::PrivateFontRegistrationCount();
-  const int files = OpenFileCount();
+  const int files = test::OpenFileCount();
   const std::size_t heap = mallinfo2().uordblks;
   for (int i = 0; i < 1000; ++i) {
     ASSERT_TRUE(ComposeCard(plans[i % 3]));
   }
   EXPECT_EQ(platform::GdiLiveObjectCount(), objects);
   EXPECT_EQ(platform::PrivateFontRegistrationCount(), fonts);
-  EXPECT_EQ(OpenFileCount(), files);
+  EXPECT_EQ(test::OpenFileCount(), files);
   // The sanitizers' allocator keeps its own books (and finds leaks itself);
   // with glibc's, the heap in use must not creep up card after card.
   if (mallinfo2().uordblks != 0) {

@@ -1,6 +1,5 @@
 // The generator dialog, driven as a person would: clicks, keys, the save
 // dialog, the message boxes. Modal widgets are handled by ModalScript.
-#include <dirent.h>
 #include <malloc.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -32,6 +31,7 @@
 #include "modal_script.h"
 #include "platform/gdi/font.h"
 #include "platform/gdi/gdi_object.h"
+#include "tests/support/open_files.h"
 
 // Every step ran and nothing unexpected came up.
 #define VERIFY_SCRIPT_DONE(script)                                                  \
@@ -80,15 +80,6 @@ T* Child(const QWidget& dialog, const char* name) {
 void Fill(const CMarrowbyDlg& dialog, const char* name, const QString& text) {
   auto* edit = Child<QLineEdit>(dialog, name);
   edit->setText(text);
-}
-
-int OpenFileCount() {
-  int count = 0;
-  if (DIR* dir = ::opendir("/proc/self/fd")) {
-    while (::readdir(dir) != nullptr) ++count;
-    ::closedir(dir);
-  }
-  return count;
 }
 
 // Types text a character at a time, as a keyboard with an input method
@@ -678,7 +669,7 @@ void DialogTest::twoHundredPressesLeaveNothingBehind() {
   for (int i = 0; i < 20; ++i) QVERIFY(press(i));  // caches fill on the first cards
   const std::size_t objects = platform::GdiLiveObjectCount();
   const std::size_t fonts = platform::PrivateFontRegistrationCount();
-  const int files = OpenFileCount();
+  const int files = test::OpenFileCount();
   const std::size_t heap = mallinfo2().uordblks;
   const qsizetype widgets = QApplication::allWidgets().size();
   boxes = 0;
@@ -686,7 +677,7 @@ void DialogTest::twoHundredPressesLeaveNothingBehind() {
   QCOMPARE(boxes, 20);
   QCOMPARE(platform::GdiLiveObjectCount(), objects);
   QCOMPARE(platform::PrivateFontRegistrationCount(), fonts);
-  QVERIFY(OpenFileCount() <= files);
+  QVERIFY(test::OpenFileCount() <= files);
   QCOMPARE(QApplication::allWidgets().size(), widgets);
   // The sanitizers keep their own books. With glibc's allocator, Qt's caches
   // (glyphs, styles) still grow a little; one card left behind would be
