@@ -19,6 +19,7 @@
 #include "imaging/jpeg_codec.h"
 #include "platform/base/rect.h"
 #include "platform/gdi/gdi_object.h"
+#include "platform/gdi/harfbuzz_library.h"
 #include "render/render_gdi.h"
 
 namespace marrowby {
@@ -94,6 +95,8 @@ bool Sequential(const CardPlan& plan, platform::HMODULE module, int quality,
 
 bool MakeCardJpeg(const CardPlan& plan, platform::HMODULE module, int quality,
                   CardJpeg& jpeg) {
+  // Every card shapes text: the shaper loads on the second core meanwhile.
+  platform::gdi::LoadShaperInBackground();
   return ComposeCodedCard(plan, module, quality, jpeg) ||
          MakeCardJpegFromPixels(plan, module, quality, jpeg);
 }

@@ -12,12 +12,15 @@ pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 # Loaded when first used, not linked: only fetching and the registry store
 # need libcurl and SQLite (sysservices), and libcurl alone maps some thirty
 # libraries into a process; only a look-up among installed fonts needs
-# fontconfig (platform/gdi), which a card in its embedded faces never makes. The build needs their headers; the programs find them by these
-# names at run time, and the package depends on them by the same names
-# (MarrowbyInstall.cmake).
+# fontconfig (platform/gdi), which a card in its embedded faces never makes;
+# HarfBuzz (platform/gdi) brings GLib, PCRE2 and graphite2, which a card
+# loads on a second core while it decodes. The build needs their headers;
+# the programs find them by these names at run time, and the package depends
+# on them by the same names (MarrowbyInstall.cmake).
 set(MARROWBY_CURL_SONAME "libcurl.so.4")
 set(MARROWBY_SQLITE_SONAME "libsqlite3.so.0")
 set(MARROWBY_FONTCONFIG_SONAME "libfontconfig.so.1")
+set(MARROWBY_HARFBUZZ_SONAME "libharfbuzz.so.0")
 
 if(MARROWBY_TESTS)
   find_package(GTest REQUIRED)

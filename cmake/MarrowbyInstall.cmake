@@ -54,11 +54,11 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION "graphics")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# dpkg-shlibdeps sees only what is linked. libcurl, SQLite and fontconfig are
-# loaded at run time (sysservices, platform/gdi), so the packages that hold
+# dpkg-shlibdeps sees only what is linked. libcurl, SQLite, fontconfig and
+# HarfBuzz are loaded at run time (sysservices, platform/gdi), so the packages that hold
 # their sonames here are named, at least at the version built against.
 set(marrowby_loaded_depends "")
-foreach(library IN ITEMS CURL SQLITE FONTCONFIG)
+foreach(library IN ITEMS CURL SQLITE FONTCONFIG HARFBUZZ)
   set(soname "${MARROWBY_${library}_SONAME}")
   execute_process(COMMAND dpkg-query --search "*/${soname}"
                   OUTPUT_VARIABLE owners RESULT_VARIABLE status ERROR_QUIET)

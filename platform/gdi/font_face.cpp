@@ -5,11 +5,12 @@
 #include FT_SFNT_NAMES_H
 #include FT_TRUETYPE_IDS_H
 #include FT_TRUETYPE_TABLES_H
-#include <hb.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <mutex>
+
+#include "platform/gdi/harfbuzz_library.h"
 
 namespace marrowby::platform::gdi {
 namespace {
@@ -126,7 +127,26 @@ bool FaceSource::ReadFacts(FT_Face face) {
   return true;
 }
 
-FaceSource::~FaceSource() { hb_font_destroy(shaper_); }
+FaceSource::~FaceSource() {
+  if (shaper_ != nullptr) HarfBuzz()->font_destroy(shaper_);
+}
+
+hb_font_t* FaceSource::shaper() const {
+  if (shaperMade_) return shaper_;
+  shaperMade_ = true;
+  const HarfBuzzFunctions* hb = HarfBuzz();
+  if (hb == nullptr) return nullptr;
+  // The blob borrows the bytes, which the source keeps for as long as the font.
+  hb_blob_t* blob = hb->blob_create(reinterpret_cast<const char*>(data_.data()),
+                                    static_cast<unsigned>(data_.size()),
+                                    HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+  hb_face_t* face = hb->face_create(blob, unsigned(index_));
+  hb->blob_destroy(blob);
+  shaper_ = hb->font_create(face);
+  hb->face_destroy(face);
+  hb->font_set_scale(shaper_, unitsPerEm, unitsPerEm);
+  return shaper_;
+}
 
 std::shared_ptr<const FaceSource> FaceSource::Open(std::shared_ptr<FaceSource> source,
                                                    std::span<const std::uint8_t> data,
@@ -138,16 +158,8 @@ std::shared_ptr<const FaceSource> FaceSource::Open(std::shared_ptr<FaceSource> s
     return nullptr;
   source->face_ = FaceHandle(raw, FaceCloser{std::move(library)});
   source->index_ = index;
+  source->data_ = data;
   if (!source->ReadFacts(raw)) return nullptr;
-  // The blob borrows the bytes, which the source keeps for as long as the font.
-  hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(data.data()),
-                                   static_cast<unsigned>(data.size()), HB_MEMORY_MODE_READONLY,
-                                   nullptr, nullptr);
-  hb_face_t* face = hb_face_create(blob, unsigned(index));
-  hb_blob_destroy(blob);
-  source->shaper_ = hb_font_create(face);
-  hb_face_destroy(face);
-  hb_font_set_scale(source->shaper_, source->unitsPerEm, source->unitsPerEm);
   return source;
 }
 

@@ -53,8 +53,9 @@ class FaceSource {
   // The shared face: a realised size activates its own FT_Size on it before
   // loading a glyph. Its character map and glyph slot serve every size.
   FT_FaceRec_* face() const { return face_.get(); }
-  // HarfBuzz on the same bytes, scaled to font units.
-  hb_font_t* shaper() const { return shaper_; }
+  // HarfBuzz on the same bytes, scaled to font units; made by the first
+  // call. Null when HarfBuzz cannot be loaded.
+  hb_font_t* shaper() const;
 
   bool IsPrivate() const { return !bytes_.data.empty(); }
   const std::string& path() const { return path_; }  // empty for a private face
@@ -84,7 +85,9 @@ class FaceSource {
   FontBytes bytes_;                           // a private face's bytes
   std::unique_ptr<const FileMapping> mapping_;  // an installed face's file
   FaceHandle face_;
-  hb_font_t* shaper_ = nullptr;
+  std::span<const std::uint8_t> data_;  // the face's file, in bytes_ or mapping_
+  mutable hb_font_t* shaper_ = nullptr;
+  mutable bool shaperMade_ = false;
   std::string path_;
   long index_ = 0;
   std::vector<std::u16string> familyNames_;

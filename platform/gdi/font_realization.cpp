@@ -1,10 +1,10 @@
 #include "platform/gdi/font_realization.h"
 
 #include <ft2build.h>
+#include FT_ADVANCES_H
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 #include FT_SIZES_H
-#include <hb.h>
 
 #include <algorithm>
 #include <cmath>
@@ -128,7 +128,10 @@ std::uint32_t RealizedFont::GlyphFor(char32_t character) const {
 
 int RealizedFont::Advance(std::uint32_t glyph) const {
   if (glyph == 0 && drawnBox_) return BoxAdvance();
-  const std::int64_t units = hb_font_get_glyph_h_advance(shaper(), glyph);
+  // The face's own advance (hmtx), in font units, as the shaper reads it.
+  FT_Fixed advance = 0;
+  FT_Get_Advance(source_->face(), glyph, FT_LOAD_NO_SCALE, &advance);
+  const std::int64_t units = advance;
   const std::int64_t upem = source_->unitsPerEm;
   const std::int64_t ppem = metrics_.ppem;
   const std::int64_t pixels = stretchNum_ == stretchDen_

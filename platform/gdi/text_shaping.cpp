@@ -1,24 +1,27 @@
 #include "platform/gdi/text_shaping.h"
 
-#include <hb.h>
-
 #include <algorithm>
 #include <iterator>
 #include <memory>
+
+#include "platform/gdi/harfbuzz_library.h"
 
 namespace marrowby::platform::gdi {
 namespace {
 
 struct BufferDeleter {
-  void operator()(hb_buffer_t* buffer) const { hb_buffer_destroy(buffer); }
+  void operator()(hb_buffer_t* buffer) const { HarfBuzz()->buffer_destroy(buffer); }
 };
 using Buffer = std::unique_ptr<hb_buffer_t, BufferDeleter>;
 
 constexpr char32_t kZwnj = 0x200C;
 constexpr char32_t kZwj = 0x200D;
 
+// Without HarfBuzz (and its character data) nothing counts as a mark.
 bool IsMark(char32_t c) {
-  switch (hb_unicode_general_category(hb_unicode_funcs_get_default(), c)) {
+  const HarfBuzzFunctions* hb = HarfBuzz();
+  if (hb == nullptr) return false;
+  switch (hb->unicode_general_category(hb->unicode_funcs_get_default(), c)) {
     case HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK:
     case HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK:
     case HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK:
@@ -209,7 +212,8 @@ bool IsSimpleScript(hb_script_t script) {
 
 // Marks below their base by their combining class; the others go above.
 bool GoesBelow(char32_t mark) {
-  switch (hb_unicode_combining_class(hb_unicode_funcs_get_default(), mark)) {
+  const HarfBuzzFunctions* hb = HarfBuzz();
+  switch (hb->unicode_combining_class(hb->unicode_funcs_get_default(), mark)) {
     case HB_UNICODE_COMBINING_CLASS_ATTACHED_BELOW:
     case HB_UNICODE_COMBINING_CLASS_BELOW_LEFT:
     case HB_UNICODE_COMBINING_CLASS_BELOW:
@@ -222,7 +226,8 @@ bool GoesBelow(char32_t mark) {
 }
 
 bool IsOverlay(char32_t mark) {
-  return hb_unicode_combining_class(hb_unicode_funcs_get_default(), mark) ==
+  const HarfBuzzFunctions* hb = HarfBuzz();
+  return hb->unicode_combining_class(hb->unicode_funcs_get_default(), mark) ==
          HB_UNICODE_COMBINING_CLASS_OVERLAY;
 }
 
@@ -286,13 +291,36 @@ void PlaceStrandedMarks(std::vector<Placed>& glyphs, const std::vector<Cluster>&
   }
 }
 
+// Without HarfBuzz: each character's glyph from its face's character map,
+// one after the other by its advance (what GDI does for simple scripts).
+template <class ClusterAt>
+void PlaceGlyphByGlyph(const Run& run, std::u16string_view text, const ClusterAt& clusterAt,
+                       int& pen, std::vector<Placed>& placed) {
+  for (std::size_t i = run.begin; i < run.end;) {
+    const std::size_t cluster = clusterAt(i);
+    const char32_t c = Next(text, i);
+    const std::uint32_t glyph = run.font->GlyphFor(c);
+    if (glyph == 0 && IsIgnorable(c)) continue;
+    Placed p;
+    p.glyph.font = run.font;
+    p.glyph.glyph = glyph;
+    p.glyph.x = pen;
+    p.cluster = cluster;
+    p.anchored = false;
+    p.mark = false;
+    placed.push_back(p);
+    pen += run.font->Advance(glyph);
+  }
+}
+
 }  // namespace
 
 ShapedLine ShapeLine(RealizedFont& font, std::u16string_view text) {
   ShapedLine line;
   if (text.empty()) return line;
-  Buffer buffer(hb_buffer_create());
-  if (!hb_buffer_allocation_successful(buffer.get())) return line;
+  const HarfBuzzFunctions* hb = HarfBuzz();
+  Buffer buffer(hb != nullptr ? hb->buffer_create() : nullptr);
+  if (hb != nullptr && !hb->buffer_allocation_successful(buffer.get())) return line;
   const std::vector<Cluster> clusters = SplitClusters(text);
   std::vector<std::size_t> starts;
   for (const Cluster& cluster : clusters) starts.push_back(cluster.begin());
@@ -307,17 +335,22 @@ ShapedLine ShapeLine(RealizedFont& font, std::u16string_view text) {
   bool anyMark = false;
   for (const Run& run : SplitRuns(font, clusters)) {
     if (pen >= kLongest) break;
-    hb_buffer_clear_contents(buffer.get());
-    hb_buffer_add_utf16(buffer.get(), reinterpret_cast<const uint16_t*>(text.data()),
-                        int(text.size()), unsigned(run.begin), int(run.end - run.begin));
-    hb_buffer_guess_segment_properties(buffer.get());
+    hb_font_t* shaper = run.font->shaper();
+    if (hb == nullptr || shaper == nullptr) {
+      PlaceGlyphByGlyph(run, text, clusterAt, pen, placed);
+      continue;
+    }
+    hb->buffer_clear_contents(buffer.get());
+    hb->buffer_add_utf16(buffer.get(), reinterpret_cast<const uint16_t*>(text.data()),
+                         int(text.size()), unsigned(run.begin), int(run.end - run.begin));
+    hb->buffer_guess_segment_properties(buffer.get());
     const bool simple = !run.font->source().colourBitmaps &&
-                        IsSimpleScript(hb_buffer_get_script(buffer.get()));
-    hb_shape(run.font->shaper(), buffer.get(), simple ? kGlyphByGlyph : nullptr,
-             simple ? unsigned(std::size(kGlyphByGlyph)) : 0);
+                        IsSimpleScript(hb->buffer_get_script(buffer.get()));
+    hb->shape(shaper, buffer.get(), simple ? kGlyphByGlyph : nullptr,
+              simple ? unsigned(std::size(kGlyphByGlyph)) : 0);
     unsigned count = 0;
-    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer.get(), &count);
-    const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer.get(), nullptr);
+    const hb_glyph_info_t* infos = hb->buffer_get_glyph_infos(buffer.get(), &count);
+    const hb_glyph_position_t* positions = hb->buffer_get_glyph_positions(buffer.get(), nullptr);
     for (unsigned g = 0; g < count && pen < kLongest; ++g) {
       const std::uint32_t glyph = infos[g].codepoint;
       const hb_glyph_position_t& pos = positions[g];
@@ -332,7 +365,7 @@ ShapedLine ShapeLine(RealizedFont& font, std::u16string_view text) {
       anyMark = anyMark || p.mark;
       placed.push_back(p);
       if (pos.x_advance != 0) {
-        const int nominal = hb_font_get_glyph_h_advance(run.font->shaper(), glyph);
+        const int nominal = hb->font_get_glyph_h_advance(shaper, glyph);
         pen += run.font->Advance(glyph) + run.font->UnitsToPixelsX(pos.x_advance - nominal);
       }
     }

@@ -211,5 +211,25 @@ TEST_F(CardCli, MakingACardLoadsOnlyTheLibrariesItsTextNeeds) {
   }
 }
 
+// HarfBuzz loads while the card decodes its template. Where it cannot be
+// loaded, a line is placed glyph by glyph from the faces' character maps and
+// advances, which is what the shaper gives Latin names in these faces.
+TEST_F(CardCli, ACardWithoutTheShaperPlacesLatinNamesAlike) {
+  const std::vector<std::string> args = {"--mode", "squad", "--name", "Wave_rider", "--name",
+                                         "Zoë", "--name", "office-fly", "--name", "Ünal 99",
+                                         "--kills", "7", "--time", "0", "--output"};
+  const ProgramRun shaped = Run(With(args, {"shaped.jpg"}));
+  ASSERT_EQ(shaped.status, 0) << shaped.err;
+  fs::create_directories(dir_ / "broken");
+  Put("broken/libharfbuzz.so.0", "not a library");
+  const ProgramRun unshaped =
+      Run(With(args, {"unshaped.jpg"}),
+          "LD_DEBUG=libs LD_LIBRARY_PATH=" + ShellQuote((dir_ / "broken").string()) + " ");
+  ASSERT_EQ(unshaped.status, 0) << unshaped.err;
+  ASSERT_NE(unshaped.err.find("broken/libharfbuzz.so.0"), std::string::npos)
+      << "the broken library was not tried:\n" << unshaped.err;
+  EXPECT_TRUE(ReadFileBytes(dir_ / "unshaped.jpg") == ReadFileBytes(dir_ / "shaped.jpg"));
+}
+
 }  // namespace
 }  // namespace marrowby

@@ -1,0 +1,46 @@
+#pragma once
+// HarfBuzz, loaded by the first line that is shaped rather than at start-up:
+// with it come GLib, PCRE2 and graphite2, some milliseconds of mapping and
+// relocation that a card can spend on a second core while it decodes its
+// template (LoadShaperInBackground). Once loaded it stays for the rest of
+// the process (platform/base/late_library.h).
+#include <hb.h>
+
+namespace marrowby::platform::gdi {
+
+// The part of HarfBuzz that faces and text shaping call.
+struct HarfBuzzFunctions {
+  decltype(&hb_blob_create) blob_create = nullptr;
+  decltype(&hb_blob_destroy) blob_destroy = nullptr;
+  decltype(&hb_face_create) face_create = nullptr;
+  decltype(&hb_face_destroy) face_destroy = nullptr;
+  decltype(&hb_font_create) font_create = nullptr;
+  decltype(&hb_font_destroy) font_destroy = nullptr;
+  decltype(&hb_font_set_scale) font_set_scale = nullptr;
+  decltype(&hb_font_get_glyph_h_advance) font_get_glyph_h_advance = nullptr;
+  decltype(&hb_buffer_create) buffer_create = nullptr;
+  decltype(&hb_buffer_destroy) buffer_destroy = nullptr;
+  decltype(&hb_buffer_allocation_successful) buffer_allocation_successful = nullptr;
+  decltype(&hb_buffer_clear_contents) buffer_clear_contents = nullptr;
+  decltype(&hb_buffer_add_utf16) buffer_add_utf16 = nullptr;
+  decltype(&hb_buffer_guess_segment_properties) buffer_guess_segment_properties = nullptr;
+  decltype(&hb_buffer_get_script) buffer_get_script = nullptr;
+  decltype(&hb_buffer_get_glyph_infos) buffer_get_glyph_infos = nullptr;
+  decltype(&hb_buffer_get_glyph_positions) buffer_get_glyph_positions = nullptr;
+  decltype(&hb_shape) shape = nullptr;
+  decltype(&hb_unicode_funcs_get_default) unicode_funcs_get_default = nullptr;
+  decltype(&hb_unicode_general_category) unicode_general_category = nullptr;
+  decltype(&hb_unicode_combining_class) unicode_combining_class = nullptr;
+};
+
+// HarfBuzz's functions; the first call loads the library (or waits for the
+// background load). Null when it cannot be loaded or lacks one of them, and
+// then for the rest of the process: text is then placed glyph by glyph from
+// the faces' character maps and advances (text_shaping.h).
+const HarfBuzzFunctions* HarfBuzz();
+
+// Starts loading HarfBuzz on a thread of its own, for a program about to
+// draw text; returns at once.
+void LoadShaperInBackground();
+
+}  // namespace marrowby::platform::gdi
