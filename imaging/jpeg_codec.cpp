@@ -42,6 +42,7 @@ constexpr int kMaxScans = 100;
 
 constexpr std::uint32_t kMinimumStreamBytes = 6;
 constexpr std::size_t kInitialBlockBytes = 4096;
+constexpr std::size_t kLargestFirstBlock = std::size_t(64) << 20;
 
 struct SilentErrorManager {
   jpeg_error_mgr pub;
@@ -399,13 +400,22 @@ bool EncodePixels(const std::uint8_t* pixels, int components, J_COLOR_SPACE colo
     return false;
   }
   Compressor encoder;
-  encoder.destination.buffer = static_cast<JOCTET*>(std::malloc(kInitialBlockBytes));
+  // Room for what quality 100 gives (under 1.5 bytes a pixel) from the start:
+  // growing by doubling copies the stream and touches fresh pages each time,
+  // while untouched room costs nothing but address space.
+  std::size_t capacity = std::min<std::size_t>(
+      kLargestFirstBlock, std::size_t(width) * std::size_t(height) * 3 / 2 + kInitialBlockBytes);
+  encoder.destination.buffer = static_cast<JOCTET*>(std::malloc(capacity));
+  if (encoder.destination.buffer == nullptr) {
+    capacity = kInitialBlockBytes;
+    encoder.destination.buffer = static_cast<JOCTET*>(std::malloc(capacity));
+  }
   if (encoder.destination.buffer == nullptr) {
     return false;
   }
-  encoder.destination.capacity = kInitialBlockBytes;
+  encoder.destination.capacity = capacity;
   encoder.destination.pub.next_output_byte = encoder.destination.buffer;
-  encoder.destination.pub.free_in_buffer = kInitialBlockBytes;
+  encoder.destination.pub.free_in_buffer = capacity;
   encoder.destination.pub.init_destination = InitDestination;
   encoder.destination.pub.empty_output_buffer = GrowDestination;
   encoder.destination.pub.term_destination = TermDestination;

@@ -90,7 +90,7 @@ class TextSink {
 
 void WriteManifest(TextSink& sink, std::uint32_t style, const XFixedText<128>& version,
                    const XFixedText<512>& text,
-                   const std::array<std::unique_ptr<UpdateItem>, kMaxUpdateItems + 1>& items,
+                   const std::vector<std::unique_ptr<UpdateItem>>& items,
                    std::uint32_t count) {
   static constexpr char16_t kHex[] = u"0123456789abcdef";
   char16_t styleText[9];
@@ -259,15 +259,17 @@ CUpdateInfo::CUpdateInfo() : version(u"0.0.0.0") {}
 CUpdateInfo::~CUpdateInfo() { ClearItems(); }
 
 void CUpdateInfo::ClearItems() {
-  for (std::uint32_t i = 0; i < itemCount; ++i) items[i].reset();
+  items.clear();
   itemCount = 0;
-  items[0].reset();
 }
 
 int CUpdateInfo::AddItem(UpdateItem* item) {
   if (item == nullptr || itemCount >= kMaxUpdateItems) return -1;
-  items[itemCount].reset(item);
-  items[itemCount + 1].reset();
+  try {
+    items.emplace_back(item);
+  } catch (const std::bad_alloc&) {
+    return -1;  // the caller keeps the item, as for a full manifest
+  }
   return int(itemCount++);
 }
 

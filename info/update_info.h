@@ -13,7 +13,6 @@
 // '"' nor '>'. After every parse the manifest keeps the MD5 of the text it
 // was parsed from; the update check compares it with the one recorded at
 // installation. See docs/client-records.md.
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -141,8 +140,10 @@ class CUpdateInfo final : public IUpdateInfo {
   // Serialised bytes in a buffer sized for this manifest; empty on failure.
   std::vector<std::uint8_t> SerializeWhole(bool scramble) const;
 
-  std::array<std::unique_ptr<UpdateItem>, kMaxUpdateItems + 1> items;
-  std::uint32_t itemCount = 0;
+  // Grows with the items (at most kMaxUpdateItems): every process makes one
+  // manifest, and 80 KB of empty slots cost it 20 fresh pages.
+  std::vector<std::unique_ptr<UpdateItem>> items;
+  std::uint32_t itemCount = 0;  // items.size()
   XFixedText<512> text;
   XFixedText<128> version;
   XFixedText<33> md5;
