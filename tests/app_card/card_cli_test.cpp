@@ -179,8 +179,11 @@ TEST_F(CardCli, HelpAndVersion) {
 // the first fetch or store access, so making a card never maps them.
 // fontconfig is loaded by the first look-up among installed fonts: a card
 // whose names the embedded faces draw never maps it, while Chinese names
-// fall back to an installed face through it. The dynamic loader's trace
-// lists every library the run loads, at start-up and later.
+// fall back to an installed face through it. A card linked with static
+// copies of libjpeg, pixman and the C++ runtime never maps their shared
+// libraries (it carries FreeType, libpng and zlib too, but Debian's
+// libharfbuzz still brings its own). The dynamic loader's trace lists every
+// library the run loads, at start-up and later.
 TEST_F(CardCli, MakingACardLoadsOnlyTheLibrariesItsTextNeeds) {
   const std::vector<std::string> ascii = {"--mode", "squad", "--name", "Alpha", "--name", "Bravo",
                                           "--name", "Charlie", "--name", "Delta", "--kills", "12",
@@ -200,9 +203,15 @@ TEST_F(CardCli, MakingACardLoadsOnlyTheLibrariesItsTextNeeds) {
     [&] {
       const ProgramRun run = Run(With(c.args, {"--output", "card.jpg"}), "LD_DEBUG=files ");
       ASSERT_EQ(run.status, 0) << run.err;
-      ASSERT_NE(run.err.find("file=libjpeg.so"), std::string::npos)
+      ASSERT_NE(run.err.find("file=libc.so"), std::string::npos)
           << "no loader trace:\n" << run.err;
-      for (const char* library : {"libcurl", "libsqlite3"}) {
+      std::vector<std::string> neverLoaded = {"libcurl", "libsqlite3"};
+      if (MARROWBY_STATIC_CARD) {
+        for (const char* library : {"libjpeg.so", "libpixman-1.so", "libstdc++.so", "libgcc_s.so"}) {
+          neverLoaded.push_back(std::string("file=") + library);
+        }
+      }
+      for (const std::string& library : neverLoaded) {
         EXPECT_EQ(run.err.find(library), std::string::npos) << library << " loaded:\n" << run.err;
       }
       EXPECT_EQ(run.err.find("file=libfontconfig.so") != std::string::npos, c.fontconfig)
