@@ -182,8 +182,8 @@ TEST_F(CardCli, HelpAndVersion) {
 // fall back to an installed face through it. A card linked with static
 // copies of libjpeg, pixman and the C++ runtime never maps their shared
 // libraries (it carries FreeType, libpng and zlib too, but Debian's
-// libharfbuzz still brings its own). The dynamic loader's trace lists every
-// library the run loads, at start-up and later.
+// libharfbuzz, loaded to shape the names, brings its own). The dynamic
+// loader's trace lists every library the run loads, at start-up and later.
 TEST_F(CardCli, MakingACardLoadsOnlyTheLibrariesItsTextNeeds) {
   const std::vector<std::string> ascii = {"--mode", "squad", "--name", "Alpha", "--name", "Bravo",
                                           "--name", "Charlie", "--name", "Delta", "--kills", "12",
