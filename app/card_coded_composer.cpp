@@ -10,6 +10,7 @@
 #include "app/card_fonts.h"
 #include "app/card_layout.h"
 #include "app/card_template.h"
+#include "imaging/jpeg_segment_layout.h"
 #include "imaging/jpeg_segments.h"
 
 namespace marrowby {
@@ -107,7 +108,7 @@ std::vector<std::uint8_t> PieceStream(const std::uint8_t* bytes, const JpegSegme
   for (int row = box.top; row < box.bottom; ++row) {
     for (int column = box.left; column < box.right; ++column) {
       if (index > 0) stream.insert(stream.end(), {0xFF, std::uint8_t(kRST0 + (index - 1) % 8)});
-      const JpegByteRange& segment = scan.segments[std::size_t(row) * scan.segmentColumns + column];
+      const JpegByteRange segment = scan.Segment(std::size_t(row) * scan.segmentColumns + column);
       stream.insert(stream.end(), bytes + segment.offset, bytes + segment.offset + segment.size);
       ++index;
     }
@@ -154,7 +155,7 @@ bool RemakePiece(const CardPlan& plan, const std::uint8_t* bytes, const JpegSegm
 // Where each segment of the card comes from: the piece that replaces it
 // (one that a text of the piece reaches), or -1 for the template's bytes.
 std::vector<int> SegmentSources(const JpegSegmentedScan& scan, const std::vector<Piece>& pieces) {
-  std::vector<int> source(scan.segments.size(), -1);
+  std::vector<int> source(scan.SegmentCount(), -1);
   for (std::size_t p = 0; p < pieces.size(); ++p) {
     const SegmentBox& box = pieces[p].box;
     for (int row = box.top; row < box.bottom; ++row) {
@@ -198,8 +199,9 @@ bool Splice(const std::uint8_t* bytes, const JpegSegmentedScan& scan, std::vecto
       // after its last one: they keep their places, so the numbers are right.
       std::size_t end = k + 1;
       while (end < source.size() && source[end] < 0) ++end;
-      const std::size_t from = scan.segments[k].offset;
-      const std::size_t to = scan.segments[end - 1].offset + scan.segments[end - 1].size + 2;
+      const std::size_t from = scan.Segment(k).offset;
+      const JpegByteRange lastOfRun = scan.Segment(end - 1);
+      const std::size_t to = lastOfRun.offset + lastOfRun.size + 2;
       jpeg.Append(bytes + from, to - from);
       k = end;
       continue;
@@ -226,11 +228,16 @@ bool ComposeCodedCard(const CardPlan& plan, platform::HMODULE module, int qualit
   jpeg.Reset();
   std::uint32_t size = 0;
   const std::uint8_t* bytes = FindJpegTemplate(module, plan.templateId, &size);
+  if (bytes == nullptr) return false;
+  // The layout stored beside the template spares scanning its coded data;
+  // one that does not fit it is ignored.
+  std::uint32_t layoutSize = 0;
+  const std::uint8_t* layout = FindJpegSegmentLayout(module, plan.templateId, &layoutSize);
   JpegSegmentedScan scan;
-  if (bytes == nullptr || !ParseJpegSegments(bytes, size, scan) || scan.width != kCardWidth ||
-      scan.height != kCardHeight) {
-    return false;
-  }
+  const bool parsed =
+      (layout != nullptr && ParseJpegSegmentsWithLayout(bytes, size, layout, layoutSize, scan)) ||
+      ParseJpegSegments(bytes, size, scan);
+  if (!parsed || scan.width != kCardWidth || scan.height != kCardHeight) return false;
   std::vector<Piece> pieces = PiecesUnderTexts(plan, scan);
   // With no text at all, one untouched piece still checks that the
   // template is coded as the card encoder codes, and gives the headers.

@@ -1,5 +1,6 @@
 #pragma once
-// The card's template picture in the module's resources (type "PNG").
+// The card's template picture in the module's resources (type "PNG"), and
+// the layout of its restart segments stored beside it.
 #include <cstdint>
 
 #include "platform/resources/resources.h"
@@ -9,5 +10,10 @@ namespace marrowby {
 // The template's bytes, read in place from the module's mapping (valid while
 // the module is loaded), when they are a JPEG stream; null otherwise.
 const std::uint8_t* FindJpegTemplate(platform::HMODULE module, int id, std::uint32_t* size);
+
+// The segment layout stored beside template `id` when the pack was built
+// (imaging/jpeg_segment_layout.h), read in place like the template; null
+// when there is none. Nothing is checked here.
+const std::uint8_t* FindJpegSegmentLayout(platform::HMODULE module, int id, std::uint32_t* size);
 
 }  // namespace marrowby

@@ -217,7 +217,22 @@ int JpegSegmentedScan::SegmentBottom(int row) const {
   return std::min(height, (row + 1) * segmentHeight * mcuHeight);
 }
 
-bool ParseJpegSegments(const std::uint8_t* data, std::size_t size, JpegSegmentedScan& scan) {
+JpegByteRange JpegSegmentedScan::Segment(std::size_t k) const {
+  if (segmentEnds == nullptr) return segments[k];
+  const auto end = [this](std::size_t i) {
+    const std::uint8_t* p = segmentEnds + 4 * i;
+    return std::size_t(p[0]) | std::size_t(p[1]) << 8 | std::size_t(p[2]) << 16 |
+           std::size_t(p[3]) << 24;
+  };
+  const std::size_t start = k == 0 ? headerSize : end(k - 1) + 2;
+  return {start, end(k) - start};
+}
+
+std::size_t JpegSegmentedScan::SegmentCount() const {
+  return segmentEnds != nullptr ? segmentEndCount : segments.size();
+}
+
+bool ParseJpegSegmentHeaders(const std::uint8_t* data, std::size_t size, JpegSegmentedScan& scan) {
   scan = JpegSegmentedScan{};
   if (data == nullptr || size < 4 || data[0] != 0xFF || data[1] != kSOI) return false;
   Headers headers;
@@ -243,7 +258,7 @@ bool ParseJpegSegments(const std::uint8_t* data, std::size_t size, JpegSegmented
     } else if (code == kSOS) {
       if (!ReadScanHeader(body, bodyLength, headers, scan) || !LayOutSegments(scan)) return false;
       scan.headerSize = pos + 2 + length;
-      return ReadSegments(data, size, scan.headerSize, scan);
+      return true;
     } else if (code == kAPP14) {
       // Adobe's marker may declare the components RGB rather than YCbCr.
       ok = !IsAdobeMarker(body, bodyLength);
@@ -253,6 +268,11 @@ bool ParseJpegSegments(const std::uint8_t* data, std::size_t size, JpegSegmented
     if (!ok) return false;
     pos += 2 + length;
   }
+}
+
+bool ParseJpegSegments(const std::uint8_t* data, std::size_t size, JpegSegmentedScan& scan) {
+  return ParseJpegSegmentHeaders(data, size, scan) &&
+         ReadSegments(data, size, scan.headerSize, scan);
 }
 
 bool SameJpegCoding(const JpegSegmentedScan& a, const JpegSegmentedScan& b) {

@@ -50,7 +50,16 @@ struct JpegSegmentedScan {
   int segmentRows = 0;
   std::size_t frameSizeOffset = 0;  // the frame header's height, then width (big-endian)
   std::size_t headerSize = 0;       // bytes before the first coded byte, from SOI to SOS
-  std::vector<JpegByteRange> segments;  // coded bytes of each, without the marker after it
+  // Where each segment's coded bytes lie, without the marker after it: in
+  // `segments` when the whole stream was scanned; a scan read with a stored
+  // layout (jpeg_segment_layout.h) leaves it empty and reads the offsets of
+  // the markers in place instead, from memory that must outlive the scan.
+  std::vector<JpegByteRange> segments;
+  const std::uint8_t* segmentEnds = nullptr;  // little-endian uint32 each, any alignment
+  std::size_t segmentEndCount = 0;
+
+  std::size_t SegmentCount() const;
+  JpegByteRange Segment(std::size_t k) const;
 
   // Pixel rectangle of segment (column, row), right and bottom exclusive,
   // cut to the picture.
@@ -66,6 +75,11 @@ struct JpegSegmentedScan {
 // every interval, which tiles each MCU row or whole MCU rows; EOI as the last
 // two bytes. Anything else gives false (the stream may still be a valid JPEG).
 bool ParseJpegSegments(const std::uint8_t* data, std::size_t size, JpegSegmentedScan& scan);
+
+// The same checks up to the scan header: everything but the segments, which
+// are left empty. The headers are small, so this reads a few hundred bytes
+// however large the stream is.
+bool ParseJpegSegmentHeaders(const std::uint8_t* data, std::size_t size, JpegSegmentedScan& scan);
 
 // Same components, sampling, tables and restart interval: the coded bytes of
 // a segment mean the same pixels in either stream.

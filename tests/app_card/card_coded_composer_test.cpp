@@ -17,8 +17,10 @@
 #include "app/card_template.h"
 #include "cli/checked_output.h"
 #include "imaging/jpeg_codec.h"
+#include "imaging/jpeg_segment_layout.h"
 #include "imaging/jpeg_segments.h"
 #include "template_module.h"
+#include "tests/support/edited_copies.h"
 #include "tests/imaging_image/temp_dir.h"
 
 namespace marrowby {
@@ -291,6 +293,118 @@ TEST(CodedCard, DamagedTemplatesTakeThePixelPath) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ExpectThePixelPath(plan, c.jpeg, c.quality);
+  }
+}
+
+Bytes TemplateBytes(int templateId) {
+  std::uint32_t size = 0;
+  const std::uint8_t* bytes = FindJpegTemplate(platform::GetModuleHandleW(nullptr), templateId, &size);
+  EXPECT_NE(bytes, nullptr);
+  return bytes != nullptr ? Bytes(bytes, bytes + size) : Bytes();
+}
+
+Bytes StoredLayout(int templateId) {
+  std::uint32_t size = 0;
+  const std::uint8_t* layout =
+      FindJpegSegmentLayout(platform::GetModuleHandleW(nullptr), templateId, &size);
+  EXPECT_NE(layout, nullptr);
+  return layout != nullptr ? Bytes(layout, layout + size) : Bytes();
+}
+
+Bytes FontBytes(int id) {
+  using namespace platform;
+  const HMODULE self = GetModuleHandleW(nullptr);
+  HRSRC resource = FindResourceW(self, MAKEINTRESOURCEW(id), u"FONTS");
+  HGLOBAL loaded = resource != nullptr ? LoadResource(self, resource) : nullptr;
+  const auto* bytes = static_cast<const std::uint8_t*>(loaded ? LockResource(loaded) : nullptr);
+  EXPECT_NE(bytes, nullptr);
+  return bytes != nullptr ? Bytes(bytes, bytes + SizeofResource(self, resource)) : Bytes();
+}
+
+// A module with the program's template and faces, and `layout` beside the
+// template unless it is empty.
+std::vector<testing::ModuleResource> CardResources(int templateId, const Bytes& layout) {
+  std::vector<testing::ModuleResource> resources = {
+      {u"PNG", templateId, TemplateBytes(templateId)},
+      {u"FONTS", kOverpassFontId, FontBytes(kOverpassFontId)},
+      {u"FONTS", kRudaFontId, FontBytes(kRudaFontId)}};
+  if (!layout.empty()) resources.push_back({kJpegSegmentLayoutType, templateId, layout});
+  return resources;
+}
+
+// The packer stores each template's layout, and it is the one a scan finds.
+TEST(CodedCard, ThePackCarriesEveryTemplatesSegmentLayout) {
+  for (int id = 144; id <= 148; ++id) {
+    SCOPED_TRACE(id);
+    const Bytes jpeg = TemplateBytes(id);
+    const Bytes layout = StoredLayout(id);
+    const JpegSegmentedScan scanned = Parsed(jpeg.data(), jpeg.size());
+    JpegSegmentedScan stored;
+    ASSERT_TRUE(ParseJpegSegmentsWithLayout(jpeg.data(), jpeg.size(), layout.data(), layout.size(),
+                                            stored));
+    ASSERT_EQ(stored.SegmentCount(), scanned.segments.size());
+    for (std::size_t k = 0; k < scanned.segments.size(); ++k) {
+      ASSERT_EQ(stored.Segment(k).offset, scanned.segments[k].offset) << k;
+      ASSERT_EQ(stored.Segment(k).size, scanned.segments[k].size) << k;
+    }
+  }
+}
+
+// The stored layout only spares the scan: every card is the same byte for
+// byte without it.
+TEST(CodedCard, IsTheSameWithoutTheStoredLayout) {
+  for (int id = 144; id <= 148; ++id) {
+    const testing::TemplateModule unlaid(CardResources(id, {}));
+    ASSERT_NE(unlaid.get(), nullptr);
+    for (CardMode mode : {CardMode::Solo, CardMode::Duo, CardMode::Squad}) {
+      SCOPED_TRACE("template " + std::to_string(id) + " mode " + std::to_string(int(mode)));
+      const CardPlan plan = Plan(mode, id, mode == CardMode::Duo);
+      CardJpeg laidOut;
+      ASSERT_TRUE(ComposeCodedCard(plan, platform::GetModuleHandleW(nullptr), 100, laidOut));
+      CardJpeg scanned;
+      ASSERT_TRUE(ComposeCodedCard(plan, unlaid.get(), 100, scanned));
+      EXPECT_TRUE(laidOut.Joined() == scanned.Joined());
+    }
+  }
+}
+
+void Put32(Bytes& b, std::size_t at, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+// A layout that does not fit its template is passed over: the template is
+// scanned and the card is the same.
+TEST(CodedCard, ADamagedStoredLayoutFallsBackToTheScan) {
+  const int id = 145;
+  const Bytes good = StoredLayout(id);
+  ASSERT_GT(good.size(), 32u + 4 * 100);
+  const std::size_t end50 = 32 + 4 * 50;
+
+  testing::EditedCopies cases(good);
+  const auto edited = [&](const char* name, auto edit) { cases.Add(name, edit); };
+  edited("a segment too few", [](Bytes& b) {
+    b.resize(b.size() - 4);
+    Put32(b, 28, std::uint32_t((b.size() - 32) / 4));
+  });
+  edited("an end past the template", [&](Bytes& b) { Put32(b, end50, 0x7FFFFFF0u); });
+  edited("an end beside its marker", [&](Bytes& b) {
+    Put32(b, end50, (b[end50] | b[end50 + 1] << 8 | b[end50 + 2] << 16) + 1u);
+  });
+  edited("version 2", [](Bytes& b) { Put32(b, 8, 2); });
+  edited("truncated", [](Bytes& b) { b.resize(b.size() / 2); });
+  edited("the header alone", [](Bytes& b) { b.resize(32); });
+
+  const CardPlan plan = Plan(CardMode::Solo, id, false);
+  const testing::TemplateModule unlaid(CardResources(id, {}));
+  CardJpeg expected;
+  ASSERT_TRUE(ComposeCodedCard(plan, unlaid.get(), 100, expected));
+  for (const testing::EditedCopy& c : cases) {
+    SCOPED_TRACE(c.name);
+    const testing::TemplateModule damaged(CardResources(id, c.bytes));
+    ASSERT_NE(damaged.get(), nullptr);
+    CardJpeg card;
+    ASSERT_TRUE(ComposeCodedCard(plan, damaged.get(), 100, card));
+    EXPECT_TRUE(card.Joined() == expected.Joined());
   }
 }
 

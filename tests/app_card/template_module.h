@@ -1,7 +1,8 @@
 #pragma once
 // A resource module of our own for the card tests: a scratch pack whose
 // template resource holds the bytes a test gives (a damaged or odd-sized
-// template), loaded for the object's lifetime and removed with it.
+// template), with any other resources it needs (fonts, a segment layout),
+// loaded for the object's lifetime and removed with it.
 #include <unistd.h>
 
 #include <cstdint>
@@ -14,18 +15,30 @@
 
 namespace marrowby::testing {
 
+struct ModuleResource {
+  std::u16string type;
+  int id;
+  std::vector<std::uint8_t> bytes;
+};
+
 class TemplateModule {
  public:
-  TemplateModule(int templateId, const std::vector<std::uint8_t>& bytes) {
+  TemplateModule(int templateId, const std::vector<std::uint8_t>& bytes)
+      : TemplateModule({{u"PNG", templateId, bytes}}) {}
+
+  explicit TemplateModule(const std::vector<ModuleResource>& resources) {
     path_ = std::filesystem::temp_directory_path() /
             ("marrowby-template-" + std::to_string(::getpid()) + "-" + std::to_string(++count_));
     if (std::FILE* f = std::fopen(path_.c_str(), "wb")) std::fclose(f);
     const std::u16string wide(path_.u16string());
     platform::HANDLE update = platform::BeginUpdateResourceW(wide.c_str(), 1);
     if (update == nullptr) return;
-    const bool ok = platform::UpdateResourceW(update, u"PNG", platform::MAKEINTRESOURCEW(templateId),
-                                              0, bytes.data(),
-                                              static_cast<platform::DWORD>(bytes.size()));
+    bool ok = true;
+    for (const ModuleResource& r : resources) {
+      ok = ok && platform::UpdateResourceW(update, r.type.c_str(), platform::MAKEINTRESOURCEW(r.id),
+                                           0, r.bytes.data(),
+                                           static_cast<platform::DWORD>(r.bytes.size()));
+    }
     if (!platform::EndUpdateResourceW(update, ok ? 0 : 1) || !ok) return;
     module_ = platform::LoadLibraryW(wide.c_str());
   }

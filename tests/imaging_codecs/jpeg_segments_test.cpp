@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "fixtures.h"
 #include "imaging/jpeg_codec.h"
+#include "imaging/jpeg_segment_layout.h"
+#include "tests/support/edited_copies.h"
 
 namespace marrowby::test {
 namespace {
@@ -114,16 +117,8 @@ TEST(JpegSegments, DamagedStreamsAreRefused) {
   const std::size_t sof = Find(good, {0xFF, 0xC0});
   const std::size_t dht = Find(good, {0xFF, 0xC4});
 
-  struct Case {
-    const char* name;
-    Bytes stream;
-  };
-  std::vector<Case> cases;
-  const auto edited = [&](const char* name, auto edit) {
-    Bytes b = good;
-    edit(b);
-    cases.push_back({name, std::move(b)});
-  };
+  testing::EditedCopies cases(good);
+  const auto edited = [&](const char* name, auto edit) { cases.Add(name, edit); };
   edited("cut inside a segment", [&](Bytes& b) { b.resize(scan.segments[5].offset + 3); });
   edited("cut before EOI", [&](Bytes& b) { b.resize(b.size() - 2); });
   edited("a restart marker missing", [&](Bytes& b) {
@@ -149,8 +144,8 @@ TEST(JpegSegments, DamagedStreamsAreRefused) {
     const std::size_t sos = Find(b, {0xFF, 0xDA});
     b[sos + 6] = 0x33;
   });
-  for (const Case& c : cases) {
-    EXPECT_FALSE(Parses(c.stream)) << c.name;
+  for (const testing::EditedCopy& c : cases) {
+    EXPECT_FALSE(Parses(c.bytes)) << c.name;
   }
 }
 
@@ -234,6 +229,137 @@ TEST(DecodeJpegPiece, RefusesAnotherSizeAndDataTheLibraryWouldPaperOver) {
   std::uint8_t* block = nullptr;
   EXPECT_TRUE(DecodeJpeg(cut.data(), std::uint32_t(cut.size()), &block, &width, &height, &bpp));
   std::free(block);
+}
+
+// A layout stored at build time stands for the scan of the coded data.
+TEST(JpegSegmentLayout, ReadsAsTheScanOfTheStreamItWasMadeFrom) {
+  struct Case {
+    int width;
+    int height;
+    JpegChroma chroma;
+    int interval;
+  };
+  const Case cases[] = {
+      {128, 24, JpegChroma::Full, 4},    // several segments a row
+      {130, 24, JpegChroma::Full, 17},   // a row each, with a partial MCU
+      {64, 40, JpegChroma::Halved, 8},   // two MCU rows each, the last cut short
+      {1920, 16, JpegChroma::Full, 16},  // the card's grid, 15 segments
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " interval " +
+                 std::to_string(c.interval));
+    const Bytes stream = Segmented(c.width, c.height, c.chroma, c.interval);
+    JpegSegmentedScan scanned;
+    ASSERT_TRUE(ParseJpegSegments(stream.data(), stream.size(), scanned));
+    const Bytes layout = MakeJpegSegmentLayout(scanned, stream.size());
+    ASSERT_EQ(layout.size(), 32 + 4 * scanned.segments.size());
+    // Read in place wherever it lies, aligned or not.
+    Bytes shifted(layout.size() + 1);
+    std::memcpy(shifted.data() + 1, layout.data(), layout.size());
+
+    JpegSegmentedScan stored;
+    ASSERT_TRUE(ParseJpegSegmentsWithLayout(stream.data(), stream.size(), shifted.data() + 1,
+                                            layout.size(), stored));
+    EXPECT_TRUE(stored.segments.empty());
+    EXPECT_TRUE(SameJpegCoding(stored, scanned));
+    EXPECT_EQ(stored.width, c.width);
+    EXPECT_EQ(stored.height, c.height);
+    EXPECT_EQ(stored.segmentColumns, scanned.segmentColumns);
+    EXPECT_EQ(stored.segmentRows, scanned.segmentRows);
+    EXPECT_EQ(stored.headerSize, scanned.headerSize);
+    EXPECT_EQ(stored.frameSizeOffset, scanned.frameSizeOffset);
+    ASSERT_EQ(stored.SegmentCount(), scanned.SegmentCount());
+    for (std::size_t k = 0; k < stored.SegmentCount(); ++k) {
+      EXPECT_EQ(stored.Segment(k).offset, scanned.segments[k].offset) << k;
+      EXPECT_EQ(stored.Segment(k).size, scanned.segments[k].size) << k;
+    }
+  }
+}
+
+void Put32(Bytes& b, std::size_t at, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+std::uint32_t Get32(const Bytes& b, std::size_t at) {
+  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | std::uint32_t(b[at + 3]) << 24;
+}
+
+// The layout is outside input, like the pack it comes in: anything that does
+// not fit the stream exactly is refused, and the caller scans instead.
+TEST(JpegSegmentLayout, OneThatDoesNotFitTheStreamIsRefused) {
+  const Bytes stream = Segmented(128, 32, JpegChroma::Full, 4);  // 4 x 4 segments
+  JpegSegmentedScan scan;
+  ASSERT_TRUE(ParseJpegSegments(stream.data(), stream.size(), scan));
+  ASSERT_EQ(scan.segments.size(), 16u);
+  const Bytes good = MakeJpegSegmentLayout(scan, stream.size());
+  const std::size_t ends = 32;
+  const auto end = [&](std::size_t k) { return ends + 4 * k; };
+  const std::uint32_t marker3 = Get32(good, end(3));
+
+  testing::EditedCopies cases(good);
+  const auto edited = [&](const char* name, auto edit) { cases.Add(name, edit); };
+  edited("another magic", [](Bytes& b) { b[0] = 'X'; });
+  edited("version 2", [](Bytes& b) { Put32(b, 8, 2); });
+  edited("header smaller than its fields", [](Bytes& b) { Put32(b, 12, 28); });
+  edited("header past the end", [](Bytes& b) { Put32(b, 12, std::uint32_t(b.size() + 4)); });
+  edited("header size leaving a partial end", [](Bytes& b) { Put32(b, 12, 34); });
+  edited("another stream's size", [&](Bytes& b) { Put32(b, 16, std::uint32_t(stream.size() + 1)); });
+  edited("another scan offset", [&](Bytes& b) { Put32(b, 20, std::uint32_t(scan.headerSize + 2)); });
+  edited("another restart interval", [](Bytes& b) { Put32(b, 24, 8); });
+  edited("truncated inside the header", [](Bytes& b) { b.resize(20); });
+  edited("truncated inside an end", [](Bytes& b) { b.pop_back(); });
+  edited("a byte too many", [](Bytes& b) { b.push_back(0); });
+  edited("an end missing, count matching", [&](Bytes& b) {
+    b.resize(b.size() - 4);
+    Put32(b, 28, 15);
+  });
+  edited("an end too many, count matching", [&](Bytes& b) {
+    b.insert(b.end(), b.end() - 4, b.end());
+    Put32(b, 28, 17);
+  });
+  edited("count above the ends", [](Bytes& b) { Put32(b, 28, 17); });
+  edited("count so large that 4 x count wraps", [](Bytes& b) { Put32(b, 28, 0xC0000000u); });
+  edited("an end past the stream", [&](Bytes& b) { Put32(b, end(3), 0xFFFFFFF0u); });
+  edited("an end on the stream's last byte", [&](Bytes& b) {
+    Put32(b, end(3), std::uint32_t(stream.size() - 1));
+  });
+  edited("an end one byte off its marker", [&](Bytes& b) { Put32(b, end(3), marker3 + 1); });
+  edited("an end inside the headers", [&](Bytes& b) { Put32(b, end(0), 2); });
+  edited("an empty segment", [&](Bytes& b) { Put32(b, end(0), std::uint32_t(scan.headerSize)); });
+  edited("an end at another segment's marker", [&](Bytes& b) { Put32(b, end(3), Get32(b, end(4))); });
+  edited("ends out of order", [&](Bytes& b) {
+    const std::uint32_t e2 = Get32(b, end(2));
+    Put32(b, end(2), Get32(b, end(10)));
+    Put32(b, end(10), e2);
+  });
+  // Ends 8 segments apart meet the same marker number: the segments between
+  // would overlap.
+  edited("an end 8 segments on", [&](Bytes& b) { Put32(b, end(3), Get32(b, end(11))); });
+  edited("the last end at a restart marker", [&](Bytes& b) { Put32(b, end(15), Get32(b, end(7))); });
+
+  JpegSegmentedScan stored;
+  ASSERT_TRUE(
+      ParseJpegSegmentsWithLayout(stream.data(), stream.size(), good.data(), good.size(), stored));
+  for (const testing::EditedCopy& c : cases) {
+    EXPECT_FALSE(ParseJpegSegmentsWithLayout(stream.data(), stream.size(), c.bytes.data(),
+                                             c.bytes.size(), stored))
+        << c.name;
+    EXPECT_EQ(stored.SegmentCount(), 0u) << c.name;
+  }
+  EXPECT_FALSE(ParseJpegSegmentsWithLayout(stream.data(), stream.size(), nullptr, 0, stored));
+
+  // A good layout of another stream, and the right layout of a damaged stream.
+  const Bytes other = Segmented(128, 32, JpegChroma::Full, 4, 90);
+  EXPECT_FALSE(
+      ParseJpegSegmentsWithLayout(other.data(), other.size(), good.data(), good.size(), stored));
+  Bytes renumbered = stream;
+  renumbered[marker3 + 1] = 0xD0;
+  EXPECT_FALSE(ParseJpegSegmentsWithLayout(renumbered.data(), renumbered.size(), good.data(),
+                                           good.size(), stored));
+  Bytes progressive = stream;
+  progressive[Find(progressive, {0xFF, 0xC0}) + 1] = 0xC2;
+  EXPECT_FALSE(ParseJpegSegmentsWithLayout(progressive.data(), progressive.size(), good.data(),
+                                           good.size(), stored));
 }
 
 }  // namespace

@@ -59,22 +59,57 @@ TEST(Respack, PacksTheListAndNamesEveryFileForTheBuild) {
   EXPECT_NE(depText.find("font.ttf"), std::string::npos) << depText;
 }
 
+// A JPEG whose scan restart markers cut into segments gets its layout
+// beside it, under the same name and language; other streams get none.
+TEST(Respack, AddsTheLayoutOfEverySegmentedJpeg) {
+  TempDir dir;
+  const auto segmented =
+      testing::ReadBytes(MARROWBY_SOURCE_DIR "/fuzz/corpus/jpeg_segments/444_two_rows.jpg");
+  ASSERT_GT(segmented.size(), 100u);
+  testing::WriteBytes(dir.File("segmented.jpg"), segmented);
+  // Baseline, but one segment: no restart markers.
+  testing::WriteBytes(dir.File("plain.jpg"), testing::ReadBytes(MARROWBY_SOURCE_DIR
+                                                               "/tests/platform_resources/pack/template.jpg"));
+  std::string errors;
+  ASSERT_EQ(RunRespack(dir, "PNG 144 0x804 segmented.jpg\nPNG 145 0 plain.jpg\n", errors), 0)
+      << errors;
+  const auto pack = testing::ReadBytes(dir.File("pack.bin"));
+  std::vector<pack::Entry> entries;
+  ASSERT_TRUE(pack::ParsePack(pack, entries));
+  ASSERT_EQ(entries.size(), 3u);
+  const pack::Entry& layout = entries[1];
+  EXPECT_TRUE(layout.type.Matches(pack::ResourceId::String(u"jpegsegments")));
+  EXPECT_TRUE(layout.name.Matches(pack::ResourceId::Number(144)));
+  EXPECT_EQ(layout.language, 0x804);
+  ASSERT_GT(layout.bytes.size(), 32u);
+  EXPECT_EQ(std::string(layout.bytes.begin(), layout.bytes.begin() + 8), "MRWBSEGS");
+  const std::size_t streamSize = layout.bytes[16] | layout.bytes[17] << 8 | layout.bytes[18] << 16;
+  EXPECT_EQ(streamSize, segmented.size());
+  EXPECT_TRUE(entries[2].name.Matches(pack::ResourceId::Number(145)));
+  EXPECT_TRUE(entries[2].type.Matches(pack::ResourceId::String(u"PNG")));
+}
+
 TEST(Respack, BrokenListsFailAndLeaveNoPack) {
   struct Case {
     const char* name;
     const char* list;
     const char* message;
   };
+  const auto segmented =
+      testing::ReadBytes(MARROWBY_SOURCE_DIR "/fuzz/corpus/jpeg_segments/444_two_rows.jpg");
   const Case cases[] = {
       {"missing file", "PNG 144 0 present.bin\nPNG 145 0 missing.bin\n", "resources.list:2: cannot read"},
       {"no path", "PNG 144 0\n", "resources.list:1: expected"},
       {"id above 16 bits", "PNG 65536 0 present.bin\n", "resources.list:1: expected"},
       {"bad language", "PNG 144 zh present.bin\n", "resources.list:1: expected"},
       {"same resource twice", "PNG 144 0 present.bin\npng 144 0 present.bin\n", "same resource"},
+      {"a layout named as the one made for a JPEG",
+       "PNG 144 0 segmented.jpg\nJPEGSEGMENTS 144 0 present.bin\n", "same resource"},
   };
   for (const auto& c : cases) {
     TempDir dir;
     testing::WriteBytes(dir.File("present.bin"), testing::ToBytes("x"));
+    testing::WriteBytes(dir.File("segmented.jpg"), segmented);
     std::string errors;
     EXPECT_EQ(RunRespack(dir, c.list, errors), 1) << c.name;
     EXPECT_NE(errors.find(c.message), std::string::npos) << c.name << ": " << errors;

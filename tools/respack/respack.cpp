@@ -5,6 +5,11 @@
 // TYPE and ID are numbers when all digits, names otherwise; LANGUAGE is
 // decimal or 0x hex. Any error (a malformed line, a file that cannot be read,
 // a duplicate) names the line and fails, leaving no pack behind.
+//
+// Every listed JPEG stream whose scan restart markers cut into segments
+// (imaging/jpeg_segments.h) gets the layout of those segments beside it, as
+// a resource of type JPEGSEGMENTS with the stream's name and language, so
+// that readers need not scan the coded data for the markers.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "imaging/jpeg_segment_layout.h"
+#include "imaging/jpeg_segments.h"
 #include "platform/base/atomic_file.h"
 #include "platform/base/utf.h"
 #include "platform/resources/pack_format.h"
@@ -127,6 +134,16 @@ int main(int argc, char** argv) {
     contents.push_back(std::move(bytes));
     entries.push_back({*typeId, *nameId, static_cast<marrowby::platform::WORD>(*lang), {}});
     files.push_back(path);
+
+    marrowby::JpegSegmentedScan scan;
+    const std::vector<std::uint8_t>& stream = contents.back();
+    if (marrowby::ParseJpegSegments(stream.data(), stream.size(), scan)) {
+      std::vector<std::uint8_t> layout = marrowby::MakeJpegSegmentLayout(scan, stream.size());
+      if (layout.empty()) return Fail(where, "cannot lay out the segments of '" + path + "'");
+      contents.push_back(std::move(layout));
+      entries.push_back({ResourceId::String(marrowby::kJpegSegmentLayoutType), *nameId,
+                         static_cast<marrowby::platform::WORD>(*lang), {}});
+    }
   }
   for (std::size_t i = 0; i < entries.size(); ++i) entries[i].bytes = contents[i];
 

@@ -1,0 +1,1 @@
+marrowby_add_fuzzer(jpeg_segment_layout LIBS marrowby_imaging)
