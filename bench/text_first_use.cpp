@@ -6,9 +6,9 @@
 //   text_first_use [RUNS] [--name TEXT]   (default 15 runs, a Chinese name)
 //
 // Stages: the card face realised at cell 80; loading fontconfig and its
-// set-up (FcInit);
-// the fallback lookup (sort, charset scan, opening the face); the fallback
-// realised at the row's size; shaping the name; rendering its glyphs; then
+// set-up (FcInit); the fallback lookup (sort, charset scan, opening the
+// face); the fallback realised at the row's size; loading HarfBuzz; shaping
+// the name; rendering its glyphs; then
 // the same name again at cell 15 (a second size of the faces now open).
 #include <spawn.h>
 #include <sys/resource.h>
@@ -30,6 +30,7 @@
 #include "platform/gdi/font_realization.h"
 #include "platform/gdi/font_registry.h"
 #include "platform/gdi/fontconfig_library.h"
+#include "platform/gdi/harfbuzz_library.h"
 #include "platform/gdi/text_shaping.h"
 
 extern char** environ;
@@ -38,8 +39,9 @@ namespace {
 
 using namespace marrowby::platform;
 
-const char* const kStages[] = {"card face", "fontconfig", "fallback lookup", "fallback size",
-                               "shape",     "render",     "second size"};
+const char* const kStages[] = {"card face",     "fontconfig", "fallback lookup",
+                               "fallback size", "harfbuzz",   "shape",
+                               "render",        "second size"};
 constexpr int kStageCount = int(std::size(kStages));
 
 struct Sample {
@@ -86,6 +88,8 @@ int Once(const std::u16string& name) {
   if (missing != 0) gdi::FindFallbackFace(missing, style);
   marks.push_back(clock.Now());
   if (missing != 0) font->FallbackFor(missing);
+  marks.push_back(clock.Now());
+  gdi::HarfBuzz();  // loading the shaper, which a card does on another thread
   marks.push_back(clock.Now());
   const gdi::ShapedLine line = gdi::ShapeLine(*font, name);
   marks.push_back(clock.Now());
