@@ -229,6 +229,9 @@ bool ComposeCodedCard(const CardPlan& plan, platform::HMODULE module, int qualit
   std::uint32_t size = 0;
   const std::uint8_t* bytes = FindJpegTemplate(module, plan.templateId, &size);
   if (bytes == nullptr) return false;
+  // The card reads every page of the template (the checks below, then the
+  // write): mapping them in one call spares some 30 page faults.
+  PrefaultJpegTemplate(bytes, size);
   // The layout stored beside the template spares scanning its coded data;
   // one that does not fit it is ignored.
   std::uint32_t layoutSize = 0;

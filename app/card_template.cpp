@@ -1,5 +1,8 @@
 #include "app/card_template.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "imaging/jpeg_segment_layout.h"
 
 namespace marrowby {
@@ -30,6 +33,15 @@ const std::uint8_t* FindJpegTemplate(platform::HMODULE module, int id, std::uint
     return nullptr;
   }
   return bytes;
+}
+
+void PrefaultJpegTemplate(const std::uint8_t* bytes, std::size_t size) {
+  const long page = ::sysconf(_SC_PAGESIZE);
+  if (bytes == nullptr || size == 0 || page <= 0) return;
+  const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(bytes);
+  const std::uintptr_t first = start & ~(std::uintptr_t(page) - 1);
+  // MADV_POPULATE_READ came with Linux 5.14; older kernels refuse it.
+  ::madvise(reinterpret_cast<void*>(first), start + size - first, MADV_POPULATE_READ);
 }
 
 const std::uint8_t* FindJpegSegmentLayout(platform::HMODULE module, int id, std::uint32_t* size) {

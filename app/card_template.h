@@ -1,6 +1,7 @@
 #pragma once
 // The card's template picture in the module's resources (type "PNG"), and
 // the layout of its restart segments stored beside it.
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/resources/resources.h"
@@ -15,5 +16,10 @@ const std::uint8_t* FindJpegTemplate(platform::HMODULE module, int id, std::uint
 // (imaging/jpeg_segment_layout.h), read in place like the template; null
 // when there is none. Nothing is checked here.
 const std::uint8_t* FindJpegSegmentLayout(platform::HMODULE module, int id, std::uint32_t* size);
+
+// Maps every page of the template's bytes in at once, for a reader about to
+// touch them all: one call instead of a page fault every few pages. Only a
+// hint; where the kernel refuses it the pages fault in as they are read.
+void PrefaultJpegTemplate(const std::uint8_t* bytes, std::size_t size);
 
 }  // namespace marrowby
