@@ -149,7 +149,9 @@ int main(int argc, char** argv) {
 
   std::vector<std::uint8_t> pack;
   if (!marrowby::platform::pack::BuildPack(entries, pack)) {
-    return Fail(listPath, "two lines name the same resource, or the resources pass 4 GiB");
+    return Fail(listPath,
+                "two lines name the same resource (a JPEG's segment layout is one, of type "
+                "JPEGSEGMENTS), or the resources pass 4 GiB");
   }
   if (!WriteFileAtomically(packPath, pack)) return Fail(packPath, "cannot write the pack");
 
