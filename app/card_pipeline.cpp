@@ -19,8 +19,6 @@
 #include "imaging/jpeg_codec.h"
 #include "platform/base/rect.h"
 #include "platform/gdi/gdi_object.h"
-#include "platform/gdi/fontconfig_library.h"
-#include "platform/gdi/harfbuzz_library.h"
 #include "render/render_gdi.h"
 
 namespace marrowby {
@@ -85,17 +83,6 @@ std::vector<const CardTextItem*> RowsFromTheTop(CardMode mode) {
   return order;
 }
 
-// Beyond the Latin blocks the card's faces lack most characters: such a
-// name will fall back to an installed face, found through fontconfig.
-bool MayNeedInstalledFaces(const CardPlan& plan) {
-  for (const CardTextItem* row : CardRowsForMode(plan.mode)) {
-    for (const char16_t unit : CardTextFor(plan, row->text)) {
-      if (unit > 0x024F) return true;
-    }
-  }
-  return false;
-}
-
 bool Sequential(const CardPlan& plan, platform::HMODULE module, int quality,
                 CardJpeg& jpeg) {
   const std::unique_ptr<IImage> canvas = ComposeCard(plan, module);
@@ -107,10 +94,6 @@ bool Sequential(const CardPlan& plan, platform::HMODULE module, int quality,
 
 bool MakeCardJpeg(const CardPlan& plan, platform::HMODULE module, int quality,
                   CardJpeg& jpeg) {
-  // Every card shapes text: the shaper loads on the second core meanwhile,
-  // and so does fontconfig when a name is likely to need it.
-  platform::gdi::LoadShaperInBackground();
-  if (MayNeedInstalledFaces(plan)) platform::gdi::LoadFontconfigInBackground();
   return ComposeCodedCard(plan, module, quality, jpeg) ||
          MakeCardJpegFromPixels(plan, module, quality, jpeg);
 }

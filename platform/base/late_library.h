@@ -8,16 +8,9 @@
 // (`static auto* lib = new LateLibrary<...>(...)`): what a library hands out
 // (handles, connections) may be released by destructors that run at exit,
 // after the statics that would otherwise close it.
-//
-// A library that a run will surely need soon can be loaded on a thread of
-// its own meanwhile (LoadInBackground): mapping and relocating a library and
-// its dependencies is a few milliseconds of page faults that a second core
-// can take while the first does other work.
 #include <atomic>
 #include <mutex>
 #include <string>
-#include <system_error>
-#include <thread>
 
 #include "platform/base/shared_library.h"
 
@@ -34,27 +27,15 @@ class LateLibrary {
   LateLibrary(const LateLibrary&) = delete;
   LateLibrary& operator=(const LateLibrary&) = delete;
 
-  // The functions, loading the library on the first call (or waiting for
-  // the background load); null when it cannot be loaded or lacks one of them.
+  // The functions, loading the library on the first call; null when it
+  // cannot be loaded or lacks one of them.
   const Functions* Get() {
-    Load();
-    {
-      const std::lock_guard<std::mutex> lock(loaderMutex_);
-      if (loader_.joinable()) loader_.join();
-    }
+    std::call_once(once_, [this] {
+      library_ = SharedLibrary::Open(soname_);
+      complete_ = bind_(library_, functions_);
+      tried_.store(true, std::memory_order_release);
+    });
     return complete_ ? &functions_ : nullptr;
-  }
-
-  // Starts loading the library on a thread of its own and returns at once;
-  // Get() then waits for it. Without a thread to be had, Get() loads it.
-  void LoadInBackground() {
-    const std::lock_guard<std::mutex> lock(loaderMutex_);
-    if (loaderStarted_ || tried_.load(std::memory_order_acquire)) return;
-    loaderStarted_ = true;
-    try {
-      loader_ = std::thread([this] { Load(); });
-    } catch (const std::system_error&) {
-    }
   }
 
   // Why Get() gave null (naming the library); empty when it did not or has
@@ -65,19 +46,8 @@ class LateLibrary {
   }
 
  private:
-  void Load() {
-    std::call_once(once_, [this] {
-      library_ = SharedLibrary::Open(soname_);
-      complete_ = bind_(library_, functions_);
-      tried_.store(true, std::memory_order_release);
-    });
-  }
-
   const char* soname_;
   Binder bind_;
-  std::mutex loaderMutex_;
-  std::thread loader_;
-  bool loaderStarted_ = false;
   std::once_flag once_;
   std::atomic<bool> tried_{false};
   SharedLibrary library_;

@@ -24,26 +24,18 @@ bool BindFontconfig(SharedLibrary& lib, FontconfigFunctions& f) {
          lib.Bind(f.DefaultSubstitute, "FcDefaultSubstitute") &&
          lib.Bind(f.FontMatch, "FcFontMatch") && lib.Bind(f.FontSort, "FcFontSort") &&
          lib.Bind(f.WeightFromOpenTypeDouble, "FcWeightFromOpenTypeDouble") &&
-         // Reading the configuration is most of the cost; it belongs to the
-         // load, so that a load in the background does it too.
          f.Init() == FcTrue;
-}
-
-// Kept for the whole process: the registry's cached font sets are released
-// by fontconfig at exit.
-LateLibrary<FontconfigFunctions>& Library() {
-  static auto* const library =
-      new LateLibrary<FontconfigFunctions>(MARROWBY_FONTCONFIG_SONAME, BindFontconfig);
-  return *library;
 }
 
 }  // namespace
 
 const FontconfigFunctions* Fontconfig() {
-  static const FontconfigFunctions* const ready = Library().Get();
+  // Kept for the whole process: the registry's cached font sets are
+  // released by fontconfig at exit.
+  static auto* const library =
+      new LateLibrary<FontconfigFunctions>(MARROWBY_FONTCONFIG_SONAME, BindFontconfig);
+  static const FontconfigFunctions* const ready = library->Get();
   return ready;
 }
-
-void LoadFontconfigInBackground() { Library().LoadInBackground(); }
 
 }  // namespace marrowby::platform::gdi

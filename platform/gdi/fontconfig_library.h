@@ -40,8 +40,4 @@ struct FontconfigFunctions {
 // no installed font, as on a system that has none.
 const FontconfigFunctions* Fontconfig();
 
-// Starts loading and initialising fontconfig on a thread of its own, for a
-// program about to draw text that its own faces may lack; returns at once.
-void LoadFontconfigInBackground();
-
 }  // namespace marrowby::platform::gdi

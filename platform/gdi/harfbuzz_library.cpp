@@ -29,20 +29,14 @@ bool BindHarfBuzz(SharedLibrary& lib, HarfBuzzFunctions& f) {
          lib.Bind(f.unicode_combining_class, "hb_unicode_combining_class");
 }
 
-// Kept for the whole process: faces release their HarfBuzz fonts at exit.
-LateLibrary<HarfBuzzFunctions>& Library() {
-  static auto* const library =
-      new LateLibrary<HarfBuzzFunctions>(MARROWBY_HARFBUZZ_SONAME, BindHarfBuzz);
-  return *library;
-}
-
 }  // namespace
 
 const HarfBuzzFunctions* HarfBuzz() {
-  static const HarfBuzzFunctions* const ready = Library().Get();
+  // Kept for the whole process: faces release their HarfBuzz fonts at exit.
+  static auto* const library =
+      new LateLibrary<HarfBuzzFunctions>(MARROWBY_HARFBUZZ_SONAME, BindHarfBuzz);
+  static const HarfBuzzFunctions* const ready = library->Get();
   return ready;
 }
-
-void LoadShaperInBackground() { Library().LoadInBackground(); }
 
 }  // namespace marrowby::platform::gdi

@@ -1,9 +1,9 @@
 #pragma once
 // HarfBuzz, loaded by the first line that is shaped rather than at start-up:
 // with it come GLib, PCRE2 and graphite2, some milliseconds of mapping and
-// relocation that a card can spend on a second core while it decodes its
-// template (LoadShaperInBackground). Once loaded it stays for the rest of
-// the process (platform/base/late_library.h).
+// relocation that a program which draws no text (--version, --help, the
+// client tool) never pays. Once loaded it stays for the rest of the process
+// (platform/base/late_library.h).
 #include <hb.h>
 
 namespace marrowby::platform::gdi {
@@ -33,14 +33,9 @@ struct HarfBuzzFunctions {
   decltype(&hb_unicode_combining_class) unicode_combining_class = nullptr;
 };
 
-// HarfBuzz's functions; the first call loads the library (or waits for the
-// background load). Null when it cannot be loaded or lacks one of them, and
+// HarfBuzz's functions; the first call loads the library. Null when it cannot be loaded or lacks one of them, and
 // then for the rest of the process: text is then placed glyph by glyph from
 // the faces' character maps and advances (text_shaping.h).
 const HarfBuzzFunctions* HarfBuzz();
-
-// Starts loading HarfBuzz on a thread of its own, for a program about to
-// draw text; returns at once.
-void LoadShaperInBackground();
 
 }  // namespace marrowby::platform::gdi
