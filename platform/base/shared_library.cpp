@@ -41,7 +41,7 @@ SharedLibrary SharedLibrary::Open(const char* soname) {
   }
   library.name_ = soname;
   dlerror();  // forget an earlier failure, so the message is this one's
-  library.handle_ = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
+  library.handle_ = dlopen(soname, RTLD_LAZY | RTLD_LOCAL);
   if (library.handle_ == nullptr) {
     library.error_ = LastDlError(library.name_ + ": cannot be loaded");
   }

@@ -30,10 +30,12 @@ class SharedLibrary {
   SharedLibrary& operator=(const SharedLibrary&) = delete;
 
   // Loads `soname` (a file name such as "libz.so.1" is searched for as the
-  // dynamic loader searches; a path is taken as it stands). Its symbols are
-  // all resolved now and stay out of the global scope, so a missing
-  // dependency fails here rather than at some later call, and nothing
-  // loaded afterwards binds to them by accident.
+  // dynamic loader searches; a path is taken as it stands) with the
+  // libraries it needs, so a missing one fails here. Its symbols stay out
+  // of the global scope, so nothing loaded afterwards binds to them by
+  // accident. Calls between the libraries are bound when first made, as
+  // for libraries linked at start-up: binding all of HarfBuzz's chain at
+  // once cost a card about 0.8 ms for functions it never calls.
   static SharedLibrary Open(const char* soname);
 
   bool IsLoaded() const { return handle_ != nullptr; }
