@@ -102,7 +102,15 @@ void PutFrameSize(std::uint8_t* header, std::size_t offset, int width, int heigh
 // numbered afresh, EOI.
 std::vector<std::uint8_t> PieceStream(const std::uint8_t* bytes, const JpegSegmentedScan& scan,
                                       const SegmentBox& box, int width, int height) {
-  std::vector<std::uint8_t> stream(bytes, bytes + scan.headerSize);
+  // Sized once: growing by doubling copied the stream over and over.
+  std::size_t size = scan.headerSize + 2;
+  for (int row = box.top; row < box.bottom; ++row) {
+    for (int column = box.left; column < box.right; ++column)
+      size += scan.Segment(std::size_t(row) * scan.segmentColumns + column).size + 2;
+  }
+  std::vector<std::uint8_t> stream;
+  stream.reserve(size);
+  stream.assign(bytes, bytes + scan.headerSize);
   PutFrameSize(stream.data(), scan.frameSizeOffset, width, height);
   int index = 0;
   for (int row = box.top; row < box.bottom; ++row) {
