@@ -18,9 +18,20 @@ constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
 }  // namespace
 
+constexpr std::size_t kPopulated = 64 * 1024;  // see PixelMemory
+
 PixelMemory::PixelMemory(std::size_t bytes) {
-  if (bytes < kHugePage) {
+  if (bytes < kPopulated) {
     data_ = static_cast<std::uint8_t*>(std::calloc(bytes, 1));
+    return;
+  }
+  if (bytes < kHugePage) {
+    const std::size_t rounded = (bytes + 4095) / 4096 * 4096;
+    void* block = ::mmap(nullptr, rounded, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (block == MAP_FAILED) return;
+    data_ = static_cast<std::uint8_t*>(block);
+    mapped_ = rounded;
     return;
   }
   const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;

@@ -12,7 +12,10 @@ namespace marrowby::platform::gdi {
 // Zeroed pixel memory. A full-size canvas touches thousands of 4 KiB pages,
 // and on a virtual machine each first touch costs more than drawing it; so a
 // block of a huge page or more is its own anonymous mapping (zero pages from
-// the kernel, no clearing pass) offered as huge pages. Smaller ones are calloc'd.
+// the kernel, no clearing pass) offered as huge pages. A block of 64 KiB or
+// more is a mapping filled in at once (MAP_POPULATE: one call instead of a
+// fault per page, which a bitmap's users touch all of anyway); smaller ones
+// are calloc'd.
 class PixelMemory {
  public:
   PixelMemory() = default;
