@@ -17,8 +17,34 @@ using Buffer = std::unique_ptr<hb_buffer_t, BufferDeleter>;
 constexpr char32_t kZwnj = 0x200C;
 constexpr char32_t kZwj = 0x200D;
 
+// Characters of simple scripts that GDI draws glyph after glyph from the
+// character map and advances alone: Latin, Greek, Cyrillic, the common
+// punctuation, CJK ideographs, kana and Hangul syllables. The blocks are
+// cut to leave out every mark, joiner, invisible control and character
+// shown as emoji by default, so a line of them has one code point to a
+// cluster and needs nothing the shaper knows.
+bool IsPlain(char32_t c) {
+  struct Range {
+    char32_t first;
+    char32_t last;
+  };
+  static constexpr Range kPlain[] = {
+      {0x0020, 0x007E}, {0x00A0, 0x00AC}, {0x00AE, 0x02FF}, {0x0370, 0x03FF},
+      {0x0400, 0x0482}, {0x048A, 0x052F}, {0x1E00, 0x1EFF}, {0x2010, 0x2027},
+      {0x2030, 0x205E}, {0x20A0, 0x20BF}, {0x3001, 0x3003}, {0x3008, 0x3011},
+      {0x3041, 0x3096}, {0x30A1, 0x30FA}, {0x30FC, 0x30FE}, {0x3400, 0x4DBF},
+      {0x4E00, 0x9FFF}, {0xAC00, 0xD7A3}, {0xFF01, 0xFF5E},
+  };
+  for (const Range& r : kPlain) {
+    if (c < r.first) return false;
+    if (c <= r.last) return true;
+  }
+  return false;
+}
+
 // Without HarfBuzz (and its character data) nothing counts as a mark.
 bool IsMark(char32_t c) {
+  if (IsPlain(c)) return false;
   const HarfBuzzFunctions* hb = HarfBuzz();
   if (hb == nullptr) return false;
   switch (hb->unicode_general_category(hb->unicode_funcs_get_default(), c)) {
@@ -191,6 +217,7 @@ constexpr hb_feature_t kGlyphByGlyph[] = {
 
 bool IsSimpleScript(hb_script_t script) {
   switch (script) {
+    case HB_SCRIPT_INVALID:  // a run of Common characters only (digits, punctuation)
     case HB_SCRIPT_COMMON:
     case HB_SCRIPT_INHERITED:
     case HB_SCRIPT_UNKNOWN:
@@ -313,12 +340,18 @@ void PlaceGlyphByGlyph(const Run& run, std::u16string_view text, const ClusterAt
   }
 }
 
-}  // namespace
+bool IsPlainLine(std::u16string_view text) {
+  for (std::size_t i = 0; i < text.size();)
+    if (!IsPlain(Next(text, i))) return false;
+  return true;
+}
 
-ShapedLine ShapeLine(RealizedFont& font, std::u16string_view text) {
+ShapedLine Shape(RealizedFont& font, std::u16string_view text, bool withShaper) {
   ShapedLine line;
   if (text.empty()) return line;
-  const HarfBuzzFunctions* hb = HarfBuzz();
+  // A plain line is placed glyph by glyph, as GDI places it; HarfBuzz (and
+  // the libraries it brings) is loaded only for lines that need shaping.
+  const HarfBuzzFunctions* hb = withShaper || !IsPlainLine(text) ? HarfBuzz() : nullptr;
   Buffer buffer(hb != nullptr ? hb->buffer_create() : nullptr);
   if (hb != nullptr && !hb->buffer_allocation_successful(buffer.get())) return line;
   const std::vector<Cluster> clusters = SplitClusters(text);
@@ -335,7 +368,7 @@ ShapedLine ShapeLine(RealizedFont& font, std::u16string_view text) {
   bool anyMark = false;
   for (const Run& run : SplitRuns(font, clusters)) {
     if (pen >= kLongest) break;
-    hb_font_t* shaper = run.font->shaper();
+    hb_font_t* shaper = hb != nullptr ? run.font->shaper() : nullptr;
     if (hb == nullptr || shaper == nullptr) {
       PlaceGlyphByGlyph(run, text, clusterAt, pen, placed);
       continue;
@@ -375,6 +408,16 @@ ShapedLine ShapeLine(RealizedFont& font, std::u16string_view text) {
   for (const Placed& p : placed) line.glyphs.push_back(p.glyph);
   line.width = pen;
   return line;
+}
+
+}  // namespace
+
+ShapedLine ShapeLine(RealizedFont& font, std::u16string_view text) {
+  return Shape(font, text, false);
+}
+
+ShapedLine ShapeLineWithShaper(RealizedFont& font, std::u16string_view text) {
+  return Shape(font, text, true);
 }
 
 }  // namespace marrowby::platform::gdi

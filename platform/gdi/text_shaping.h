@@ -9,7 +9,9 @@
 // prefers the colour emoji face). Only when no face has the whole cluster do
 // its characters go to different faces; a character no face has shows the
 // base face's missing glyph. Runs of one face are shaped together by
-// HarfBuzz.
+// HarfBuzz, except on a line of plain characters only (simple scripts
+// without marks, joiners or emoji), which GDI and the shaper both place
+// glyph after glyph from the character map and advances.
 //
 // Pen positions are whole pixels, as GDI's are: simple scripts advance by
 // each glyph's rounded advance alone (no kerning), complex scripts add the
@@ -37,5 +39,10 @@ struct ShapedLine {
 };
 
 ShapedLine ShapeLine(RealizedFont& font, std::u16string_view text);
+
+// The same with HarfBuzz shaping every run, plain lines included (when it
+// can be loaded): what the glyph-by-glyph placement of plain lines must
+// match, for tests and benchmarks.
+ShapedLine ShapeLineWithShaper(RealizedFont& font, std::u16string_view text);
 
 }  // namespace marrowby::platform::gdi

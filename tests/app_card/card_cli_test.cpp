@@ -179,11 +179,13 @@ TEST_F(CardCli, HelpAndVersion) {
 // the first fetch or store access, so making a card never maps them.
 // fontconfig is loaded by the first look-up among installed fonts: a card
 // whose names the embedded faces draw never maps it, while Chinese names
-// fall back to an installed face through it. A card linked with static
-// copies of libjpeg, pixman and the C++ runtime never maps their shared
-// libraries (it carries FreeType, libpng and zlib too, but Debian's
-// libharfbuzz, loaded to shape the names, brings its own). The dynamic
-// loader's trace lists every library the run loads, at start-up and later.
+// fall back to an installed face through it. HarfBuzz (with GLib, PCRE2,
+// graphite2 and Debian's own FreeType, libpng and zlib) is loaded only for
+// a line that needs shaping: Latin and Chinese names are placed glyph by
+// glyph, a Thai name is shaped. A card linked with static copies of
+// libjpeg, pixman and the C++ runtime never maps their shared libraries.
+// The dynamic loader's trace lists every library the run loads, at
+// start-up and later.
 TEST_F(CardCli, MakingACardLoadsOnlyTheLibrariesItsTextNeeds) {
   const std::vector<std::string> ascii = {"--mode", "squad", "--name", "Alpha", "--name", "Bravo",
                                           "--name", "Charlie", "--name", "Delta", "--kills", "12",
@@ -192,10 +194,12 @@ TEST_F(CardCli, MakingACardLoadsOnlyTheLibrariesItsTextNeeds) {
     const char* what;
     std::vector<std::string> args;
     bool fontconfig;
+    bool harfbuzz;
   };
   const Case cases[] = {
-      {"Latin names", ascii, false},
-      {"Chinese names", kSquad, true},
+      {"Latin names", ascii, false, false},
+      {"Chinese names", kSquad, true, false},
+      {"a Thai name", {"--name", "สมชาย", "--kills", "3", "--time", "0"}, true, true},
   };
   // A failed ASSERT ends only this case: each runs in a lambda of its own.
   for (const Case& c : cases) {
@@ -216,28 +220,25 @@ TEST_F(CardCli, MakingACardLoadsOnlyTheLibrariesItsTextNeeds) {
       }
       EXPECT_EQ(run.err.find("file=libfontconfig.so") != std::string::npos, c.fontconfig)
           << run.err;
+      EXPECT_EQ(run.err.find("file=libharfbuzz.so") != std::string::npos, c.harfbuzz)
+          << run.err;
     }();
   }
 }
 
-// HarfBuzz loads while the card decodes its template. Where it cannot be
-// loaded, a line is placed glyph by glyph from the faces' character maps and
-// advances, which is what the shaper gives Latin names in these faces.
-TEST_F(CardCli, ACardWithoutTheShaperPlacesLatinNamesAlike) {
-  const std::vector<std::string> args = {"--mode", "squad", "--name", "Wave_rider", "--name",
-                                         "Zoë", "--name", "office-fly", "--name", "Ünal 99",
-                                         "--kills", "7", "--time", "0", "--output"};
-  const ProgramRun shaped = Run(With(args, {"shaped.jpg"}));
-  ASSERT_EQ(shaped.status, 0) << shaped.err;
+// Where HarfBuzz cannot be loaded, a line that needs it is placed glyph by
+// glyph from the faces' character maps and advances: the card is still made.
+TEST_F(CardCli, ACardIsMadeWithoutTheShaper) {
   fs::create_directories(dir_ / "broken");
   Put("broken/libharfbuzz.so.0", "not a library");
-  const ProgramRun unshaped =
-      Run(With(args, {"unshaped.jpg"}),
+  const ProgramRun run =
+      Run({"--name", "Zoe\u0308", "--name", "สมชาย", "--kills", "7", "--time", "0",
+           "--mode", "duo", "--output", "card.jpg"},
           "LD_DEBUG=libs LD_LIBRARY_PATH=" + ShellQuote((dir_ / "broken").string()) + " ");
-  ASSERT_EQ(unshaped.status, 0) << unshaped.err;
-  ASSERT_NE(unshaped.err.find("broken/libharfbuzz.so.0"), std::string::npos)
-      << "the broken library was not tried:\n" << unshaped.err;
-  EXPECT_TRUE(ReadFileBytes(dir_ / "unshaped.jpg") == ReadFileBytes(dir_ / "shaped.jpg"));
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("broken/libharfbuzz.so.0"), std::string::npos)
+      << "the broken library was not tried:\n" << run.err;
+  EXPECT_EQ(ReadFileBytes(dir_ / "card.jpg").rfind("\xFF\xD8\xFF", 0), 0u);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "platform/gdi/font.h"
 #include "platform/gdi/text.h"
+#include "platform/gdi/text_shaping.h"
 #include "text_fixture.h"
 
 namespace marrowby::platform {
@@ -196,6 +197,57 @@ TEST_F(GlyphPlacement, StackedMarksSitOnTheirBase) {
     for (const Case& c : cases) check(c);
   }
 }
+
+}  // namespace
+}  // namespace marrowby::platform
+
+namespace marrowby::platform {
+namespace {
+
+struct PlainLine {
+  const char* what;
+  const char16_t* face;
+  int height;
+  int width;
+  std::u16string text;
+};
+
+class PlainLines : public ::testing::TestWithParam<PlainLine> {
+ protected:
+  test::CardFonts fonts_;
+};
+
+// A plain line skips HarfBuzz: its glyphs, places and width must be the
+// shaper's.
+TEST_P(PlainLines, AreWhereTheShaperPutsThem) {
+  const PlainLine& c = GetParam();
+  auto font = gdi::RealizeFont({c.height, c.width, 400, false, c.face});
+  ASSERT_TRUE(font);
+  const gdi::ShapedLine plain = gdi::ShapeLine(*font, c.text);
+  const gdi::ShapedLine shaped = gdi::ShapeLineWithShaper(*font, c.text);
+  EXPECT_EQ(plain.width, shaped.width);
+  ASSERT_EQ(plain.glyphs.size(), shaped.glyphs.size());
+  for (std::size_t g = 0; g < plain.glyphs.size(); ++g) {
+    SCOPED_TRACE(::testing::Message() << "glyph " << g << " (" << plain.glyphs[g].glyph << " at "
+                                      << plain.glyphs[g].x << ", shaped " << shaped.glyphs[g].glyph
+                                      << " at " << shaped.glyphs[g].x << ")");
+    EXPECT_EQ(plain.glyphs[g].font, shaped.glyphs[g].font);
+    EXPECT_EQ(plain.glyphs[g].glyph, shaped.glyphs[g].glyph);
+    EXPECT_EQ(plain.glyphs[g].x, shaped.glyphs[g].x);
+    EXPECT_EQ(plain.glyphs[g].y, shaped.glyphs[g].y);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CardFaces, PlainLines,
+    ::testing::Values(PlainLine{"ruda_names", u"Ruda", 80, 0, u"Tavi_Rosa2026 Alpha-Bravo"},
+                      PlainLine{"ruda_latin", u"Ruda", 15, 0, u"Zoë Ünal Łukasz Trần ŞtefanǅĲ"},
+                      PlainLine{"ruda_punctuation", u"Ruda", 30, 0, u"fi ffl AV Wa To “x” — …"},
+                      PlainLine{"ruda_cjk", u"Ruda", 80, 0, u"星河守望者 ひらがな カタカナ 한국"},
+                      PlainLine{"overpass_digits", u"Overpass ExtraBold", 58, 0, u"0123456789"},
+                      PlainLine{"overpass_narrow", u"Overpass ExtraBold", 58, 22, u"007"},
+                      PlainLine{"overpass_text", u"Overpass ExtraBold", 30, 0, u"#1/24 2,967 26:30"}),
+    [](const ::testing::TestParamInfo<PlainLine>& info) { return std::string(info.param.what); });
 
 }  // namespace
 }  // namespace marrowby::platform
