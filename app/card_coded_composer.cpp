@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/card_composer.h"
@@ -52,21 +53,64 @@ struct Piece {
   JpegSegmentedScan scan;
 };
 
-// The pieces under the plan's texts. Empty texts draw nothing and get none.
-std::vector<Piece> PiecesUnderTexts(const CardPlan& plan, const JpegSegmentedScan& scan) {
+// The segments a row's text may touch, cut to the picture; none for an
+// empty text, which draws nothing.
+std::optional<SegmentBox> SegmentsUnder(const CardPlan& plan, const CardTextItem& row,
+                                        const JpegSegmentedScan& scan) {
   const int segmentWidth = scan.segmentWidth * scan.mcuWidth;
   const int segmentHeight = scan.segmentHeight * scan.mcuHeight;
+  const platform::RECT& r = row.rect;
+  const int left = std::max(0, r.left);
+  const int top = std::max(0, r.top);
+  const int right = std::min(scan.width, r.right);
+  const int bottom = std::min(scan.height, r.bottom);
+  if (left >= right || top >= bottom || CardTextFor(plan, row.text).empty()) return std::nullopt;
+  return SegmentBox{left / segmentWidth, top / segmentHeight, (right - 1) / segmentWidth + 1,
+                    (bottom - 1) / segmentHeight + 1};
+}
+
+// A piece cut into bands of segment rows that its texts reach across the
+// same columns: the bounding box of texts of different widths holds
+// segments none of them reaches (a squad card's name rows: 25 of 85), which
+// would be decoded and encoded for nothing. Each band draws the piece's
+// rows that reach it, in the piece's order; a band's pixels are the
+// piece's, as every draw is clipped to its row and placed in whole pixels.
+void CutIntoBands(const CardPlan& plan, const JpegSegmentedScan& scan, const Piece& piece,
+                  std::vector<Piece>& bands) {
+  std::vector<SegmentBox> boxes;
+  for (const CardTextItem* row : piece.rows) boxes.push_back(*SegmentsUnder(plan, *row, scan));
+  for (int top = piece.box.top; top < piece.box.bottom;) {
+    const auto reach = [&](int segmentRow) {
+      SegmentBox columns{piece.box.right, segmentRow, piece.box.left, segmentRow + 1};
+      for (const SegmentBox& b : boxes) {
+        if (b.top > segmentRow || b.bottom <= segmentRow) continue;
+        columns.left = std::min(columns.left, b.left);
+        columns.right = std::max(columns.right, b.right);
+      }
+      return columns;
+    };
+    SegmentBox band = reach(top);
+    int bottom = top + 1;
+    while (bottom < piece.box.bottom) {
+      const SegmentBox next = reach(bottom);
+      if (next.left != band.left || next.right != band.right) break;
+      ++bottom;
+    }
+    band.bottom = bottom;
+    top = bottom;
+    if (band.left >= band.right) continue;  // rows between texts
+    Piece cut{band, {}, {}, 0, {}};
+    for (std::size_t k = 0; k < piece.rows.size(); ++k)
+      if (Overlap(boxes[k], band)) cut.rows.push_back(piece.rows[k]);
+    bands.push_back(std::move(cut));
+  }
+}
+
+// The pieces under the plan's texts. Empty texts draw nothing and get none.
+std::vector<Piece> PiecesUnderTexts(const CardPlan& plan, const JpegSegmentedScan& scan) {
   std::vector<Piece> pieces;
   for (const CardTextItem* row : CardRowsForMode(plan.mode)) {
-    const platform::RECT& r = row->rect;
-    const int left = std::max(0, r.left);
-    const int top = std::max(0, r.top);
-    const int right = std::min(scan.width, r.right);
-    const int bottom = std::min(scan.height, r.bottom);
-    if (left >= right || top >= bottom || CardTextFor(plan, row->text).empty()) continue;
-    pieces.push_back(Piece{{left / segmentWidth, top / segmentHeight,
-                            (right - 1) / segmentWidth + 1, (bottom - 1) / segmentHeight + 1},
-                           {row}, {}, 0, {}});
+    if (const auto box = SegmentsUnder(plan, *row, scan)) pieces.push_back(Piece{*box, {row}, {}, 0, {}});
   }
   // Merge until no two pieces share a segment; rows keep drawing order.
   for (bool merged = true; merged;) {
@@ -82,12 +126,14 @@ std::vector<Piece> PiecesUnderTexts(const CardPlan& plan, const JpegSegmentedSca
     }
   }
   const auto rows = CardRowsForMode(plan.mode);
+  std::vector<Piece> bands;
   for (Piece& piece : pieces) {
     std::sort(piece.rows.begin(), piece.rows.end(), [&](const CardTextItem* a, const CardTextItem* b) {
       return std::find(rows.begin(), rows.end(), a) < std::find(rows.begin(), rows.end(), b);
     });
+    CutIntoBands(plan, scan, piece, bands);
   }
-  return pieces;
+  return bands;
 }
 
 void PutFrameSize(std::uint8_t* header, std::size_t offset, int width, int height) {
