@@ -38,6 +38,8 @@ std::vector<std::uint8_t> MakeJpegSegmentLayout(const JpegSegmentedScan& scan,
   return out;
 }
 
+constexpr std::size_t kLookAhead = 16;
+
 bool ParseJpegSegmentsWithLayout(const std::uint8_t* data, std::size_t size,
                                  const std::uint8_t* layout, std::size_t layoutSize,
                                  JpegSegmentedScan& scan) {
@@ -61,6 +63,12 @@ bool ParseJpegSegmentsWithLayout(const std::uint8_t* data, std::size_t size,
   const std::uint8_t* ends = layout + headerSize;
   std::size_t start = scan.headerSize;
   for (std::size_t k = 0; k < count; ++k) {
+    // Each marker lies on another cache line, often another page: asking
+    // for the ones ahead lets their misses overlap.
+    if (k + kLookAhead < count) {
+      const std::size_t ahead = Get32(ends + 4 * (k + kLookAhead));
+      if (ahead < size) __builtin_prefetch(data + ahead);
+    }
     const std::size_t end = Get32(ends + 4 * k);
     const bool last = k + 1 == count;
     // Not empty, inside the stream, and the marker the segment's number
