@@ -3,6 +3,8 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/base/little_endian.h"
+
 namespace marrowby {
 namespace {
 
@@ -16,10 +18,10 @@ void Put32(std::vector<std::uint8_t>& out, std::size_t value) {
   for (int shift = 0; shift < 32; shift += 8) out.push_back(std::uint8_t(value >> shift));
 }
 
-std::uint32_t Get32(const std::uint8_t* p) {
-  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-         std::uint32_t(p[3]) << 24;
-}
+std::uint32_t Get32(const std::uint8_t* p) { return platform::LoadLittleEndian32(p); }
+
+// How many markers ahead the check asks the cache for.
+constexpr std::size_t kLookAhead = 16;
 
 }  // namespace
 
@@ -37,8 +39,6 @@ std::vector<std::uint8_t> MakeJpegSegmentLayout(const JpegSegmentedScan& scan,
   for (const JpegByteRange& segment : scan.segments) Put32(out, segment.offset + segment.size);
   return out;
 }
-
-constexpr std::size_t kLookAhead = 16;
 
 bool ParseJpegSegmentsWithLayout(const std::uint8_t* data, std::size_t size,
                                  const std::uint8_t* layout, std::size_t layoutSize,

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/base/little_endian.h"
+
 namespace marrowby {
 namespace {
 
@@ -220,9 +222,7 @@ int JpegSegmentedScan::SegmentBottom(int row) const {
 JpegByteRange JpegSegmentedScan::Segment(std::size_t k) const {
   if (segmentEnds == nullptr) return segments[k];
   const auto end = [this](std::size_t i) {
-    const std::uint8_t* p = segmentEnds + 4 * i;
-    return std::size_t(p[0]) | std::size_t(p[1]) << 8 | std::size_t(p[2]) << 16 |
-           std::size_t(p[3]) << 24;
+    return std::size_t(platform::LoadLittleEndian32(segmentEnds + 4 * i));
   };
   const std::size_t start = k == 0 ? headerSize : end(k - 1) + 2;
   return {start, end(k) - start};

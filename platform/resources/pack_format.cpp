@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/base/little_endian.h"
+
 namespace marrowby::platform::pack {
 namespace {
 
@@ -16,10 +18,7 @@ constexpr std::uint32_t kStringRef = 0x80000000u;
 constexpr std::uint64_t kMaxPackSize = 0xFFFFFFFFu;
 
 std::uint16_t Get16(const std::uint8_t* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
-std::uint32_t Get32(const std::uint8_t* p) {
-  return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
-         (std::uint32_t(p[3]) << 24);
-}
+std::uint32_t Get32(const std::uint8_t* p) { return LoadLittleEndian32(p); }
 std::uint64_t Get64(const std::uint8_t* p) {
   return std::uint64_t(Get32(p)) | (std::uint64_t(Get32(p + 4)) << 32);
 }
