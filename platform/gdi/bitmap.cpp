@@ -15,10 +15,10 @@ namespace gdi {
 namespace {
 
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
+constexpr std::size_t kPage = 4096;
+constexpr std::size_t kPopulated = 64 * 1024;  // see PixelMemory
 
 }  // namespace
-
-constexpr std::size_t kPopulated = 64 * 1024;  // see PixelMemory
 
 PixelMemory::PixelMemory(std::size_t bytes) {
   if (bytes < kPopulated) {
@@ -26,7 +26,7 @@ PixelMemory::PixelMemory(std::size_t bytes) {
     return;
   }
   if (bytes < kHugePage) {
-    const std::size_t rounded = (bytes + 4095) / 4096 * 4096;
+    const std::size_t rounded = (bytes + kPage - 1) / kPage * kPage;
     void* block = ::mmap(nullptr, rounded, PROT_READ | PROT_WRITE,
                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
     if (block == MAP_FAILED) return;

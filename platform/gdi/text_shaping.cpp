@@ -318,12 +318,15 @@ void PlaceStrandedMarks(std::vector<Placed>& glyphs, const std::vector<Cluster>&
   }
 }
 
+// Beyond 2^28 pixels nothing can be seen; stopping keeps the sums in range.
+constexpr int kLongest = 1 << 28;
+
 // Without HarfBuzz: each character's glyph from its face's character map,
 // one after the other by its advance (what GDI does for simple scripts).
 template <class ClusterAt>
 void PlaceGlyphByGlyph(const Run& run, std::u16string_view text, const ClusterAt& clusterAt,
                        int& pen, std::vector<Placed>& placed) {
-  for (std::size_t i = run.begin; i < run.end;) {
+  for (std::size_t i = run.begin; i < run.end && pen < kLongest;) {
     const std::size_t cluster = clusterAt(i);
     const char32_t c = Next(text, i);
     const std::uint32_t glyph = run.font->GlyphFor(c);
@@ -361,8 +364,6 @@ ShapedLine Shape(RealizedFont& font, std::u16string_view text, bool withShaper) 
     return std::size_t(std::upper_bound(starts.begin(), starts.end(), offset) - starts.begin() - 1);
   };
 
-  // Beyond 2^28 pixels nothing can be seen; stopping keeps the sums in range.
-  constexpr int kLongest = 1 << 28;
   int pen = 0;
   std::vector<Placed> placed;
   bool anyMark = false;
