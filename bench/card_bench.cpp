@@ -11,10 +11,10 @@
 #include <memory>
 #include <vector>
 
-#include "app/card_composer.h"
-#include "app/card_file.h"
-#include "app/card_pipeline.h"
-#include "app/card_request.h"
+#include "card/card_composer.h"
+#include "card/card_file.h"
+#include "card/card_pipeline.h"
+#include "card/card_request.h"
 
 namespace marrowby {
 namespace {

@@ -35,8 +35,8 @@
 #include <functional>
 #include <vector>
 
-#include "app/dialog/card_preview_view.h"
-#include "app/dialog/marrowby_dlg.h"
+#include "programs/marrowby/card_preview_view.h"
+#include "programs/marrowby/marrowby_dlg.h"
 
 namespace {
 

@@ -39,7 +39,7 @@ endfunction()
 
 marrowby_add_command_line_docs(marrowby-card
   SUMMARY "paint a victory card and save it as a JPEG"
-  COMPLETION "${PROJECT_SOURCE_DIR}/app/card_cli/marrowby-card.bash-completion")
+  COMPLETION "${PROJECT_SOURCE_DIR}/programs/marrowby-card/marrowby-card.bash-completion")
 marrowby_add_command_line_docs(marrowby-client
   SUMMARY "digests and client records of the client framework"
-  COMPLETION "${PROJECT_SOURCE_DIR}/info/client_tool/marrowby-client.bash-completion")
+  COMPLETION "${PROJECT_SOURCE_DIR}/programs/marrowby-client/marrowby-client.bash-completion")

@@ -70,9 +70,9 @@ struct Case {
 
 TEST(Completion, OffersEachProgramsCommandsAndOptions) {
   if (!fs::exists(kBashCompletion)) GTEST_SKIP() << "bash-completion is not installed";
-  const std::string card = std::string(MARROWBY_SOURCE_DIR) + "/app/card_cli/marrowby-card.bash-completion";
+  const std::string card = std::string(MARROWBY_SOURCE_DIR) + "/programs/marrowby-card/marrowby-card.bash-completion";
   const std::string client =
-      std::string(MARROWBY_SOURCE_DIR) + "/info/client_tool/marrowby-client.bash-completion";
+      std::string(MARROWBY_SOURCE_DIR) + "/programs/marrowby-client/marrowby-client.bash-completion";
 
   const Case cardCases[] = {
       {{"marrowby-card", "--"}, "--help --kills --mode --name --output --quality --time --version "},

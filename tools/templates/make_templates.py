@@ -926,7 +926,7 @@ def check_layout_matches_program():
     found = {int(m[0]): tuple(int(v) for v in m[1:]) for m in re.findall(
         r"\{(\d+), CardText::\w+, \{(-?\d+), (-?\d+), (-?\d+), (-?\d+)\}", open(path).read())}
     if found and found != LAYOUT:
-        sys.exit("LAYOUT differs from app/card_layout.cpp: rows %s" %
+        sys.exit("LAYOUT differs from card/card_layout.cpp: rows %s" %
                  sorted(r for r in set(found) | set(LAYOUT) if found.get(r) != LAYOUT.get(r)))
 
 

@@ -1,0 +1,87 @@
+#include "card/card_composer.h"
+
+#include "card/card_fonts.h"
+#include "card/card_layout.h"
+#include "card/card_template.h"
+#include "imaging/jpeg_codec.h"
+#include "platform/gdi/gdi_object.h"
+
+namespace marrowby {
+namespace {
+
+using RenderPtr = std::unique_ptr<IRender, RenderReleaser>;
+
+enum class TemplateResult { Painted, Undecodable, NotACanvasSizedJpeg };
+
+// The usual template is a canvas-sized JPEG: decoding it straight into the
+// canvas gives the very pixels that decoding into a picture and copying it
+// over would (a same-size copy keeps all four bytes), without a second
+// full-size bitmap. Bytes are read in place from the module's mapping.
+TemplateResult DecodeTemplateIntoCanvas(platform::HMODULE module, int id, IImage& canvas) {
+  std::uint32_t size = 0;
+  const std::uint8_t* bytes = FindJpegTemplate(module, id, &size);
+  if (bytes == nullptr) return TemplateResult::NotACanvasSizedJpeg;
+  bool sizeMatched = false;
+  const bool decoded = DecodeJpegInto(bytes, size, [&](int width, int height) -> std::uint8_t* {
+    sizeMatched = width == canvas.GetWidth() && height == canvas.GetHeight();
+    return sizeMatched ? canvas.GetBits() : nullptr;
+  });
+  if (decoded) return TemplateResult::Painted;
+  if (!sizeMatched) return TemplateResult::NotACanvasSizedJpeg;
+  canvas.Clear();  // a decode that failed part-way leaves no half picture
+  return TemplateResult::Undecodable;
+}
+
+// Any other template goes the general way: load it as a picture, then draw
+// it over the whole canvas (stretched when its size differs).
+bool DrawTemplatePicture(IRender& renderer, platform::HMODULE module, int id) {
+  std::unique_ptr<IImage> picture(CreateImage());
+  if (!picture || !picture->LoadFromResource(module, id, u"PNG")) return false;
+  renderer.DrawBitmap(platform::RECT{0, 0, kCardWidth, kCardHeight}, picture->GetBitmap(), false,
+                      255);
+  return true;
+}
+
+}  // namespace
+
+void PaintCardRow(IRender& renderer, const CardPlan& plan, const CardTextItem& item, int dx,
+                  int dy) {
+  renderer.SetTextColor(item.colour);
+  const std::u16string text = CardTextFor(plan, item.text);
+  if (text.empty()) return;
+  const platform::UniqueFont font = MakeCardFont(item.face, item.height, item.width);
+  const platform::RECT rect{item.rect.left + dx, item.rect.top + dy, item.rect.right + dx,
+                            item.rect.bottom + dy};
+  renderer.DrawText(rect, text.c_str(), static_cast<int>(text.size()), font.get(), item.format);
+}
+
+void PaintCardTexts(IRender& renderer, const CardPlan& plan) {
+  for (const CardTextItem* item : CardRowsForMode(plan.mode)) PaintCardRow(renderer, plan, *item);
+}
+
+std::unique_ptr<IImage> ComposeCard(const CardPlan& plan, platform::HMODULE module) {
+  std::unique_ptr<IImage> canvas(CreateImage());
+  if (!canvas || !canvas->Create(kCardWidth, kCardHeight, 32, nullptr)) return nullptr;
+
+  RenderPtr renderer(CreateRenderGDI());
+  if (!renderer) return nullptr;
+  {
+    const ScopedImageBinding binding(*renderer, canvas.get());
+    CardFontRegistrations fonts = RegisterCardFonts(module);
+    TemplateResult painted = DecodeTemplateIntoCanvas(module, plan.templateId, *canvas);
+    if (painted == TemplateResult::NotACanvasSizedJpeg) {
+      painted = DrawTemplatePicture(*renderer, module, plan.templateId)
+                    ? TemplateResult::Painted
+                    : TemplateResult::Undecodable;
+    }
+    if (painted == TemplateResult::Painted) PaintCardTexts(*renderer, plan);
+  }
+  renderer.reset();
+  return canvas;
+}
+
+std::unique_ptr<IImage> ComposeCard(const CardPlan& plan) {
+  return ComposeCard(plan, platform::GetModuleHandleW(nullptr));
+}
+
+}  // namespace marrowby

@@ -1,0 +1,44 @@
+#pragma once
+// One card engine for every front end: what outlives a card (the templates
+// and their segment layouts, the registered faces, a renderer, buffers) is
+// set up once and kept, so that a run making many cards (the dialog's
+// preview, a service, a batch) pays only for each card's own texts.
+//
+// An engine is not thread-safe: the drawing layer below it is not. Give
+// each thread or worker process its own.
+#include <memory>
+
+#include "card/card_file.h"
+#include "card/card_request.h"
+#include "imaging/image.h"
+#include "platform/resources/resources.h"
+
+namespace marrowby {
+
+class CardEngine {
+ public:
+  // Templates and faces come from the module's resources (null: the
+  // executable's own), which must stay loaded while the engine lives.
+  explicit CardEngine(platform::HMODULE module = nullptr);
+  ~CardEngine();
+  CardEngine(const CardEngine&) = delete;
+  CardEngine& operator=(const CardEngine&) = delete;
+
+  // The card as JPEG spans at the given quality: made in the coded domain
+  // when the template allows it, otherwise painted whole and encoded, with
+  // the same bytes either way. False only when it cannot be made at all.
+  // The card's spans may lie in the module's template: it must not outlive
+  // the module.
+  bool MakeCard(const CardPlan& plan, int quality, CardJpeg& jpeg);
+
+  // The card painted at full size and averaged down to the largest 16:9
+  // size that fits the box; null when the box is empty or the card cannot
+  // be made.
+  std::unique_ptr<IImage> MakePreview(const CardPlan& plan, int boxWidth, int boxHeight);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace marrowby

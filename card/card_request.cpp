@@ -1,0 +1,111 @@
+#include "card/card_request.h"
+
+#include <limits>
+
+namespace marrowby {
+namespace {
+
+// A 14-unit first name no longer looks like a real in-game name.
+constexpr std::size_t kMaxNameUnits = 13;
+constexpr std::int32_t kMaxKills = 99;
+
+// First code point of each block of ten decimal digits besides ASCII.
+constexpr char16_t kDigitBlocks[] = {
+    0x0660, 0x06F0, 0x0966, 0x09E6, 0x0A66, 0x0AE6, 0x0B66, 0x0C66, 0x0CE6,
+    0x0D66, 0x0E50, 0x0ED0, 0x0F20, 0x1040, 0x17E0, 0x1810, 0xFF10,
+};
+
+// The digit's value, or -1.
+int DigitValue(char16_t c) {
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  for (char16_t start : kDigitBlocks) {
+    if (c >= start && c < start + 10) return c - start;
+  }
+  return -1;
+}
+
+bool IsWhiteSpace(char16_t c) {
+  return (c >= 0x0009 && c <= 0x000D) || c == 0x0020 || c == 0x0085 || c == 0x00A0 ||
+         c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 ||
+         c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+}  // namespace
+
+std::u16string_view CardRequestErrorMessage(CardRequestError error) {
+  switch (error) {
+    case CardRequestError::NameTooLong:
+      return u"Steam说了名字不能太长，不然就不像真的吃鸡图！";
+    case CardRequestError::KillCountMissing:
+      return u"击杀数不能为空！";
+    case CardRequestError::KillCountTooLarge:
+      return u"击杀数只能小于100！";
+    case CardRequestError::Valid:
+      break;
+  }
+  return {};
+}
+
+std::int32_t ParseKillCount(std::u16string_view killText) {
+  std::size_t i = 0;
+  while (i < killText.size() && IsWhiteSpace(killText[i])) ++i;
+  bool negative = false;
+  if (i < killText.size() && (killText[i] == u'+' || killText[i] == u'-')) {
+    negative = killText[i] == u'-';
+    ++i;
+  }
+  // Magnitude capped just past the int32 range so that it cannot overflow.
+  constexpr std::int64_t kCap = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
+  std::int64_t magnitude = 0;
+  for (; i < killText.size(); ++i) {
+    const int digit = DigitValue(killText[i]);
+    if (digit < 0) break;
+    magnitude = magnitude * 10 + digit;
+    if (magnitude > kCap) magnitude = kCap;
+  }
+  const std::int64_t value = negative ? -magnitude : magnitude;
+  if (value > std::numeric_limits<std::int32_t>::max()) {
+    return std::numeric_limits<std::int32_t>::max();
+  }
+  return static_cast<std::int32_t>(value);  // -2^31 is reachable exactly
+}
+
+CardRequestError ValidateCardRequest(const CardRequest& request) {
+  if (request.playerNames[0].size() > kMaxNameUnits) return CardRequestError::NameTooLong;
+  const std::int32_t kills = ParseKillCount(request.killText);
+  if (kills == 0) return CardRequestError::KillCountMissing;
+  if (kills > kMaxKills) return CardRequestError::KillCountTooLarge;
+  return CardRequestError::Valid;
+}
+
+CardPlan PlanCard(const CardRequest& request, CardRandom& random) {
+  CardPlan plan;
+  plan.mode = request.mode;
+  plan.playerNames = request.playerNames;
+  plan.killText = request.killText;
+  // The order of the draws is part of the result: kill, rank, health, coin.
+  plan.killScore = random.Next() % 61 + 20;
+  plan.rankScore = random.Next() % 101 + 100;
+  plan.healthScore = random.Next() % 41 + 80;
+  plan.rewardTotal = plan.killScore + plan.rankScore + plan.healthScore;
+  switch (request.mode) {
+    case CardMode::Duo:
+      plan.templateId = random.Next() % 2 != 0 ? 147 : 146;
+      break;
+    case CardMode::Squad:
+      plan.templateId = random.Next() % 2 != 0 ? 148 : 144;
+      break;
+    default:
+      plan.templateId = 145;
+      break;
+  }
+  return plan;
+}
+
+CardPlan PlanCard(const CardRequest& request, std::int64_t nowSeconds) {
+  CardRandom random;
+  random.Seed(static_cast<std::uint32_t>(nowSeconds));
+  return PlanCard(request, random);
+}
+
+}  // namespace marrowby

@@ -1,0 +1,51 @@
+#include "card/card_template.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "imaging/jpeg_segment_layout.h"
+
+namespace marrowby {
+namespace {
+
+// A resource's bytes, read in place from the module's mapping.
+const std::uint8_t* FindResourceBytes(platform::HMODULE module, int id, platform::LPCWSTR type,
+                                      std::uint32_t* size) {
+  using namespace platform;
+  *size = 0;
+  HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(id), type);
+  HGLOBAL loaded = resource != nullptr ? LoadResource(module, resource) : nullptr;
+  const auto* bytes = static_cast<const std::uint8_t*>(loaded ? LockResource(loaded) : nullptr);
+  const DWORD length = resource != nullptr ? SizeofResource(module, resource) : 0;
+  // The bytes belong to the mapping, not to the loaded handle.
+  if (loaded != nullptr) FreeResource(loaded);
+  if (bytes == nullptr) return nullptr;
+  *size = length;
+  return bytes;
+}
+
+}  // namespace
+
+const std::uint8_t* FindJpegTemplate(platform::HMODULE module, int id, std::uint32_t* size) {
+  const std::uint8_t* bytes = FindResourceBytes(module, id, u"PNG", size);
+  if (bytes == nullptr || *size < 3 || bytes[0] != 0xFF || bytes[1] != 0xD8 || bytes[2] != 0xFF) {
+    *size = 0;
+    return nullptr;
+  }
+  return bytes;
+}
+
+void PrefaultJpegTemplate(const std::uint8_t* bytes, std::size_t size) {
+  const long page = ::sysconf(_SC_PAGESIZE);
+  if (bytes == nullptr || size == 0 || page <= 0) return;
+  const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(bytes);
+  const std::uintptr_t first = start & ~(std::uintptr_t(page) - 1);
+  // MADV_POPULATE_READ came with Linux 5.14; older kernels refuse it.
+  ::madvise(reinterpret_cast<void*>(first), start + size - first, MADV_POPULATE_READ);
+}
+
+const std::uint8_t* FindJpegSegmentLayout(platform::HMODULE module, int id, std::uint32_t* size) {
+  return FindResourceBytes(module, id, kJpegSegmentLayoutType, size);
+}
+
+}  // namespace marrowby

@@ -1,0 +1,175 @@
+#include "programs/marrowby-card/card_command_line.h"
+
+#include <charconv>
+
+#include "card/card_file_name.h"
+#include "cli/program.h"
+#include "platform/base/utf.h"
+
+namespace marrowby {
+namespace {
+
+template <class T>
+bool ParseInteger(std::string_view text, T& out) {
+  if (text.empty()) return false;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, out);
+  return ec == std::errc() && ptr == end;
+}
+
+bool ParseMode(std::string_view text, CardMode& mode) {
+  if (text == "solo") {
+    mode = CardMode::Solo;
+  } else if (text == "duo") {
+    mode = CardMode::Duo;
+  } else if (text == "squad") {
+    mode = CardMode::Squad;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+CardCommandLineResult Fail(std::string message) {
+  CardCommandLineResult result;
+  result.error = std::move(message);
+  return result;
+}
+
+}  // namespace
+
+CardCommandLineResult ParseCardCommandLine(std::span<const std::string_view> args) {
+  CardCommandLineResult result;
+  CardCommandLine& o = result.options;
+  bool haveKills = false;
+
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string_view arg = args[i];
+    if (arg == "--help" || arg == "-h") {
+      o.help = true;
+      continue;
+    }
+    if (arg == "--version") {
+      o.version = true;
+      continue;
+    }
+    // Both "--opt value" and "--opt=value".
+    std::string_view name = arg;
+    std::optional<std::string_view> value;
+    if (const auto eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
+      name = arg.substr(0, eq);
+      value = arg.substr(eq + 1);
+    }
+    const bool known = name == "--mode" || name == "--name" || name == "--kills" ||
+                       name == "--output" || name == "--time" || name == "--quality";
+    if (!known) return Fail("unknown option '" + std::string(arg) + "'");
+    if (!value) {
+      if (i + 1 >= args.size()) return Fail("option " + std::string(name) + " needs a value");
+      value = args[++i];
+    }
+
+    if (name == "--mode") {
+      if (!ParseMode(*value, o.mode)) {
+        return Fail("--mode must be solo, duo or squad, not '" + std::string(*value) + "'");
+      }
+    } else if (name == "--name") {
+      if (o.names.size() == 4) return Fail("at most four --name options");
+      o.names.emplace_back(*value);
+    } else if (name == "--kills") {
+      o.kills = std::string(*value);
+      haveKills = true;
+    } else if (name == "--output") {
+      if (value->empty()) return Fail("--output needs a file name or -");
+      o.output = std::string(*value);
+    } else if (name == "--time") {
+      std::int64_t seconds = 0;
+      if (!ParseInteger(*value, seconds)) {
+        return Fail("--time must be a whole number of seconds, not '" + std::string(*value) + "'");
+      }
+      o.time = seconds;
+    } else if (name == "--quality") {
+      int quality = 0;
+      if (!ParseInteger(*value, quality) || quality < 0 || quality > 100) {
+        return Fail("--quality must be a whole number from 0 to 100, not '" +
+                    std::string(*value) + "'");
+      }
+      o.quality = quality;
+    }
+  }
+
+  if (!o.help && !o.version && !haveKills) return Fail("--kills is required");
+  result.ok = true;
+  return result;
+}
+
+std::string CardUsage(std::string_view program) {
+  std::string usage = "Usage: ";
+  usage += program;
+  usage +=
+      " [OPTION]... --kills TEXT\n"
+      "Paints a victory card and saves it as a 1920x1080 JPEG.\n"
+      "\n"
+      "Options:\n"
+      "  --mode MODE      solo (default), duo or squad\n"
+      "  --name NAME      a player name, in card order; up to four (solo draws the\n"
+      "                   first, duo the first two, squad all four; the third is the\n"
+      "                   dialog's field labelled 游戏ID4). The first name may have at\n"
+      "                   most 13 UTF-16 units (a character beyond U+FFFF counts 2);\n"
+      "                   the others have no limit.\n"
+      "  --kills TEXT     the kill count, drawn exactly as typed. The card reads the\n"
+      "                   number it starts with (after spaces and one + or -; digits\n"
+      "                   of any script count) and ignores the rest: that number must\n"
+      "                   not be 0 or missing and must be below 100. So -3, 007, 5x\n"
+      "                   and 1e3 are accepted; 0, abc and 100 are not.\n"
+      "  --output FILE    where to save; - writes the JPEG to standard output (never\n"
+      "                   to a terminal). Default: NAME_KILLS.jpg in the current\n"
+      "                   folder from the first name and the kill text, with '/',\n"
+      "                   control characters and a leading '.' or '-' turned into\n"
+      "                   '_', cut at a character to fit 255 bytes.\n"
+      "  --time SECONDS   the clock reading the figures and the template are drawn\n"
+      "                   from (default: now); the same second gives the same card\n"
+      "  --quality N      JPEG quality 0..100 (default 100)\n"
+      "  --help           show this help and exit\n"
+      "  --version        show the version and exit\n"
+      "\n"
+      "Arguments must be valid UTF-8.\n"
+      "\n"
+      "Once saved, one line goes to standard output (to standard error with\n"
+      "--output -):\n"
+      "  FILE template=ID kill_score=N rank_score=N health_score=N reward=N\n"
+      "the file written, the template picture (144 to 148) and the four figures\n"
+      "invented for the card: kill score 20..80, rank score 100..200, health score\n"
+      "80..120 and their sum, the reward.\n"
+      "\n"
+      "A request the card's rules reject gets one of three messages, as the dialog\n"
+      "shows them: the first name is too long; the kill count is missing (or 0);\n"
+      "the kill count is 100 or more.\n"
+      "\n";
+  usage += cli::kOutputFilesHelp;
+  usage +=
+      "\n"
+      "Exit status:\n"
+      "  0  saved\n"
+      "  1  the card was saved, but the line about it could not be written\n"
+      "  2  usage error\n"
+      "  3  request rejected by the card's rules (the message on standard error)\n"
+      "  4  card not made or not written (which file, and why)\n";
+  return usage;
+}
+
+CardRequest MakeCardRequest(const CardCommandLine& options) {
+  CardRequest request;
+  request.mode = options.mode;
+  for (std::size_t i = 0; i < options.names.size() && i < 4; ++i) {
+    request.playerNames[i] = platform::Utf8ToUtf16(options.names[i]);
+  }
+  request.killText = platform::Utf8ToUtf16(options.kills);
+  return request;
+}
+
+std::string DefaultCardFileName(const CardCommandLine& options) {
+  const CardRequest request = MakeCardRequest(options);
+  return CardFileName(request.playerNames[0], request.killText);
+}
+
+}  // namespace marrowby

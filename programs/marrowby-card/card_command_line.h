@@ -1,0 +1,42 @@
+#pragma once
+// Options of marrowby-card, parsed apart from main() so they can be tested.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "card/card_request.h"
+
+namespace marrowby {
+
+struct CardCommandLine {
+  CardMode mode = CardMode::Solo;
+  std::vector<std::string> names;  // UTF-8, card order, at most four
+  std::string kills;               // UTF-8, exactly as typed
+  std::optional<std::string> output;  // "-" = standard output
+  std::optional<std::int64_t> time;   // fixed clock reading
+  int quality = 100;
+  bool help = false;
+  bool version = false;
+};
+
+struct CardCommandLineResult {
+  bool ok = false;
+  std::string error;  // one sentence for stderr when !ok
+  CardCommandLine options;
+};
+
+// args excludes the program name.
+CardCommandLineResult ParseCardCommandLine(std::span<const std::string_view> args);
+
+std::string CardUsage(std::string_view program);
+
+// The request the options describe: names converted to UTF-16, missing ones empty.
+CardRequest MakeCardRequest(const CardCommandLine& options);
+
+// CardFileName of the first name and the kill text.
+std::string DefaultCardFileName(const CardCommandLine& options);
+
+}  // namespace marrowby

@@ -1,0 +1,111 @@
+// marrowby-card: the generator from the command line. Options in place of the
+// dialog's fields, --output in place of the save dialog, stderr and an exit
+// status in place of message boxes.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "programs/marrowby-card/card_command_line.h"
+#include "card/card_file.h"
+#include "card/card_engine.h"
+#include "card/card_request.h"
+#include "cli/checked_output.h"
+#include "cli/program.h"
+#include "platform/base/utf.h"
+#include "process/process_objects.h"
+
+namespace {
+
+using namespace marrowby;
+
+constexpr int kSaved = 0;
+constexpr int kSummaryLost = 1;
+constexpr int kRejected = 3;
+constexpr int kNotMade = 4;
+
+std::string Summary(const std::string& file, const CardPlan& plan) {
+  return file + " template=" + std::to_string(plan.templateId) +
+         " kill_score=" + std::to_string(plan.killScore) +
+         " rank_score=" + std::to_string(plan.rankScore) +
+         " health_score=" + std::to_string(plan.healthScore) +
+         " reward=" + std::to_string(plan.rewardTotal) + "\n";
+}
+
+int Run(const std::string& program, std::span<const std::string_view> args) {
+  if (const auto problem = cli::NonUtf8Argument(args)) return cli::UsageError(program, *problem);
+  const CardCommandLineResult parsed = ParseCardCommandLine(args);
+  if (!parsed.ok) return cli::UsageError(program, parsed.error);
+
+  cli::CheckedOutput& out = cli::StandardOutput();
+  const CardCommandLine& options = parsed.options;
+  if (options.help) {
+    out << CardUsage(program);
+    return kSaved;
+  }
+  if (options.version) {
+    out << program << " " << MARROWBY_VERSION << "\n";
+    return kSaved;
+  }
+  const bool toStdout = options.output == "-";
+  if (toStdout && ::isatty(STDOUT_FILENO)) {
+    return cli::UsageError(program, "the JPEG is not written to a terminal; redirect standard "
+                                    "output or give --output FILE");
+  }
+
+  const CardRequest request = MakeCardRequest(options);
+  if (const CardRequestError error = ValidateCardRequest(request); error != CardRequestError::Valid) {
+    cli::Complain(program, platform::Utf16ToUtf8(CardRequestErrorMessage(error)));
+    return kRejected;
+  }
+
+  const std::int64_t now = options.time ? *options.time : static_cast<std::int64_t>(std::time(nullptr));
+  const CardPlan plan = PlanCard(request, now);
+
+  CardJpeg jpeg;
+  if (!CardEngine().MakeCard(plan, options.quality, jpeg)) {
+    cli::Complain(program, "the card could not be made (out of memory?)");
+    return kNotMade;
+  }
+
+  if (toStdout) {
+    out.Write(jpeg.pieces());
+    if (!out.Close()) {
+      cli::Complain(program, std::string("cannot write the card to standard output: ") +
+                                 std::strerror(out.error()));
+      return kNotMade;
+    }
+    // With the picture on stdout, the line about it goes to stderr.
+    const std::string line = Summary("-", plan);
+    return std::fputs(line.c_str(), stderr) >= 0 ? kSaved : kSummaryLost;
+  }
+
+  const std::string path = options.output ? *options.output : DefaultCardFileName(options);
+  std::string why;
+  if (!WriteCardFile(jpeg, path, &why)) {
+    cli::Complain(program, "cannot write " + cli::Quoted(path) + ": " + why);
+    return kNotMade;
+  }
+  out << Summary(path, plan);
+  if (!out.Close()) {
+    cli::Complain(program, "the card was saved as " + cli::Quoted(path) +
+                               ", but standard output could not be written: " +
+                               std::strerror(out.error()));
+    return kSummaryLost;
+  }
+  return kSaved;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const ProcessObjects process;  // the framework's process-wide objects, for the whole run
+  const std::string program = cli::ProgramName(argc > 0 ? argv[0] : nullptr, "marrowby-card");
+  const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const int status = Run(program, args);
+  return cli::FinishOutput(program, status, kSummaryLost);
+}

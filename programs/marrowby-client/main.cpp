@@ -1,0 +1,261 @@
+// marrowby-client: digests and client records for people who maintain
+// products on the client framework. `marrowby-client --help` tells it all;
+// the commands live in the table of command_table.cpp.
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/checked_output.h"
+#include "cli/program.h"
+#include "programs/marrowby-client/command.h"
+#include "process/process_objects.h"
+#include "sysservices/curl_library.h"
+#include "sysservices/sqlite_library.h"
+
+namespace marrowby::client_tool {
+namespace {
+
+struct GlobalOption {
+  std::string_view name;
+  std::string_view value;  // the value's name in the help; empty for a flag
+  std::string_view help;
+  bool GlobalOptions::*flag = nullptr;
+  std::optional<std::string> GlobalOptions::*text = nullptr;
+};
+
+// Options before the command, for every command. A new one: a field in
+// GlobalOptions and a line here.
+const GlobalOption kGlobalOptions[] = {
+    {"--help", "", "show this help and exit", &GlobalOptions::help},
+    {"--version", "", "show the version and exit", &GlobalOptions::version},
+    {"--store", "DB", "use the registry store DB", nullptr, &GlobalOptions::store},
+    {"--root", "DIR", "put the shell folders under DIR", nullptr, &GlobalOptions::root},
+};
+
+const char kDescription[] =
+    "Digests, client records, update manifests and the update road (check,\n"
+    "installation record, autorun), for people who maintain products on the\n"
+    "client framework.\n";
+
+const char kCommonRules[] =
+    "The registry store is ~/.local/state/marrowby/registry.sqlite3 unless --store\n"
+    "names another file. --root DIR puts the desktop (DIR/Desktop), the menus\n"
+    "(DIR/.local/share/applications) and the quick-launch folder under DIR, made\n"
+    "when missing, to try an installation without touching the real desktop.\n"
+    "\n"
+    "Every command also takes --help, and -- to end its options (for a file whose\n"
+    "name starts with '-'). Arguments must be valid UTF-8. An output file is\n"
+    "replaced whole or not at all (see Output files below).\n";
+
+const char kExitStatus[] =
+    "Exit status:\n"
+    "  0  done\n"
+    "  1  a file could not be read, parsed or written, or output was lost\n"
+    "  2  usage error\n"
+    "  3  update check, install register: the manifest cannot be fetched\n"
+    "  (update check: 0 an update is due, 1 up to date; autorun status: 0 on, 1 off)\n";
+
+std::string Synopsis(const Command& command) {
+  std::string line(command.name);
+  if (!command.synopsis.empty()) line += " " + std::string(command.synopsis);
+  return line;
+}
+
+// "  md5 FILE...    print ..." with the summaries in one column.
+std::string ListRow(std::string_view left, std::string_view summary) {
+  constexpr std::size_t kColumn = 38;
+  std::string row = "  " + std::string(left);
+  if (row.size() + 2 <= kColumn) {
+    row.append(kColumn - row.size(), ' ');
+  } else {
+    row += "\n" + std::string(kColumn, ' ');
+  }
+  return row + std::string(summary) + "\n";
+}
+
+std::string CommandList(const std::vector<const Command*>& commands) {
+  std::string list;
+  for (const Command* command : commands) list += ListRow(Synopsis(*command), command->summary);
+  return list;
+}
+
+// "Usage: PROGRAM NAME SYNOPSIS" and the help; within the whole help the
+// command line stands alone.
+std::string CommandHelp(std::string_view program, const Command& command, bool alone = true) {
+  return (alone ? "Usage: " : "") + std::string(program) + " " + Synopsis(command) + "\n" +
+         std::string(command.help);
+}
+
+std::string FullHelp(std::string_view program) {
+  const auto all = Commands();
+  std::string help = "Usage: " + std::string(program) + " [OPTION]... COMMAND [ARG]...\n";
+  help += kDescription;
+  help += "\nCommands:\n" + CommandList({all.begin(), all.end()});
+  help += ListRow("help [COMMAND]", "show this help, or one command's");
+  help += "\nOptions, given before the command:\n";
+  for (const GlobalOption& option : kGlobalOptions) {
+    std::string left(option.name);
+    if (!option.value.empty()) left += " " + std::string(option.value);
+    help += ListRow(left, option.help);
+  }
+  help += "\n";
+  help += kCommonRules;
+  for (const Command* command : all) help += "\n" + CommandHelp(program, *command, false);
+  help += "\n";
+  help += cli::kOutputFilesHelp;
+  help += "\n";
+  help += kExitStatus;
+  return help;
+}
+
+// The commands whose names start with the given words, e.g. "record".
+std::vector<const Command*> CommandsUnder(std::string_view words) {
+  std::vector<const Command*> found;
+  for (const Command* command : Commands()) {
+    if (command->name == words ||
+        (command->name.starts_with(words) && command->name[words.size()] == ' ')) {
+      found.push_back(command);
+    }
+  }
+  return found;
+}
+
+// The command named by the longest run of leading args, and how many words
+// its name took.
+const Command* FindCommand(CommandArgs args, std::size_t& words) {
+  const Command* best = nullptr;
+  std::string name;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (i > 0) name += ' ';
+    name += args[i];
+    for (const Command* command : Commands()) {
+      if (command->name == name) {
+        best = command;
+        words = i + 1;
+      }
+    }
+    if (CommandsUnder(name).empty()) break;
+  }
+  return best;
+}
+
+bool AsksForHelp(CommandArgs args) {
+  for (const std::string_view arg : args) {
+    if (arg == "--") return false;
+    if (arg == "--help") return true;
+  }
+  return false;
+}
+
+// "help", "help COMMAND...", or a group of commands named without the last
+// word ("record"): the help of what is named.
+int ShowHelpFor(ToolContext& context, CommandArgs words, bool asked) {
+  std::string name;
+  for (const std::string_view word : words) {
+    if (word == "--help") continue;
+    if (!name.empty()) name += ' ';
+    name += word;
+  }
+  if (name.empty()) {
+    context.out << FullHelp(context.program);
+    return kDone;
+  }
+  const std::vector<const Command*> group = CommandsUnder(name);
+  if (group.empty()) return context.Usage("unknown command " + cli::Quoted(name));
+  if (!asked) {
+    std::string names;
+    for (const Command* command : group) {
+      names += (names.empty() ? "" : ", ") + std::string(command->name.substr(name.size() + 1));
+    }
+    return context.Usage(cli::Quoted(name) + " needs one of: " + names);
+  }
+  std::string help;
+  if (group.size() > 1) help = "Commands:\n" + CommandList(group);
+  for (const Command* command : group) {
+    if (!help.empty()) help += "\n";
+    help += CommandHelp(context.program, *command);
+  }
+  context.out << help;
+  return kDone;
+}
+
+int Run(ToolContext& context, std::vector<std::string_view> args) {
+  if (const auto problem = cli::NonUtf8Argument(args)) return context.Usage(*problem);
+
+  // First pass: the global options, up to the command.
+  std::size_t at = 0;
+  for (; at < args.size() && args[at].starts_with("--"); ++at) {
+    if (args[at] == "--") {
+      ++at;
+      break;
+    }
+    const std::string_view arg = args[at];
+    const std::size_t equals = arg.find('=');
+    const std::string_view name = arg.substr(0, equals);
+    const auto option = std::find_if(std::begin(kGlobalOptions), std::end(kGlobalOptions),
+                                     [name](const GlobalOption& o) { return o.name == name; });
+    if (option == std::end(kGlobalOptions)) {
+      return context.Usage("unknown option " + cli::Quoted(arg));
+    }
+    if (option->flag != nullptr) {
+      if (equals != std::string_view::npos) {
+        return context.Usage("option " + std::string(name) + " takes no value");
+      }
+      context.globals.*option->flag = true;
+    } else if (equals != std::string_view::npos) {
+      context.globals.*option->text = std::string(arg.substr(equals + 1));
+    } else if (at + 1 < args.size()) {
+      context.globals.*option->text = std::string(args[++at]);
+    } else {
+      return context.Usage("option " + std::string(name) + " needs " +
+                           std::string(option->value));
+    }
+  }
+  if (context.globals.help) {
+    context.out << FullHelp(context.program);
+    return kDone;
+  }
+  if (context.globals.version) {
+    context.out << context.program << " " << MARROWBY_VERSION << "\n";
+    return kDone;
+  }
+  const CommandArgs rest = CommandArgs(args).subspan(at);
+  if (rest.empty()) return context.Usage("no command given");
+  if (rest[0] == "help") return ShowHelpFor(context, rest.subspan(1), true);
+
+  std::size_t words = 0;
+  const Command* command = FindCommand(rest, words);
+  if (command == nullptr) return ShowHelpFor(context, rest.subspan(0, 1), AsksForHelp(rest));
+  const CommandArgs operands = rest.subspan(words);
+  if (AsksForHelp(operands)) {
+    context.out << CommandHelp(context.program, *command);
+    return kDone;
+  }
+  context.commandName = std::string(command->name);
+  if (!ApplyPlaceOptions(context)) return kFailed;
+  const int status = command->run(context, operands);
+  // libcurl and SQLite are loaded by the first fetch or store access; a
+  // command that failed for want of one says which and why.
+  if (status != kDone) {
+    for (const std::string& why : {CurlLoadError(), SqliteLoadError()}) {
+      if (!why.empty()) cli::Complain(context.program, why);
+    }
+  }
+  return status;
+}
+
+}  // namespace
+}  // namespace marrowby::client_tool
+
+int main(int argc, char** argv) {
+  using namespace marrowby;
+  const ProcessObjects process;  // the framework's process-wide objects, for the whole run
+  client_tool::ToolContext context{
+      cli::ProgramName(argc > 0 ? argv[0] : nullptr, "marrowby-client"), {},
+      cli::StandardOutput(), {}};
+  std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const int status = client_tool::Run(context, std::move(args));
+  return cli::FinishOutput(context.program, status, client_tool::kFailed);
+}

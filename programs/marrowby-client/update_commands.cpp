@@ -1,0 +1,528 @@
+// manifest build|verify|fetch, update check, install register|unregister,
+// autorun on|off|status: the update road of a product, from a shell.
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "info/client_info.h"
+#include "programs/marrowby-client/command.h"
+#include "programs/marrowby-client/record_files.h"
+#include "info/update_info.h"
+#include "platform/base/utf.h"
+#include "sysservices/product_registry.h"
+#include "sysservices/registry.h"
+#include "sysservices/registry_store.h"
+#include "sysservices/shell_places.h"
+#include "sysservices/special_folder.h"
+
+namespace marrowby::client_tool {
+namespace {
+
+using platform::Utf16ToUtf8;
+using platform::Utf8ToUtf16;
+
+constexpr int kNotFetched = 3;  // update check, install register: no manifest
+
+// "--name VALUE" or "--name=VALUE" out of args; the rest go to rest.
+// Returns a usage problem, or an empty text.
+std::string TakeValue(CommandArgs args, std::string_view name, std::string& value, bool& given,
+                      std::vector<std::string_view>& rest) {
+  given = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    if (arg == "--") {
+      rest.insert(rest.end(), args.begin() + std::ptrdiff_t(i), args.end());
+      break;
+    }
+    if (arg == name || (arg.starts_with(name) && arg.size() > name.size() &&
+                        arg[name.size()] == '=')) {
+      if (given) return std::string(name) + " given twice";
+      given = true;
+      if (arg.size() > name.size()) {
+        value = arg.substr(name.size() + 1);
+      } else if (i + 1 < args.size()) {
+        value = args[++i];
+      } else {
+        return std::string(name) + " needs a value";
+      }
+      continue;
+    }
+    rest.push_back(arg);
+  }
+  return {};
+}
+
+// Operands and flags after the value options were taken out.
+bool Split(ToolContext& context, CommandArgs args, std::initializer_list<Flag> flags,
+           std::size_t minOperands, std::size_t maxOperands,
+           std::vector<std::string_view>& operands, int& status) {
+  if (const auto problem = SplitArguments(args, flags, operands)) {
+    status = context.Usage(*problem);
+    return false;
+  }
+  if (operands.size() < minOperands || operands.size() > maxOperands) {
+    status = context.Usage(operands.size() < minOperands ? "missing operand" : "extra operand");
+    return false;
+  }
+  return true;
+}
+
+bool LoadClient(ToolContext& context, std::string_view file, CClientInfo& client, int& status) {
+  std::string cause;
+  if (!LoadRecordFile(file, client, cause)) {
+    status = context.Fail(file, cause);
+    return false;
+  }
+  return true;
+}
+
+// The commands that take one CLIENT_RECORD and nothing else.
+bool ClientOperand(ToolContext& context, CommandArgs args, CClientInfo& client, std::string& file,
+                   int& status) {
+  std::vector<std::string_view> operands;
+  if (!Split(context, args, {}, 1, 1, operands, status)) return false;
+  file = operands[0];
+  return LoadClient(context, file, client, status);
+}
+
+// The manifest the client's config (or config2) serves, fetched as the
+// update check fetches it.
+bool FetchClientManifest(ToolContext& context, CClientInfo& client, CUpdateInfo& manifest,
+                         int& status) {
+  if (client.FetchUpdateInfo(&manifest)) return true;
+  std::string where = Utf16ToUtf8(client.GetConfig());
+  if (client.HasStyle(kClientStyleTryConfig2)) where += " or " + Utf16ToUtf8(client.GetConfig2());
+  context.Warn(where, "the manifest cannot be fetched");
+  status = kNotFetched;
+  return false;
+}
+
+// ---- manifest build ----------------------------------------------------
+
+int RunManifestBuild(ToolContext& context, CommandArgs args) {
+  std::string output, version, text;
+  bool toFile = false, hasVersion = false, hasText = false;
+  std::vector<std::string_view> afterOutput, afterVersion, rest;
+  for (auto problem : {TakeValue(args, "--output", output, toFile, afterOutput),
+                       TakeValue(afterOutput, "--manifest-version", version, hasVersion,
+                                 afterVersion),
+                       TakeValue(afterVersion, "--text", text, hasText, rest)}) {
+    if (!problem.empty()) return context.Usage(problem);
+  }
+  if ((version + text).find_first_of("\">") != std::string::npos) {
+    return context.Usage("--manifest-version and --text must hold neither '\"' nor '>'");
+  }
+  bool scramble = false;
+  std::vector<std::string_view> operands;
+  int status = kDone;
+  if (!Split(context, rest, {{"--scramble", &scramble}}, 2, 3, operands, status)) return status;
+  if (scramble && !toFile) return context.Usage("--scramble needs --output FILE");
+  const std::string_view dir = operands[1];
+  struct stat st;
+  if (stat(std::string(dir).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    return context.Fail(dir, "not a directory");
+  }
+
+  CUpdateInfo manifest;
+  if (hasVersion) manifest.SetVersion(Utf8ToUtf16(version).c_str());
+  if (hasText) manifest.SetText(Utf8ToUtf16(text).c_str());
+  std::vector<std::u16string> refused;
+  const std::u16string prefix = operands.size() == 3 ? Utf8ToUtf16(operands[2]) : u"";
+  const std::u16string urlBase = Utf8ToUtf16(operands[0]);
+  if (urlBase.find_first_of(u"\">") != std::u16string::npos ||
+      prefix.find_first_of(u"\">") != std::u16string::npos) {
+    return context.Usage("URL_BASE and PREFIX must hold neither '\"' nor '>'");
+  }
+  manifest.AddDirectoryTree(urlBase.c_str(), Utf8ToUtf16(dir).c_str(), prefix.c_str(), &refused);
+  if (!refused.empty()) {
+    for (const std::u16string& name : refused) {
+      context.Warn(std::string(dir) + "/" + Utf16ToUtf8(name),
+                   "a name holding '\"' or '>', or not UTF-8, cannot be listed");
+    }
+    return context.Fail(dir, std::to_string(refused.size()) +
+                                 " name(s) refused; rename them, no manifest written");
+  }
+
+  if (toFile) {
+    if (manifest.SaveToFile(Utf8ToUtf16(output).c_str(), scramble) == 0) {
+      return context.Fail(output, "cannot be written");
+    }
+    return kDone;
+  }
+  std::u16string written(manifest.TextLength(), u'\0');
+  written.resize(manifest.WriteText(written.data(), std::uint32_t(written.size())));
+  if (!written.empty()) written.pop_back();  // the NUL
+  context.out << Utf16ToUtf8(written);
+  return kDone;
+}
+
+// ---- manifest verify ---------------------------------------------------
+
+int RunManifestVerify(ToolContext& context, CommandArgs args) {
+  std::vector<std::string_view> operands;
+  int status = kDone;
+  if (!Split(context, args, {}, 2, 2, operands, status)) return status;
+  CUpdateInfo manifest;
+  std::string cause;
+  if (!LoadRecordFile(operands[0], manifest, cause)) return context.Fail(operands[0], cause);
+  const std::u16string dir = Utf8ToUtf16(operands[1]);
+  std::uint32_t bad = 0;
+  if (manifest.VerifyFiles(dir.c_str(), &bad)) {
+    context.out << "OK " << std::int64_t(manifest.GetItemCount()) << " files\n";
+    return kDone;
+  }
+  const UpdateItem* item = manifest.GetItem(bad);
+  const ItemCheck why = CheckItemFile(dir.c_str(), *item);
+  return context.Fail(std::string(operands[1]) + "/" + Utf16ToUtf8(item->file),
+                      ItemCheckText(why));
+}
+
+// ---- manifest fetch ----------------------------------------------------
+
+void PrintManifest(ToolContext& context, const CUpdateInfo& manifest) {
+  context.out << "version: " << Utf16ToUtf8(manifest.GetVersion()) << "\n"
+              << "text: " << Utf16ToUtf8(manifest.GetText()) << "\n"
+              << "items: " << std::int64_t(manifest.GetItemCount()) << "\n"
+              << "size: " << std::int64_t(manifest.GetTotalSize()) << "\n"
+              << "md5: " << Utf16ToUtf8(manifest.GetMd5()) << "\n";
+}
+
+int RunManifestFetch(ToolContext& context, CommandArgs args) {
+  std::vector<std::string_view> operands;
+  int status = kDone;
+  if (!Split(context, args, {}, 1, 1, operands, status)) return status;
+  CUpdateInfo manifest;
+  if (!manifest.FetchManifest(Utf8ToUtf16(operands[0]).c_str())) {
+    return context.Fail(operands[0], "no manifest: not fetched (status 200 and a length "
+                                     "needed), or not a manifest in either byte form");
+  }
+  PrintManifest(context, manifest);
+  return kDone;
+}
+
+// ---- update check ------------------------------------------------------
+
+int RunUpdateCheck(ToolContext& context, CommandArgs args) {
+  CClientInfo client;
+  std::string record;
+  int status = kDone;
+  if (!ClientOperand(context, args, client, record, status)) return status;
+  CUpdateInfo manifest;
+  if (!FetchClientManifest(context, client, manifest, status)) return status;
+  if (client.HasUpdate()) {
+    context.out << "update due: manifest " << Utf16ToUtf8(manifest.GetMd5()) << " (version "
+                << Utf16ToUtf8(manifest.GetVersion()) << ") is not the one installed\n";
+    return kDone;
+  }
+  context.out << "up to date: manifest " << Utf16ToUtf8(manifest.GetMd5()) << " is installed\n";
+  return kFailed;
+}
+
+// ---- install register / unregister -------------------------------------
+
+// What an installation leaves, to be read back.
+struct InstallTrace {
+  std::vector<std::pair<std::string, std::string>> productValues;    // name, expected
+  std::vector<std::pair<std::string, std::string>> uninstallValues;  // name, expected
+  std::vector<std::string> links;                                     // link files
+  std::string programsFolder;
+};
+
+std::string FolderOf(int id) {
+  char16_t folder[kShellPathCapacity] = {};
+  return GetSpecialFolder(folder, id) ? Utf16ToUtf8(folder) : std::string("?");
+}
+
+std::u16string UninstallKey(const CClientInfo& client) {
+  return u"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" +
+         std::u16string(client.GetCompany()) + client.GetApp();
+}
+
+InstallTrace ExpectedInstall(CClientInfo& client, CUpdateInfo& manifest) {
+  const std::string dir = Utf16ToUtf8(client.GetInstallDirectory());
+  char16_t mainPath[kClientPathCapacity] = {};
+  const bool hasMain = client.GetMainPath(mainPath);
+  InstallTrace t;
+  t.productValues = {{"path", dir},
+                     {"md5", Utf16ToUtf8(manifest.GetMd5())},
+                     {"version", Utf16ToUtf8(manifest.GetVersion())},
+                     {"main", hasMain ? Utf16ToUtf8(mainPath) : "(a path that fits)"}};
+  t.uninstallValues = {{"DisplayName", Utf16ToUtf8(client.GetName())},
+                       {"DisplayVersion", Utf16ToUtf8(manifest.GetVersion())},
+                       {"Publisher", Utf16ToUtf8(client.GetPublisher())},
+                       {"DisplayIcon", dir + Utf16ToUtf8(client.GetMainFileName())},
+                       {"UninstallString", dir + Utf16ToUtf8(client.GetUninstallerFileName())}};
+  const std::string name = Utf16ToUtf8(client.GetName());
+  t.programsFolder = FolderOf(CSIDL_COMMON_PROGRAMS) + "/" + name;
+  t.links = {FolderOf(CSIDL_COMMON_DESKTOPDIRECTORY) + "/" + name + ".lnk",
+             FolderOf(CSIDL_COMMON_STARTMENU) + "/" + name + ".lnk",
+             FolderOf(CSIDL_APPDATA) + "/Microsoft/Internet Explorer/Quick Launch/" + name +
+                 ".lnk",
+             t.programsFolder + "/" + name + ".lnk",
+             t.programsFolder + "/卸载" + name + ".lnk"};
+  return t;
+}
+
+std::string ReadValue(const std::u16string& key, const std::string& name) {
+  char16_t value[kClientPathCapacity * 4 + 2] = {};
+  if (!RegReadText(key.c_str(), Utf8ToUtf16(name).c_str(), value, kClientPathCapacity * 4)) {
+    return "\x01";  // absent
+  }
+  return Utf16ToUtf8(value);
+}
+
+bool Exists(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+}
+
+int RunInstallRegister(ToolContext& context, CommandArgs args) {
+  std::string dir;
+  bool given = false;
+  std::vector<std::string_view> rest;
+  if (auto problem = TakeValue(args, "--dir", dir, given, rest); !problem.empty()) {
+    return context.Usage(problem);
+  }
+  std::vector<std::string_view> operands;
+  int status = kDone;
+  if (!Split(context, rest, {}, 1, 1, operands, status)) return status;
+  if (!given || dir.empty()) return context.Usage("--dir INSTALL_DIR is required");
+  if (dir.back() != '/') dir += '/';
+  CClientInfo client;
+  if (!LoadClient(context, operands[0], client, status)) return status;
+  client.SetInstallDirectory(Utf8ToUtf16(dir).c_str());
+  if (Utf16ToUtf8(client.GetInstallDirectory()) != dir) {
+    return context.Fail(dir, "longer than an installation directory can be (511 characters)");
+  }
+  CUpdateInfo manifest;
+  if (!FetchClientManifest(context, client, manifest, status)) return status;
+  client.RegisterInstall(&manifest);
+
+  // RegisterInstall reports success whatever happened: look at what it left.
+  const InstallTrace t = ExpectedInstall(client, manifest);
+  const std::u16string productKey = u"Software\\" + std::u16string(client.GetCompany()) + u"\\" +
+                                    client.GetApp();
+  int missing = 0;
+  auto check = [&](const std::string& what, bool done, const std::string& why) {
+    if (done) {
+      context.out << "done: " << what << "\n";
+    } else {
+      context.Warn(what, why);
+      ++missing;
+    }
+  };
+  for (const auto& [name, expected] : t.productValues) {
+    check("product value " + name + " = " + expected,
+          ReadValue(productKey, name) == expected, "not written");
+  }
+  const std::u16string uninstallKey = UninstallKey(client);
+  for (const auto& [name, expected] : t.uninstallValues) {
+    check("uninstall value " + name + " = " + expected,
+          ReadValue(uninstallKey, name) == expected, "not written");
+  }
+  for (const std::string& link : t.links) {
+    const std::string folder = link.substr(0, link.rfind('/'));
+    check("link " + link, Exists(link),
+          Exists(folder) ? "not made" : "not made: folder " + folder + " does not exist");
+  }
+  if (missing > 0) {
+    return context.Fail(operands[0], std::to_string(missing) + " step(s) did not happen");
+  }
+  return kDone;
+}
+
+int RunInstallUnregister(ToolContext& context, CommandArgs args) {
+  CClientInfo client;
+  std::string record;
+  int status = kDone;
+  if (!ClientOperand(context, args, client, record, status)) return status;
+  client.UnregisterInstall();
+
+  CUpdateInfo none;
+  const InstallTrace t = ExpectedInstall(client, none);
+  const std::u16string productKey = u"Software\\" + std::u16string(client.GetCompany()) + u"\\" +
+                                    client.GetApp();
+  int left = 0;
+  auto check = [&](const std::string& what, bool gone) {
+    if (!gone) {
+      context.Warn(what, "still there");
+      ++left;
+    }
+  };
+  for (const auto& value : t.productValues) {
+    check("product value " + value.first, ReadValue(productKey, value.first) == "\x01");
+  }
+  for (const auto& value : t.uninstallValues) {
+    check("uninstall value " + value.first, ReadValue(UninstallKey(client), value.first) == "\x01");
+  }
+  for (const std::string& link : t.links) check("link " + link, !Exists(link));
+  check("folder " + t.programsFolder, !Exists(t.programsFolder));
+  check("autorun value " + Utf16ToUtf8(client.GetName()), !client.IsAutorunEnabled());
+  if (left > 0) return context.Fail(record, std::to_string(left) + " item(s) remain");
+  context.out << "unregistered " << Utf16ToUtf8(client.GetName()) << "\n";
+  return kDone;
+}
+
+// ---- autorun -------------------------------------------------------------
+
+int RunAutorun(ToolContext& context, CommandArgs args, int mode) {
+  CClientInfo client;
+  std::string record;
+  int status = kDone;
+  if (!ClientOperand(context, args, client, record, status)) return status;
+  const std::string name = Utf16ToUtf8(client.GetName());
+  if (mode == 1 && !client.SetAutorun(true)) {
+    return context.Fail(name, "cannot switch autorun on: the product is not registered "
+                              "(no product value main)");
+  }
+  if (mode == 0 && !client.SetAutorun(false) && client.IsAutorunEnabled()) {
+    return context.Fail(name, "cannot switch autorun off");
+  }
+  const bool on = client.IsAutorunEnabled();
+  context.out << "autorun " << (on ? "on" : "off") << ": " << name << "\n";
+  if (mode == 2) return on ? kDone : kFailed;
+  return on == (mode == 1) ? kDone : kFailed;
+}
+
+int RunAutorunOn(ToolContext& c, CommandArgs a) { return RunAutorun(c, a, 1); }
+int RunAutorunOff(ToolContext& c, CommandArgs a) { return RunAutorun(c, a, 0); }
+int RunAutorunStatus(ToolContext& c, CommandArgs a) { return RunAutorun(c, a, 2); }
+
+}  // namespace
+
+#define MARROWBY_RECORD_NOTE                                                         \
+  "  CLIENT_RECORD is a client record in either byte form, or its attribute text\n" \
+  "  in UTF-8 (what record show prints). The registry store and the folders are\n"  \
+  "  those of the global options --store and --root.\n"
+
+const Command kManifestBuildCommand = {
+    "manifest build",
+    "[--manifest-version V] [--text T] [--output FILE [--scramble]] URL_BASE DIR [PREFIX]",
+    "print the update manifest of a directory tree",
+    "  Lists every non-empty file under DIR as a manifest item: its path below DIR\n"
+    "  (after PREFIX/ when given), its size, its MD5 and the URL URL_BASE/path,\n"
+    "  each name percent-encoded. Symbolic links to directories are not followed.\n"
+    "  The manifest is printed as UTF-8 text. A name holding '\"' or '>' (or not\n"
+    "  UTF-8) cannot be written into a manifest: each is named on standard error\n"
+    "  and nothing is written (exit 1). The update check reads a manifest in a\n"
+    "  byte form only: serve what --output writes.\n"
+    "\n"
+    "  --manifest-version V  the manifest's version (default 0.0.0.0)\n"
+    "  --text T              the manifest's free text\n"
+    "  --output FILE         write the plain byte form (FF FE, UTF-16LE) to FILE\n"
+    "  --scramble            with --output, write the scrambled byte form\n",
+    RunManifestBuild,
+};
+
+const Command kManifestVerifyCommand = {
+    "manifest verify",
+    "MANIFEST_FILE DIR",
+    "check a directory's files against a manifest",
+    "  Checks each item of MANIFEST_FILE (either byte form, or the UTF-8 text that\n"
+    "  manifest build prints) against DIR: the file must exist with the item's size\n"
+    "  and MD5. Exit 0 when all match; 1 naming the first file that does not, and\n"
+    "  why (missing, size differs, digest differs, or a name that would leave DIR).\n",
+    RunManifestVerify,
+};
+
+const Command kManifestFetchCommand = {
+    "manifest fetch",
+    "URL",
+    "download a manifest and describe it",
+    "  Fetches URL (with a cache-buster appended) as the update check does, in\n"
+    "  either byte form, and prints its version, text, item count, total size and\n"
+    "  the MD5 of its text. Exit 1 when it cannot be fetched or read.\n",
+    RunManifestFetch,
+};
+
+const Command kUpdateCheckCommand = {
+    "update check",
+    "CLIENT_RECORD",
+    "tell whether an update is due",
+    "  Fetches the manifest from the record's config URL (config2 as well when the\n"
+    "  style has bit 0x400) and compares its MD5 with the one registered at\n"
+    "  installation.\n"
+    "\n"
+    "  Exit status: 0 an update is due, 1 up to date, 3 the manifest cannot be\n"
+    "  fetched, 2 usage error.\n"
+    "\n" MARROWBY_RECORD_NOTE,
+    RunUpdateCheck,
+};
+
+const Command kInstallRegisterCommand = {
+    "install register",
+    "CLIENT_RECORD --dir INSTALL_DIR",
+    "record an installation: registry values and links",
+    "  Fetches the record's manifest and records an installation in INSTALL_DIR\n"
+    "  (a final '/' is added when missing): the product values path, md5, version\n"
+    "  and main, the uninstall entry, and links on the desktop, in the start menu,\n"
+    "  in the quick-launch folder and in a programs folder named after the\n"
+    "  product. Then reads all of it back and names each step that did not happen.\n"
+    "  Nothing is copied into INSTALL_DIR.\n"
+    "\n"
+    "  Exit status: 0 every step done, 1 a step did not happen, 3 the manifest\n"
+    "  cannot be fetched (nothing is recorded), 2 usage error.\n" "\n" MARROWBY_RECORD_NOTE,
+    RunInstallRegister,
+};
+
+const Command kInstallUnregisterCommand = {
+    "install unregister",
+    "CLIENT_RECORD",
+    "remove an installation's registry values, links and autorun",
+    "  Deletes the product key, the uninstall entry, the links, the programs\n"
+    "  folder and the autorun value, then checks that none is left (exit 1 naming\n"
+    "  each that is). Installed files are not touched; nothing registered is no\n"
+    "  error.\n" "\n" MARROWBY_RECORD_NOTE,
+    RunInstallUnregister,
+};
+
+const Command kAutorunOnCommand = {
+    "autorun on",
+    "CLIENT_RECORD",
+    "start the product's main program with the session",
+    "  Copies the registered main path into the autorun entry. Exit 1 when the\n"
+    "  product is not registered.\n" "\n" MARROWBY_RECORD_NOTE,
+    RunAutorunOn,
+};
+
+const Command kAutorunOffCommand = {
+    "autorun off",
+    "CLIENT_RECORD",
+    "stop starting the product with the session",
+    "  Deletes the autorun entry. Exit 0 when autorun is off afterwards.\n" "\n" MARROWBY_RECORD_NOTE,
+    RunAutorunOff,
+};
+
+const Command kAutorunStatusCommand = {
+    "autorun status",
+    "CLIENT_RECORD",
+    "tell whether the product starts with the session",
+    "  Prints \"autorun on\" or \"autorun off\". Exit status: 0 on, 1 off.\n" "\n" MARROWBY_RECORD_NOTE,
+    RunAutorunStatus,
+};
+
+#undef MARROWBY_RECORD_NOTE
+
+bool ApplyPlaceOptions(const ToolContext& context) {
+  if (context.globals.store) SetRegistryStorePath(*context.globals.store);
+  if (!context.globals.root) return true;
+  std::error_code ec;
+  const std::filesystem::path root = std::filesystem::absolute(*context.globals.root, ec);
+  SetSpecialFolderRoot(root.string());
+  // A trial root gets every folder the links go to, the quick-launch one too.
+  for (const int id : {CSIDL_COMMON_DESKTOPDIRECTORY, CSIDL_COMMON_PROGRAMS, CSIDL_APPDATA}) {
+    std::string folder = FolderOf(id);
+    if (id == CSIDL_APPDATA) folder += "/Microsoft/Internet Explorer/Quick Launch";
+    std::filesystem::create_directories(folder, ec);
+    if (ec) {
+      context.Warn(folder, ec.message());
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace marrowby::client_tool

@@ -1,0 +1,98 @@
+#include "programs/marrowby-card/card_command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace marrowby {
+namespace {
+
+CardCommandLineResult Parse(std::vector<std::string_view> args) {
+  return ParseCardCommandLine(args);
+}
+
+TEST(CardCommandLine, ReadsEveryOption) {
+  const auto r = Parse({"--mode", "squad", "--name", "甲", "--name=乙", "--name", "丙", "--name",
+                        "丁", "--kills", " 007", "--output", "-", "--time", "-5", "--quality=90"});
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.options.mode, CardMode::Squad);
+  EXPECT_EQ(r.options.names, (std::vector<std::string>{"甲", "乙", "丙", "丁"}));
+  EXPECT_EQ(r.options.kills, " 007");
+  EXPECT_EQ(r.options.output, "-");
+  EXPECT_EQ(r.options.time, -5);
+  EXPECT_EQ(r.options.quality, 90);
+}
+
+TEST(CardCommandLine, Defaults) {
+  const auto r = Parse({"--kills", "3"});
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(r.options.mode, CardMode::Solo);
+  EXPECT_TRUE(r.options.names.empty());
+  EXPECT_FALSE(r.options.output);
+  EXPECT_FALSE(r.options.time);
+  EXPECT_EQ(r.options.quality, 100);
+}
+
+TEST(CardCommandLine, UsageErrors) {
+  const std::vector<std::vector<std::string_view>> cases = {
+      {},
+      {"--name", "a"},
+      {"--kills"},
+      {"--kills", "1", "--mode", "trio"},
+      {"--kills", "1", "--quality", "101"},
+      {"--kills", "1", "--quality", "-1"},
+      {"--kills", "1", "--quality", "9x"},
+      {"--kills", "1", "--time", "soon"},
+      {"--kills", "1", "--output", ""},
+      {"--kills", "1", "--colour", "red"},
+      {"--kills", "1", "extra"},
+      {"--kills", "1", "--name", "a", "--name", "b", "--name", "c", "--name", "d", "--name", "e"},
+  };
+  for (const auto& args : cases) {
+    SCOPED_TRACE(args.empty() ? std::string("(none)") : std::string(args.back()));
+    const auto r = Parse(args);
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.error.empty());
+  }
+}
+
+TEST(CardCommandLine, HelpAndVersionNeedNoKills) {
+  EXPECT_TRUE(Parse({"--help"}).options.help);
+  EXPECT_TRUE(Parse({"--version"}).options.version);
+  EXPECT_TRUE(Parse({"--version"}).ok);
+}
+
+TEST(CardCommandLine, RequestKeepsTextsAndFillsMissingNames) {
+  const auto r = Parse({"--mode", "duo", "--name", "小明", "--kills", "１２"});
+  ASSERT_TRUE(r.ok);
+  const CardRequest request = MakeCardRequest(r.options);
+  EXPECT_EQ(request.mode, CardMode::Duo);
+  EXPECT_EQ(request.playerNames[0], u"小明");
+  EXPECT_EQ(request.playerNames[1], u"");
+  EXPECT_EQ(request.playerNames[3], u"");
+  EXPECT_EQ(request.killText, u"１２");
+}
+
+TEST(CardCommandLine, DefaultFileNameStaysInTheCurrentFolder) {
+  struct Case {
+    std::vector<std::string_view> args;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {{"--name", "abc", "--kills", "12"}, "abc_12.jpg"},
+      {{"--kills", "3"}, "_3.jpg"},
+      {{"--name", "../up", "--kills", "1/2"}, "_._up_1_2.jpg"},
+  };
+  // A failed ASSERT ends only this case: each runs in a lambda of its own.
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expected);
+    [&] {
+      const auto r = Parse(c.args);
+      ASSERT_TRUE(r.ok);
+      EXPECT_EQ(DefaultCardFileName(r.options), c.expected);
+    }();
+  }
+}
+
+}  // namespace
+}  // namespace marrowby
