@@ -8,17 +8,19 @@
 // megapixels cost.
 #include "card/card_file.h"
 #include "card/card_request.h"
-#include "platform/resources/resources.h"
+#include "card/card_template.h"
+#include "render/render_gdi.h"
 
 namespace marrowby {
 
-// False, with `jpeg` empty, when the plan's template is not in that form: not
-// a canvas-sized baseline stream with restart markers tiling the MCU rows,
+// False, with `jpeg` empty, when the template is not in that form: not a
+// canvas-sized baseline stream with restart markers tiling the MCU rows,
 // coded with other tables or sampling than CardJpegEncoding(quality) writes,
 // or with a piece that does not decode cleanly. The caller then makes the
 // card from pixels. Nothing else differs: the segments that texts reach
-// carry the same pixels as when the whole canvas is painted.
-bool ComposeCodedCard(const CardPlan& plan, platform::HMODULE module, int quality,
-                      CardJpeg& jpeg);
+// carry the same pixels as when the whole canvas is painted. The rows are
+// drawn with `renderer` in the faces registered by the caller.
+bool ComposeCodedCard(const CardPlan& plan, const CardTemplate& card, int quality,
+                      IRender& renderer, CardJpeg& jpeg);
 
 }  // namespace marrowby

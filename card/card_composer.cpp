@@ -59,24 +59,33 @@ void PaintCardTexts(IRender& renderer, const CardPlan& plan) {
   for (const CardTextItem* item : CardRowsForMode(plan.mode)) PaintCardRow(renderer, plan, *item);
 }
 
-std::unique_ptr<IImage> ComposeCard(const CardPlan& plan, platform::HMODULE module) {
-  std::unique_ptr<IImage> canvas(CreateImage());
-  if (!canvas || !canvas->Create(kCardWidth, kCardHeight, 32, nullptr)) return nullptr;
-
-  RenderPtr renderer(CreateRenderGDI());
-  if (!renderer) return nullptr;
-  {
-    const ScopedImageBinding binding(*renderer, canvas.get());
-    CardFontRegistrations fonts = RegisterCardFonts(module);
-    TemplateResult painted = DecodeTemplateIntoCanvas(module, plan.templateId, *canvas);
+void PaintCard(const CardPlan& plan, platform::HMODULE module, IRender& renderer, IImage& canvas,
+               const IImage* decodedTemplate) {
+  const ScopedImageBinding binding(renderer, &canvas);
+  TemplateResult painted = TemplateResult::Painted;
+  if (decodedTemplate != nullptr) {
+    canvas.Clear();
+    renderer.DrawBitmap(platform::RECT{0, 0, kCardWidth, kCardHeight},
+                        decodedTemplate->GetBitmap(), false, 255);
+  } else {
+    painted = DecodeTemplateIntoCanvas(module, plan.templateId, canvas);
     if (painted == TemplateResult::NotACanvasSizedJpeg) {
-      painted = DrawTemplatePicture(*renderer, module, plan.templateId)
+      canvas.Clear();
+      painted = DrawTemplatePicture(renderer, module, plan.templateId)
                     ? TemplateResult::Painted
                     : TemplateResult::Undecodable;
     }
-    if (painted == TemplateResult::Painted) PaintCardTexts(*renderer, plan);
   }
-  renderer.reset();
+  if (painted == TemplateResult::Painted) PaintCardTexts(renderer, plan);
+}
+
+std::unique_ptr<IImage> ComposeCard(const CardPlan& plan, platform::HMODULE module) {
+  std::unique_ptr<IImage> canvas(CreateImage());
+  if (!canvas || !canvas->Create(kCardWidth, kCardHeight, 32, nullptr)) return nullptr;
+  RenderPtr renderer(CreateRenderGDI());
+  if (!renderer) return nullptr;
+  const CardFontRegistrations fonts = RegisterCardFonts(module);
+  PaintCard(plan, module, *renderer, *canvas, nullptr);
   return canvas;
 }
 

@@ -23,6 +23,14 @@ void PaintCardRow(IRender& renderer, const CardPlan& plan, const CardTextItem& i
 // row, empty texts skipped.
 void PaintCardTexts(IRender& renderer, const CardPlan& plan);
 
+// Paints the plan onto `canvas` (kCardWidth x kCardHeight, 32 bpp) with
+// `renderer`, in the faces the caller has registered: the template over the
+// whole canvas (`decodedTemplate` when given, else decoded from the module),
+// then the rows. A template that cannot be decoded leaves the canvas clear,
+// neither picture nor text.
+void PaintCard(const CardPlan& plan, platform::HMODULE module, IRender& renderer, IImage& canvas,
+               const IImage* decodedTemplate = nullptr);
+
 // The painted canvas; null when the canvas, the renderer or the template
 // image cannot be made. A template that cannot be decoded leaves the canvas
 // unpainted (neither picture nor text) and still returns it. Templates and

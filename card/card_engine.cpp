@@ -1,14 +1,79 @@
 #include "card/card_engine.h"
 
-#include "card/card_pipeline.h"
+#include <array>
+#include <optional>
+
+#include "card/card_coded_composer.h"
+#include "card/card_composer.h"
+#include "card/card_fonts.h"
+#include "card/card_layout.h"
 #include "card/card_preview.h"
+#include "card/card_template.h"
+#include "render/render_gdi.h"
 
 namespace marrowby {
 
 struct CardEngine::State {
-  explicit State(platform::HMODULE m) : module(m), preview(m) {}
+  explicit State(platform::HMODULE m) : module(m) {}
+
+  // What every card needs, made by the first one: a run that only asks for
+  // --help makes nothing.
+  bool Ready() {
+    if (renderer) return true;
+    renderer.reset(CreateRenderGDI());
+    if (!renderer) return false;
+    fonts = RegisterCardFonts(module);
+    return true;
+  }
+
+  const CardTemplate& Template(int id) {
+    for (const std::optional<CardTemplate>& loaded : templates) {
+      if (loaded && loaded->id == id) return *loaded;
+    }
+    std::optional<CardTemplate>& slot = templates[nextTemplate];
+    nextTemplate = (nextTemplate + 1) % templates.size();
+    slot = LoadCardTemplate(module, id);
+    return *slot;
+  }
+
+  // The full-size canvas of the plain path and the preview, kept between
+  // cards: a fresh one costs 8 MB of fresh pages.
+  IImage* Canvas() {
+    if (!canvas) {
+      canvas.reset(CreateImage());
+      if (canvas && !canvas->Create(kCardWidth, kCardHeight, 32, nullptr)) canvas.reset();
+    }
+    return canvas.get();
+  }
+
+  // The preview redraws after every pause in typing; duo and squad switch
+  // between two templates from second to second, so two decoded ones stay.
+  const IImage* DecodedTemplate(int id) {
+    for (const DecodedPicture& cached : decoded) {
+      if (cached.picture && cached.id == id) return cached.picture.get();
+    }
+    std::unique_ptr<IImage> picture(CreateImage());
+    if (!picture || !picture->LoadFromResource(module, id, u"PNG")) return nullptr;
+    DecodedPicture& slot = decoded[nextDecoded];
+    nextDecoded = (nextDecoded + 1) % decoded.size();
+    slot = {id, std::move(picture)};
+    return slot.picture.get();
+  }
+
   platform::HMODULE module;
-  CardPreviewComposer preview;
+  std::unique_ptr<IRender, RenderReleaser> renderer;
+  // Declared after the renderer so that they are removed before it goes.
+  CardFontRegistrations fonts;
+  // Five templates in the card's rules.
+  std::array<std::optional<CardTemplate>, 5> templates;
+  std::size_t nextTemplate = 0;
+  std::unique_ptr<IImage> canvas;
+  struct DecodedPicture {
+    int id = 0;
+    std::unique_ptr<IImage> picture;
+  };
+  std::array<DecodedPicture, 2> decoded;
+  std::size_t nextDecoded = 0;
 };
 
 CardEngine::CardEngine(platform::HMODULE module)
@@ -18,12 +83,39 @@ CardEngine::CardEngine(platform::HMODULE module)
 CardEngine::~CardEngine() = default;
 
 bool CardEngine::MakeCard(const CardPlan& plan, int quality, CardJpeg& jpeg) {
-  return MakeCardJpeg(plan, state_->module, quality, jpeg);
+  jpeg.Reset();
+  State& s = *state_;
+  if (!s.Ready()) return false;
+  if (ComposeCodedCard(plan, s.Template(plan.templateId), quality, *s.renderer, jpeg)) return true;
+  IImage* canvas = s.Canvas();
+  if (canvas == nullptr) return false;
+  PaintCard(plan, s.module, *s.renderer, *canvas);
+  return EncodeCardJpeg(*canvas, quality, jpeg);
+}
+
+bool CardEngine::MakeCodedCard(const CardPlan& plan, int quality, CardJpeg& jpeg) {
+  jpeg.Reset();
+  State& s = *state_;
+  return s.Ready() &&
+         ComposeCodedCard(plan, s.Template(plan.templateId), quality, *s.renderer, jpeg);
 }
 
 std::unique_ptr<IImage> CardEngine::MakePreview(const CardPlan& plan, int boxWidth,
                                                 int boxHeight) {
-  return state_->preview.Compose(plan, boxWidth, boxHeight);
+  const platform::SIZE size = CardPreviewSize(boxWidth, boxHeight);
+  State& s = *state_;
+  if (size.cx <= 0 || size.cy <= 0 || !s.Ready()) return nullptr;
+  IImage* canvas = s.Canvas();
+  if (canvas == nullptr) return nullptr;
+  // As a card: no template, no text.
+  if (const IImage* picture = s.DecodedTemplate(plan.templateId)) {
+    PaintCard(plan, s.module, *s.renderer, *canvas, picture);
+  } else {
+    canvas->Clear();
+  }
+  std::unique_ptr<IImage> preview(CreateImage());
+  if (!preview || !ShrinkCardForPreview(*canvas, size, *preview)) return nullptr;
+  return preview;
 }
 
 }  // namespace marrowby

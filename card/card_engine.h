@@ -31,6 +31,10 @@ class CardEngine {
   // the module.
   bool MakeCard(const CardPlan& plan, int quality, CardJpeg& jpeg);
 
+  // The coded path alone: false, with `jpeg` empty, where it refuses the
+  // template and MakeCard would paint the card whole.
+  bool MakeCodedCard(const CardPlan& plan, int quality, CardJpeg& jpeg);
+
   // The card painted at full size and averaged down to the largest 16:9
   // size that fits the box; null when the box is empty or the card cannot
   // be made.

@@ -4,10 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "card/card_composer.h"
-#include "card/card_fonts.h"
 #include "card/card_layout.h"
-#include "render/render_gdi.h"
+#include "platform/base/pixel_rounding.h"
 
 namespace marrowby {
 
@@ -24,9 +22,7 @@ platform::SIZE CardPreviewSize(int boxWidth, int boxHeight) {
 
 namespace {
 
-// The mean of each factor x factor block, rounded to nearest: the area
-// average that a halftone stretch gives for a whole factor, in a few
-// milliseconds instead of a general resampler's tens.
+// The mean of each factor x factor block.
 bool BoxDownscale(const IImage& source, int factor, IImage& target) {
   const int width = source.GetWidth() / factor;
   const int height = source.GetHeight() / factor;
@@ -50,7 +46,7 @@ bool BoxDownscale(const IImage& source, int factor, IImage& target) {
       for (int dx = 0; dx < factor; ++dx, block += 4) {
         for (int c = 0; c < 4; ++c) sum[c] += block[c];
       }
-      for (int c = 0; c < 4; ++c) out[c] = static_cast<std::uint8_t>((sum[c] + area / 2) / area);
+      for (int c = 0; c < 4; ++c) out[c] = platform::MeanRounded(sum[c], area);
     }
   }
   return true;
@@ -58,43 +54,12 @@ bool BoxDownscale(const IImage& source, int factor, IImage& target) {
 
 }  // namespace
 
-const IImage* CardPreviewComposer::Template(int id) {
-  for (const CachedTemplate& cached : templates_) {
-    if (cached.picture && cached.id == id) return cached.picture.get();
-  }
-  std::unique_ptr<IImage> picture(CreateImage());
-  if (!picture || !picture->LoadFromResource(module_, id, u"PNG")) return nullptr;
-  CachedTemplate& slot = templates_[nextSlot_];
-  nextSlot_ = (nextSlot_ + 1) % templates_.size();
-  slot = {id, std::move(picture)};
-  return slot.picture.get();
-}
-
-std::unique_ptr<IImage> CardPreviewComposer::Compose(const CardPlan& plan, int boxWidth,
-                                                     int boxHeight) {
-  const platform::SIZE size = CardPreviewSize(boxWidth, boxHeight);
-  if (size.cx <= 0 || size.cy <= 0) return nullptr;
-  std::unique_ptr<IImage> card(CreateImage());
-  if (!card || !card->Create(kCardWidth, kCardHeight, 32, nullptr)) return nullptr;
-  {
-    std::unique_ptr<IRender, RenderReleaser> renderer(CreateRenderGDI());
-    if (!renderer) return nullptr;
-    const ScopedImageBinding binding(*renderer, card.get());
-    // As ComposeCard: no template, no text.
-    if (const IImage* picture = Template(plan.templateId)) {
-      renderer->DrawBitmap(platform::RECT{0, 0, kCardWidth, kCardHeight}, picture->GetBitmap(),
-                           false, 255);
-      const CardFontRegistrations fonts = RegisterCardFonts(module_);
-      PaintCardTexts(*renderer, plan);
-    }
-  }
-  std::unique_ptr<IImage> preview(CreateImage());
-  if (!preview) return nullptr;
-  const int factor = kCardWidth / size.cx;
-  const bool whole = kCardWidth % size.cx == 0 && size.cy * factor == kCardHeight;
-  const bool made = whole ? BoxDownscale(*card, factor, *preview)
-                          : preview->CreateFromBitmap(card->GetBitmap(), size.cx, size.cy);
-  return made ? std::move(preview) : nullptr;
+bool ShrinkCardForPreview(const IImage& card, platform::SIZE size, IImage& preview) {
+  if (size.cx <= 0 || size.cy <= 0) return false;
+  const int factor = card.GetWidth() / size.cx;
+  const bool whole = card.GetWidth() % size.cx == 0 && size.cy * factor == card.GetHeight();
+  return whole ? BoxDownscale(card, factor, preview)
+               : preview.CreateFromBitmap(card.GetBitmap(), size.cx, size.cy);
 }
 
 }  // namespace marrowby

@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "card/card_layout.h"
 #include "imaging/jpeg_segment_layout.h"
 
 namespace marrowby {
@@ -46,6 +47,25 @@ void PrefaultJpegTemplate(const std::uint8_t* bytes, std::size_t size) {
 
 const std::uint8_t* FindJpegSegmentLayout(platform::HMODULE module, int id, std::uint32_t* size) {
   return FindResourceBytes(module, id, kJpegSegmentLayoutType, size);
+}
+
+CardTemplate LoadCardTemplate(platform::HMODULE module, int id) {
+  CardTemplate loaded;
+  loaded.id = id;
+  loaded.bytes = FindJpegTemplate(module, id, &loaded.size);
+  if (loaded.bytes == nullptr) return loaded;
+  // A card reads every page of the template (the checks below, then the
+  // write): mapping them in one call spares some 30 page faults.
+  PrefaultJpegTemplate(loaded.bytes, loaded.size);
+  std::uint32_t layoutSize = 0;
+  const std::uint8_t* layout = FindJpegSegmentLayout(module, id, &layoutSize);
+  JpegSegmentedScan& scan = loaded.scan;
+  const bool parsed =
+      (layout != nullptr &&
+       ParseJpegSegmentsWithLayout(loaded.bytes, loaded.size, layout, layoutSize, scan)) ||
+      ParseJpegSegments(loaded.bytes, loaded.size, scan);
+  loaded.segmented = parsed && scan.width == kCardWidth && scan.height == kCardHeight;
+  return loaded;
 }
 
 }  // namespace marrowby

@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   const std::size_t count = stored.SegmentCount();
-  if (count == 0 || !stored.segments.empty() ||
+  if (count == 0 || !stored.BorrowsSegments() ||
       count != std::size_t(stored.segmentColumns) * std::size_t(stored.segmentRows) ||
       stored.Segment(0).offset != stored.headerSize) {
     std::abort();
@@ -46,10 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   JpegSegmentedScan scanned;
   if (marrowby::ParseJpegSegments(stream, streamSize, scanned)) {
-    if (scanned.segments.size() != count || !marrowby::SameJpegCoding(scanned, stored)) std::abort();
+    if (scanned.SegmentCount() != count || !marrowby::SameJpegCoding(scanned, stored)) std::abort();
     for (std::size_t k = 0; k < count; ++k) {
-      if (scanned.segments[k].offset != stored.Segment(k).offset ||
-          scanned.segments[k].size != stored.Segment(k).size) {
+      if (scanned.Segment(k).offset != stored.Segment(k).offset ||
+          scanned.Segment(k).size != stored.Segment(k).size) {
         std::abort();
       }
     }

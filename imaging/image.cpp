@@ -8,7 +8,7 @@
 #include <new>
 #include <string>
 
-#include "imaging/atomic_file.h"
+#include "platform/base/atomic_file.h"
 #include "imaging/jpeg_codec.h"
 #include "imaging/line_sampling.h"
 #include "imaging/packed_rgb.h"
@@ -335,7 +335,7 @@ bool CImage::SaveJpegToFileA(const char* path, int quality) {
   unsigned long rawSize = 0;
   if (!EncodeToJpeg(quality, &raw, &rawSize)) return false;
   const MallocBlock block(raw);
-  return WriteFileAtomically(path, block.get(), rawSize);
+  return platform::WriteFileAtomically(path, block.get(), rawSize);
 }
 
 bool CImage::SaveJpegToFileW(const char16_t* path, int quality) {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <limits>
 
+#include "imaging/jpeg_markers.h"
 #include "platform/base/little_endian.h"
 
 namespace marrowby {
@@ -11,8 +12,6 @@ namespace {
 constexpr char kMagic[8] = {'M', 'R', 'W', 'B', 'S', 'E', 'G', 'S'};
 constexpr std::uint32_t kVersion = 1;
 constexpr std::size_t kHeaderSize = 32;
-constexpr std::uint8_t kRST0 = 0xD0;
-constexpr std::uint8_t kEOI = 0xD9;
 
 void Put32(std::vector<std::uint8_t>& out, std::size_t value) {
   for (int shift = 0; shift < 32; shift += 8) out.push_back(std::uint8_t(value >> shift));
@@ -29,14 +28,17 @@ std::vector<std::uint8_t> MakeJpegSegmentLayout(const JpegSegmentedScan& scan,
                                                 std::size_t streamSize) {
   if (streamSize > std::numeric_limits<std::uint32_t>::max()) return {};
   std::vector<std::uint8_t> out(kMagic, kMagic + sizeof kMagic);
-  out.reserve(kHeaderSize + 4 * scan.segments.size());
+  out.reserve(kHeaderSize + 4 * scan.SegmentCount());
   Put32(out, kVersion);
   Put32(out, kHeaderSize);
   Put32(out, streamSize);
   Put32(out, scan.headerSize);
   Put32(out, std::size_t(scan.restartInterval));
-  Put32(out, scan.segments.size());
-  for (const JpegByteRange& segment : scan.segments) Put32(out, segment.offset + segment.size);
+  Put32(out, scan.SegmentCount());
+  for (std::size_t k = 0; k < scan.SegmentCount(); ++k) {
+    const JpegByteRange segment = scan.Segment(k);
+    Put32(out, segment.offset + segment.size);
+  }
   return out;
 }
 
@@ -74,14 +76,13 @@ bool ParseJpegSegmentsWithLayout(const std::uint8_t* data, std::size_t size,
     // Not empty, inside the stream, and the marker the segment's number
     // calls for; the last one's EOI ends the stream.
     if (end <= start || end > size - 2 || data[end] != 0xFF ||
-        data[end + 1] != (last ? kEOI : kRST0 + k % 8) || (last && end + 2 != size)) {
+        data[end + 1] != jpeg_marker::AfterSegment(k, count) || (last && end + 2 != size)) {
       scan = JpegSegmentedScan{};
       return false;
     }
     start = end + 2;
   }
-  scan.segmentEnds = ends;
-  scan.segmentEndCount = count;
+  scan.BorrowSegmentEnds(ends, count);
   return true;
 }
 

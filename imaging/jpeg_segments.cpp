@@ -3,23 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "imaging/jpeg_markers.h"
 #include "platform/base/little_endian.h"
 
 namespace marrowby {
 namespace {
 
-constexpr std::uint8_t kSOI = 0xD8;
-constexpr std::uint8_t kEOI = 0xD9;
-constexpr std::uint8_t kSOS = 0xDA;
-constexpr std::uint8_t kDQT = 0xDB;
-constexpr std::uint8_t kDRI = 0xDD;
-constexpr std::uint8_t kDHT = 0xC4;
-constexpr std::uint8_t kSOF0 = 0xC0;
-constexpr std::uint8_t kRST0 = 0xD0;
-constexpr std::uint8_t kAPP0 = 0xE0;
-constexpr std::uint8_t kAPP14 = 0xEE;
-constexpr std::uint8_t kAPP15 = 0xEF;
-constexpr std::uint8_t kCOM = 0xFE;
+using namespace jpeg_marker;
 
 // Blocks in one MCU of an interleaved scan, as the standard allows.
 constexpr int kMaxBlocksPerMcu = 10;
@@ -182,8 +172,7 @@ bool LayOutSegments(JpegSegmentedScan& scan) {
 bool ReadSegments(const std::uint8_t* data, std::size_t size, std::size_t start,
                   JpegSegmentedScan& scan) {
   const std::size_t expected = std::size_t(scan.segmentColumns) * std::size_t(scan.segmentRows);
-  scan.segments.clear();
-  scan.segments.reserve(std::min(expected, (size - start) / 3 + 1));
+  scan.ClearSegments(std::min(expected, (size - start) / 3 + 1));
   std::size_t segmentStart = start;
   std::size_t pos = start;
   while (true) {
@@ -196,15 +185,15 @@ bool ReadSegments(const std::uint8_t* data, std::size_t size, std::size_t start,
       pos = at + 2;
       continue;
     }
-    const bool last = scan.segments.size() + 1 == expected;
+    const bool last = scan.SegmentCount() + 1 == expected;
     if (at == segmentStart) return false;  // an empty segment
     if (code == kEOI) {
       if (!last || at + 2 != size) return false;
-      scan.segments.push_back({segmentStart, at - segmentStart});
+      scan.AddSegment({segmentStart, at - segmentStart});
       return true;
     }
-    if (last || code != kRST0 + scan.segments.size() % 8) return false;
-    scan.segments.push_back({segmentStart, at - segmentStart});
+    if (code != AfterSegment(scan.SegmentCount(), expected)) return false;
+    scan.AddSegment({segmentStart, at - segmentStart});
     pos = segmentStart = at + 2;
   }
 }
@@ -220,16 +209,29 @@ int JpegSegmentedScan::SegmentBottom(int row) const {
 }
 
 JpegByteRange JpegSegmentedScan::Segment(std::size_t k) const {
-  if (segmentEnds == nullptr) return segments[k];
+  if (segmentEnds_ == nullptr) return segments_[k];
   const auto end = [this](std::size_t i) {
-    return std::size_t(platform::LoadLittleEndian32(segmentEnds + 4 * i));
+    return std::size_t(platform::LoadLittleEndian32(segmentEnds_ + 4 * i));
   };
   const std::size_t start = k == 0 ? headerSize : end(k - 1) + 2;
   return {start, end(k) - start};
 }
 
 std::size_t JpegSegmentedScan::SegmentCount() const {
-  return segmentEnds != nullptr ? segmentEndCount : segments.size();
+  return segmentEnds_ != nullptr ? segmentEndCount_ : segments_.size();
+}
+
+void JpegSegmentedScan::ClearSegments(std::size_t expected) {
+  segments_.clear();
+  segments_.reserve(expected);
+  segmentEnds_ = nullptr;
+  segmentEndCount_ = 0;
+}
+
+void JpegSegmentedScan::BorrowSegmentEnds(const std::uint8_t* ends, std::size_t count) {
+  segments_.clear();
+  segmentEnds_ = ends;
+  segmentEndCount_ = count;
 }
 
 bool ParseJpegSegmentHeaders(const std::uint8_t* data, std::size_t size, JpegSegmentedScan& scan) {

@@ -50,16 +50,17 @@ struct JpegSegmentedScan {
   int segmentRows = 0;
   std::size_t frameSizeOffset = 0;  // the frame header's height, then width (big-endian)
   std::size_t headerSize = 0;       // bytes before the first coded byte, from SOI to SOS
-  // Where each segment's coded bytes lie, without the marker after it: in
-  // `segments` when the whole stream was scanned; a scan read with a stored
-  // layout (jpeg_segment_layout.h) leaves it empty and reads the offsets of
-  // the markers in place instead, from memory that must outlive the scan.
-  std::vector<JpegByteRange> segments;
-  const std::uint8_t* segmentEnds = nullptr;  // little-endian uint32 each, any alignment
-  std::size_t segmentEndCount = 0;
-
+  // Where segment k's coded bytes lie, without the marker after it.
   std::size_t SegmentCount() const;
   JpegByteRange Segment(std::size_t k) const;
+
+  // For the parsers: a scan read whole keeps each segment's range; one read
+  // with a stored layout (jpeg_segment_layout.h) reads the offsets of the
+  // markers in place instead, from memory that must outlive the scan.
+  void ClearSegments(std::size_t expected);
+  void AddSegment(JpegByteRange range) { segments_.push_back(range); }
+  void BorrowSegmentEnds(const std::uint8_t* ends, std::size_t count);
+  bool BorrowsSegments() const { return segmentEnds_ != nullptr; }
 
   // Pixel rectangle of segment (column, row), right and bottom exclusive,
   // cut to the picture.
@@ -67,6 +68,11 @@ struct JpegSegmentedScan {
   int SegmentTop(int row) const { return row * segmentHeight * mcuHeight; }
   int SegmentRight(int column) const;
   int SegmentBottom(int row) const;
+
+ private:
+  std::vector<JpegByteRange> segments_;
+  const std::uint8_t* segmentEnds_ = nullptr;  // little-endian uint32 each, any alignment
+  std::size_t segmentEndCount_ = 0;
 };
 
 // True when `data` is one such stream: SOI; then only APPn (but no Adobe

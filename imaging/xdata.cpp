@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "imaging/atomic_file.h"
+#include "platform/base/atomic_file.h"
 #include "platform/base/utf.h"
 
 namespace marrowby {
@@ -160,7 +160,7 @@ bool XData::WriteFileW(const char16_t* path, std::uint32_t max) {
   if (data == nullptr || path == nullptr) return false;
   // Replaced whole through the one file writer, never truncated first.
   const std::uint32_t count = max != 0 ? std::min(max, size) : size;
-  return WriteFileAtomically(platform::Utf16ToUtf8(path).c_str(), data, count);
+  return platform::WriteFileAtomically(platform::Utf16ToUtf8(path).c_str(), data, count);
 }
 
 }  // namespace marrowby

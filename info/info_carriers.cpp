@@ -1,7 +1,7 @@
 // Loading and saving records through files, resource packs and modules.
 #include <memory>
 
-#include "imaging/atomic_file.h"
+#include "platform/base/atomic_file.h"
 #include "imaging/resource_bytes.h"
 #include "imaging/xdata.h"
 #include "info/info.h"
@@ -71,7 +71,7 @@ bool IInfo::LoadFromFile(const char16_t* path) {
 std::uint32_t IInfo::SaveBytesToFile(const char16_t* path, const std::uint8_t* bytes,
                                      std::uint32_t count) {
   if (path == nullptr || bytes == nullptr || count == 0) return 0;
-  return WriteFileAtomically(platform::Utf16ToUtf8(path).c_str(), bytes, count) ? count : 0;
+  return platform::WriteFileAtomically(platform::Utf16ToUtf8(path).c_str(), bytes, count) ? count : 0;
 }
 
 std::uint32_t IInfo::SaveToFile(const char16_t* path, bool scramble) const {

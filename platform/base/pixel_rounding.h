@@ -20,6 +20,8 @@
 //                      the card pictures were made with it and it is kept.
 //  PremultiplyFloor    the PNG decoder's premultiply (imaging/png_decoder):
 //                      rounded down, so alpha 0 clears and 255 keeps.
+//  MeanRounded         the mean of a block of samples, to nearest, halves
+//                      up: the card preview's box filter (card/card_preview).
 #include <cstdint>
 
 namespace marrowby::platform {
@@ -47,6 +49,11 @@ constexpr std::uint32_t MixShift8(std::uint32_t under, std::uint32_t over, std::
 // value * alpha / 255, truncated.
 constexpr std::uint8_t PremultiplyFloor(std::uint32_t value, std::uint32_t alpha) {
   return std::uint8_t(value * alpha / 255);
+}
+
+// sum / count rounded to nearest, halves up.
+constexpr std::uint8_t MeanRounded(std::uint32_t sum, std::uint32_t count) {
+  return std::uint8_t((sum + count / 2) / count);
 }
 
 }  // namespace marrowby::platform

@@ -18,7 +18,3 @@ void PrintTo(const WideRect& r, std::ostream* out) {
 }
 
 }  // namespace marrowby::platform
-
-void PrintTo(const pixman_box32_t& b, std::ostream* out) {
-  marrowby::platform::PrintTo(marrowby::platform::ToRect(b), out);
-}

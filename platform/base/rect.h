@@ -1,10 +1,8 @@
 #pragma once
-// Rectangle arithmetic, defined once. A RECT and a pixman box are both
-// half-open: right and bottom are exclusive, and a rectangle with no pixel
+// Rectangle arithmetic, defined once. A RECT is half-open: right and
+// bottom are exclusive, and a rectangle with no pixel
 // (right <= left or bottom <= top, inverted included) is empty. Widths and
 // heights are 64-bit, since right - left of two ints can overflow an int.
-#include <pixman.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <iosfwd>
@@ -69,6 +67,13 @@ constexpr bool Contains(const R& outer, const std::type_identity_t<R>& inner) {
          inner.bottom <= outer.bottom;
 }
 
+// The smallest rectangle holding both (both taken as non-empty).
+template <EdgeRect R>
+constexpr R Bounds(const R& a, const std::type_identity_t<R>& b) {
+  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+          std::max(a.bottom, b.bottom)};
+}
+
 // Left above right and top above bottom, as a rectangle given by two corners
 // in either order means.
 template <EdgeRect R>
@@ -85,28 +90,8 @@ constexpr bool operator==(const RECT& a, const RECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
-constexpr pixman_box32_t ToBox(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
-constexpr RECT ToRect(const pixman_box32_t& b) { return {b.x1, b.y1, b.x2, b.y2}; }
-
-constexpr std::int64_t Width(const pixman_box32_t& b) { return std::int64_t{b.x2} - b.x1; }
-constexpr std::int64_t Height(const pixman_box32_t& b) { return std::int64_t{b.y2} - b.y1; }
-constexpr bool IsEmpty(const pixman_box32_t& b) { return b.x2 <= b.x1 || b.y2 <= b.y1; }
-
-constexpr pixman_box32_t Intersection(const pixman_box32_t& a, const pixman_box32_t& b) {
-  return {std::max(a.x1, b.x1), std::max(a.y1, b.y1), std::min(a.x2, b.x2), std::min(a.y2, b.y2)};
-}
-
-// The smallest box holding both (both taken as non-empty).
-constexpr pixman_box32_t Bounds(const pixman_box32_t& a, const pixman_box32_t& b) {
-  return {std::min(a.x1, b.x1), std::min(a.y1, b.y1), std::max(a.x2, b.x2), std::max(a.y2, b.y2)};
-}
-
 // GoogleTest prints a rectangle as (left, top)-(right, bottom).
 void PrintTo(const RECT& r, std::ostream* out);
 void PrintTo(const WideRect& r, std::ostream* out);
 
 }  // namespace marrowby::platform
-
-// pixman's box lives in the global namespace, where GoogleTest's lookup
-// finds its printer; printed as a RECT is.
-void PrintTo(const pixman_box32_t& b, std::ostream* out);

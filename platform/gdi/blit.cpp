@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "platform/base/pixel_rounding.h"
-#include "platform/base/rect.h"
+#include "platform/gdi/pixman_box.h"
 #include "platform/gdi/blit_surface.h"
 #include "platform/gdi/device_context_object.h"
 

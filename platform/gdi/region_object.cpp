@@ -1,6 +1,6 @@
 #include "platform/gdi/region_object.h"
 
-#include "platform/base/rect.h"
+#include "platform/gdi/pixman_box.h"
 
 namespace marrowby::platform::gdi {
 

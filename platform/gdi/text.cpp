@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "platform/base/rect.h"
+#include "platform/gdi/pixman_box.h"
 #include "platform/base/utf.h"
 #include "platform/gdi/device_context_object.h"
 #include "platform/gdi/font_object.h"

@@ -4,7 +4,7 @@
 #include <cassert>
 
 #include "platform/base/pixel_rounding.h"
-#include "platform/base/rect.h"
+#include "platform/gdi/pixman_box.h"
 
 namespace marrowby::platform::gdi {
 namespace {

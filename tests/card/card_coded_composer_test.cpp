@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "card/card_layout.h"
-#include "card/card_pipeline.h"
+#include "card_paths.h"
 #include "card/card_template.h"
 #include "cli/checked_output.h"
 #include "imaging/jpeg_codec.h"
@@ -98,9 +98,9 @@ TEST_P(CodedCardOfTemplate, IsThePixelCardWithTheTemplatesUntouchedSegmentsCopie
   const platform::HMODULE module = platform::GetModuleHandleW(nullptr);
   const CardPlan plan = Plan(c.mode, c.templateId, c.cjk);
   CardJpeg coded;
-  ASSERT_TRUE(ComposeCodedCard(plan, module, 100, coded));
+  ASSERT_TRUE(testing::CodedCard(plan, module, 100, coded));
   CardJpeg fromPixels;
-  ASSERT_TRUE(MakeCardJpegFromPixels(plan, module, 100, fromPixels));
+  ASSERT_TRUE(testing::PixelCard(plan, module, 100, fromPixels));
 
   // A baseline 1920x1080 stream at quality 100 (every quantiser 1).
   const Bytes codedBytes = coded.Joined();
@@ -140,7 +140,7 @@ TEST_P(CodedCardOfTemplate, IsThePixelCardWithTheTemplatesUntouchedSegmentsCopie
   const std::uint8_t* bytes = FindJpegTemplate(module, c.templateId, &size);
   ASSERT_NE(bytes, nullptr);
   const JpegSegmentedScan source = Parsed(bytes, size);
-  ASSERT_EQ(card.segments.size(), source.segments.size());
+  ASSERT_EQ(card.SegmentCount(), source.SegmentCount());
   int reached = 0;
   for (int row = 0; row < source.segmentRows; ++row) {
     for (int column = 0; column < source.segmentColumns; ++column) {
@@ -148,8 +148,8 @@ TEST_P(CodedCardOfTemplate, IsThePixelCardWithTheTemplatesUntouchedSegmentsCopie
         ++reached;
         continue;
       }
-      const JpegByteRange& s = source.segments[std::size_t(row) * source.segmentColumns + column];
-      const JpegByteRange& t = card.segments[std::size_t(row) * card.segmentColumns + column];
+      const JpegByteRange s = source.Segment(std::size_t(row) * source.segmentColumns + column);
+      const JpegByteRange t = card.Segment(std::size_t(row) * card.segmentColumns + column);
       ASSERT_TRUE(std::equal(bytes + s.offset, bytes + s.offset + s.size,
                              codedBytes.data() + t.offset, codedBytes.data() + t.offset + t.size))
           << "segment " << column << "," << row;
@@ -170,7 +170,7 @@ TEST(CodedCard, PillowReadsIt) {
     GTEST_SKIP() << "no python3-pil";
   }
   CardJpeg coded;
-  ASSERT_TRUE(ComposeCodedCard(Plan(CardMode::Squad, 148, true), platform::GetModuleHandleW(nullptr),
+  ASSERT_TRUE(testing::CodedCard(Plan(CardMode::Squad, 148, true), platform::GetModuleHandleW(nullptr),
                                100, coded));
   const auto path = std::filesystem::temp_directory_path() /
                     ("marrowby-coded-card-" + std::to_string(::getpid()) + ".jpg");
@@ -203,7 +203,7 @@ TEST_P(CardSpans, TheFileAndStandardOutputHoldTheCardsStream) {
   const SpansCase& c = GetParam();
   const testing::TempDir dir;
   CardJpeg card;
-  ASSERT_TRUE(MakeCardJpeg(Plan(c.mode, c.templateId, c.cjk), platform::GetModuleHandleW(nullptr),
+  ASSERT_TRUE(testing::EngineCard(Plan(c.mode, c.templateId, c.cjk), platform::GetModuleHandleW(nullptr),
                            c.quality, card));
   // The coded card is template slices and re-made segments between
   // markers: many spans.
@@ -247,12 +247,12 @@ void ExpectThePixelPath(const CardPlan& plan, const Bytes& jpeg, int quality) {
   const testing::TemplateModule module(145, jpeg);
   ASSERT_NE(module.get(), nullptr);
   CardJpeg coded;
-  EXPECT_FALSE(ComposeCodedCard(plan, module.get(), quality, coded));
+  EXPECT_FALSE(testing::CodedCard(plan, module.get(), quality, coded));
   EXPECT_TRUE(coded.empty());
   CardJpeg card;
-  ASSERT_TRUE(MakeCardJpeg(plan, module.get(), quality, card));
+  ASSERT_TRUE(testing::EngineCard(plan, module.get(), quality, card));
   CardJpeg fromPixels;
-  ASSERT_TRUE(MakeCardJpegFromPixels(plan, module.get(), quality, fromPixels));
+  ASSERT_TRUE(testing::PixelCard(plan, module.get(), quality, fromPixels));
   EXPECT_TRUE(card == fromPixels);
 }
 
@@ -264,8 +264,8 @@ TEST(CodedCard, DamagedTemplatesTakeThePixelPath) {
   ASSERT_NE(bytes, nullptr);
   const Bytes good(bytes, bytes + size);
   const JpegSegmentedScan scan = Parsed(good.data(), good.size());
-  ASSERT_GT(scan.segments.size(), 100u);
-  const std::size_t marker = scan.segments[50].offset + scan.segments[50].size;
+  ASSERT_GT(scan.SegmentCount(), 100u);
+  const std::size_t marker = scan.Segment(50).offset + scan.Segment(50).size;
   const std::size_t sof = scan.frameSizeOffset - 5;
 
   struct Case {
@@ -275,7 +275,7 @@ TEST(CodedCard, DamagedTemplatesTakeThePixelPath) {
   };
   std::vector<Case> cases;
   cases.push_back({"as it is, but quality 90 asked", good, 90});
-  Bytes cut(good.begin(), good.begin() + static_cast<long>(scan.segments[700].offset + 40));
+  Bytes cut(good.begin(), good.begin() + static_cast<long>(scan.Segment(700).offset + 40));
   cases.push_back({"cut inside a segment", cut, 100});
   Bytes noRestart = good;
   noRestart.erase(noRestart.begin() + static_cast<long>(marker),
@@ -342,10 +342,10 @@ TEST(CodedCard, ThePackCarriesEveryTemplatesSegmentLayout) {
     JpegSegmentedScan stored;
     ASSERT_TRUE(ParseJpegSegmentsWithLayout(jpeg.data(), jpeg.size(), layout.data(), layout.size(),
                                             stored));
-    ASSERT_EQ(stored.SegmentCount(), scanned.segments.size());
-    for (std::size_t k = 0; k < scanned.segments.size(); ++k) {
-      ASSERT_EQ(stored.Segment(k).offset, scanned.segments[k].offset) << k;
-      ASSERT_EQ(stored.Segment(k).size, scanned.segments[k].size) << k;
+    ASSERT_EQ(stored.SegmentCount(), scanned.SegmentCount());
+    for (std::size_t k = 0; k < scanned.SegmentCount(); ++k) {
+      ASSERT_EQ(stored.Segment(k).offset, scanned.Segment(k).offset) << k;
+      ASSERT_EQ(stored.Segment(k).size, scanned.Segment(k).size) << k;
     }
   }
 }
@@ -360,9 +360,9 @@ TEST(CodedCard, IsTheSameWithoutTheStoredLayout) {
       SCOPED_TRACE("template " + std::to_string(id) + " mode " + std::to_string(int(mode)));
       const CardPlan plan = Plan(mode, id, mode == CardMode::Duo);
       CardJpeg laidOut;
-      ASSERT_TRUE(ComposeCodedCard(plan, platform::GetModuleHandleW(nullptr), 100, laidOut));
+      ASSERT_TRUE(testing::CodedCard(plan, platform::GetModuleHandleW(nullptr), 100, laidOut));
       CardJpeg scanned;
-      ASSERT_TRUE(ComposeCodedCard(plan, unlaid.get(), 100, scanned));
+      ASSERT_TRUE(testing::CodedCard(plan, unlaid.get(), 100, scanned));
       EXPECT_TRUE(laidOut.Joined() == scanned.Joined());
     }
   }
@@ -397,13 +397,13 @@ TEST(CodedCard, ADamagedStoredLayoutFallsBackToTheScan) {
   const CardPlan plan = Plan(CardMode::Solo, id, false);
   const testing::TemplateModule unlaid(CardResources(id, {}));
   CardJpeg expected;
-  ASSERT_TRUE(ComposeCodedCard(plan, unlaid.get(), 100, expected));
+  ASSERT_TRUE(testing::CodedCard(plan, unlaid.get(), 100, expected));
   for (const testing::EditedCopy& c : cases) {
     SCOPED_TRACE(c.name);
     const testing::TemplateModule damaged(CardResources(id, c.bytes));
     ASSERT_NE(damaged.get(), nullptr);
     CardJpeg card;
-    ASSERT_TRUE(ComposeCodedCard(plan, damaged.get(), 100, card));
+    ASSERT_TRUE(testing::CodedCard(plan, damaged.get(), 100, card));
     EXPECT_TRUE(card.Joined() == expected.Joined());
   }
 }

@@ -13,7 +13,7 @@
 
 #include "card/card_file.h"
 #include "card/card_fonts.h"
-#include "card/card_pipeline.h"
+#include "card_paths.h"
 #include "card/card_layout.h"
 #include "imaging/jpeg_codec.h"
 #include "platform/base/rect.h"
@@ -291,7 +291,7 @@ TEST_F(BrokenTemplateModule, PaintsNothingButStillGivesTheCanvas) {
 TEST_F(BrokenTemplateModule, ThePipelineFallsBackToTheSameUnpaintedCard) {
   const CardPlan plan = SamplePlan(CardMode::Solo);
   CardJpeg piped;
-  ASSERT_TRUE(MakeCardJpeg(plan, module_.get(), 100, piped));
+  ASSERT_TRUE(testing::EngineCard(plan, module_.get(), 100, piped));
   CardJpeg sequential;
   const std::unique_ptr<IImage> card = ComposeCard(plan, module_.get());
   ASSERT_TRUE(card && EncodeCardJpeg(*card, 100, sequential));

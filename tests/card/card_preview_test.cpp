@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "card/card_composer.h"
+#include "card/card_engine.h"
 
 namespace marrowby {
 namespace {
@@ -47,12 +48,12 @@ CardPlan SquadPlan(int templateId) {
 // go stale when the template changes).
 TEST(CardPreview, IsTheSavedCardAveragedDown) {
   const platform::HMODULE module = platform::GetModuleHandleW(nullptr);
-  CardPreviewComposer composer(module);
+  CardEngine engine(module);
   const auto check = [&](const int templateId) {
     SCOPED_TRACE(::testing::Message() << "templateId " << templateId);
     const CardPlan plan = SquadPlan(templateId);
     const std::unique_ptr<IImage> card = ComposeCard(plan, module);
-    const std::unique_ptr<IImage> preview = composer.Compose(plan, 480, 270);
+    const std::unique_ptr<IImage> preview = engine.MakePreview(plan, 480, 270);
     ASSERT_TRUE(card && preview);
     ASSERT_EQ(preview->GetWidth(), 480);
     ASSERT_EQ(preview->GetHeight(), 270);
@@ -78,12 +79,12 @@ TEST(CardPreview, IsTheSavedCardAveragedDown) {
 }
 
 TEST(CardPreview, OtherBoxesAreResampled) {
-  CardPreviewComposer composer(platform::GetModuleHandleW(nullptr));
-  const std::unique_ptr<IImage> preview = composer.Compose(SquadPlan(144), 500, 300);
+  CardEngine engine(platform::GetModuleHandleW(nullptr));
+  const std::unique_ptr<IImage> preview = engine.MakePreview(SquadPlan(144), 500, 300);
   ASSERT_TRUE(preview);
   EXPECT_EQ(preview->GetWidth(), 500);
   EXPECT_EQ(preview->GetHeight(), 281);
-  EXPECT_FALSE(composer.Compose(SquadPlan(144), 0, 0));
+  EXPECT_FALSE(engine.MakePreview(SquadPlan(144), 0, 0));
 }
 
 }  // namespace

@@ -79,18 +79,18 @@ TEST(JpegSegments, RestartIntervalsTileThePictureInSegments) {
     EXPECT_EQ(scan.restartInterval, c.interval);
     EXPECT_EQ(scan.segmentColumns, c.columns);
     EXPECT_EQ(scan.segmentRows, c.rows);
-    ASSERT_EQ(scan.segments.size(), std::size_t(c.columns) * c.rows);
+    ASSERT_EQ(scan.SegmentCount(), std::size_t(c.columns) * c.rows);
     EXPECT_EQ(scan.SegmentRight(c.columns - 1), c.width);
     EXPECT_EQ(scan.SegmentBottom(c.rows - 1), c.height);
     // The segments are the coded bytes between SOS, the markers and EOI.
-    EXPECT_EQ(scan.segments.front().offset, scan.headerSize);
-    for (std::size_t k = 1; k < scan.segments.size(); ++k) {
-      const std::size_t marker = scan.segments[k - 1].offset + scan.segments[k - 1].size;
+    EXPECT_EQ(scan.Segment(0).offset, scan.headerSize);
+    for (std::size_t k = 1; k < scan.SegmentCount(); ++k) {
+      const std::size_t marker = scan.Segment(k - 1).offset + scan.Segment(k - 1).size;
       EXPECT_EQ(stream[marker], 0xFF);
       EXPECT_EQ(stream[marker + 1], 0xD0 + (k - 1) % 8) << k;
-      EXPECT_EQ(scan.segments[k].offset, marker + 2);
+      EXPECT_EQ(scan.Segment(k).offset, marker + 2);
     }
-    EXPECT_EQ(scan.segments.back().offset + scan.segments.back().size + 2, stream.size());
+    EXPECT_EQ(scan.Segment(scan.SegmentCount() - 1).offset + scan.Segment(scan.SegmentCount() - 1).size + 2, stream.size());
     EXPECT_EQ(stream[scan.frameSizeOffset + 1], c.height & 0xFF);
     EXPECT_EQ(stream[scan.frameSizeOffset + 3], c.width & 0xFF);
   };
@@ -113,13 +113,13 @@ TEST(JpegSegments, DamagedStreamsAreRefused) {
   ASSERT_TRUE(Parses(good));
   JpegSegmentedScan scan;
   ASSERT_TRUE(ParseJpegSegments(good.data(), good.size(), scan));
-  const std::size_t firstMarker = scan.segments[0].offset + scan.segments[0].size;
+  const std::size_t firstMarker = scan.Segment(0).offset + scan.Segment(0).size;
   const std::size_t sof = Find(good, {0xFF, 0xC0});
   const std::size_t dht = Find(good, {0xFF, 0xC4});
 
   testing::EditedCopies cases(good);
   const auto edited = [&](const char* name, auto edit) { cases.Add(name, edit); };
-  edited("cut inside a segment", [&](Bytes& b) { b.resize(scan.segments[5].offset + 3); });
+  edited("cut inside a segment", [&](Bytes& b) { b.resize(scan.Segment(5).offset + 3); });
   edited("cut before EOI", [&](Bytes& b) { b.resize(b.size() - 2); });
   edited("a restart marker missing", [&](Bytes& b) {
     b.erase(b.begin() + static_cast<long>(firstMarker), b.begin() + static_cast<long>(firstMarker) + 2);
@@ -179,7 +179,7 @@ Bytes PieceOf(const Bytes& stream, const JpegSegmentedScan& scan, int row, int f
   piece[scan.frameSizeOffset + 3] = static_cast<std::uint8_t>(width);
   for (int i = 0; i < count; ++i) {
     if (i > 0) piece.insert(piece.end(), {0xFF, static_cast<std::uint8_t>(0xD0 + (i - 1) % 8)});
-    const JpegByteRange& s = scan.segments[std::size_t(row) * scan.segmentColumns + first + i];
+    const JpegByteRange s = scan.Segment(std::size_t(row) * scan.segmentColumns + first + i);
     piece.insert(piece.end(), stream.begin() + static_cast<long>(s.offset),
                  stream.begin() + static_cast<long>(s.offset + s.size));
   }
@@ -221,7 +221,7 @@ TEST(DecodeJpegPiece, RefusesAnotherSizeAndDataTheLibraryWouldPaperOver) {
   JpegSegmentedScan scan;
   ASSERT_TRUE(ParseJpegSegments(stream.data(), stream.size(), scan));
   Bytes renumbered = stream;
-  renumbered[scan.segments[2].offset + scan.segments[2].size + 1] = 0xD5;
+  renumbered[scan.Segment(2).offset + scan.Segment(2).size + 1] = 0xD5;
   EXPECT_FALSE(DecodeJpegPiece(renumbered.data(), std::uint32_t(renumbered.size()), 64, 32,
                                pixels.data()));
   // The same damage is no failure for the whole-picture decoder.
@@ -252,7 +252,7 @@ TEST(JpegSegmentLayout, ReadsAsTheScanOfTheStreamItWasMadeFrom) {
     JpegSegmentedScan scanned;
     ASSERT_TRUE(ParseJpegSegments(stream.data(), stream.size(), scanned));
     const Bytes layout = MakeJpegSegmentLayout(scanned, stream.size());
-    ASSERT_EQ(layout.size(), 32 + 4 * scanned.segments.size());
+    ASSERT_EQ(layout.size(), 32 + 4 * scanned.SegmentCount());
     // Read in place wherever it lies, aligned or not.
     Bytes shifted(layout.size() + 1);
     std::memcpy(shifted.data() + 1, layout.data(), layout.size());
@@ -260,7 +260,7 @@ TEST(JpegSegmentLayout, ReadsAsTheScanOfTheStreamItWasMadeFrom) {
     JpegSegmentedScan stored;
     ASSERT_TRUE(ParseJpegSegmentsWithLayout(stream.data(), stream.size(), shifted.data() + 1,
                                             layout.size(), stored));
-    EXPECT_TRUE(stored.segments.empty());
+    EXPECT_TRUE(stored.BorrowsSegments());
     EXPECT_TRUE(SameJpegCoding(stored, scanned));
     EXPECT_EQ(stored.width, c.width);
     EXPECT_EQ(stored.height, c.height);
@@ -270,8 +270,8 @@ TEST(JpegSegmentLayout, ReadsAsTheScanOfTheStreamItWasMadeFrom) {
     EXPECT_EQ(stored.frameSizeOffset, scanned.frameSizeOffset);
     ASSERT_EQ(stored.SegmentCount(), scanned.SegmentCount());
     for (std::size_t k = 0; k < stored.SegmentCount(); ++k) {
-      EXPECT_EQ(stored.Segment(k).offset, scanned.segments[k].offset) << k;
-      EXPECT_EQ(stored.Segment(k).size, scanned.segments[k].size) << k;
+      EXPECT_EQ(stored.Segment(k).offset, scanned.Segment(k).offset) << k;
+      EXPECT_EQ(stored.Segment(k).size, scanned.Segment(k).size) << k;
     }
   }
 }
@@ -290,7 +290,7 @@ TEST(JpegSegmentLayout, OneThatDoesNotFitTheStreamIsRefused) {
   const Bytes stream = Segmented(128, 32, JpegChroma::Full, 4);  // 4 x 4 segments
   JpegSegmentedScan scan;
   ASSERT_TRUE(ParseJpegSegments(stream.data(), stream.size(), scan));
-  ASSERT_EQ(scan.segments.size(), 16u);
+  ASSERT_EQ(scan.SegmentCount(), 16u);
   const Bytes good = MakeJpegSegmentLayout(scan, stream.size());
   const std::size_t ends = 32;
   const auto end = [&](std::size_t k) { return ends + 4 * k; };

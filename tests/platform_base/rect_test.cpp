@@ -34,9 +34,6 @@ TEST_P(RectPairTest, IntersectionIsCommonAndSymmetric) {
   EXPECT_EQ(Intersection(c.b, c.a), c.common);
   EXPECT_EQ(Intersects(c.a, c.b), c.meet);
   EXPECT_EQ(Intersects(c.b, c.a), c.meet);
-  // The pixman form agrees.
-  EXPECT_EQ(ToRect(Intersection(ToBox(c.a), ToBox(c.b))), c.common);
-  EXPECT_EQ(IsEmpty(Intersection(ToBox(c.a), ToBox(c.b))), !c.meet);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RectPairTest, ::testing::ValuesIn(kPairs),
@@ -55,9 +52,6 @@ TEST(RectTest, WidthAndHeightDoNotOverflowAtTheIntLimits) {
   const RECT inverted{INT_MAX, 0, INT_MIN, 1};
   EXPECT_EQ(Width(inverted), -4294967295LL);
   EXPECT_TRUE(IsEmpty(inverted));
-  const pixman_box32_t box{INT_MIN, 0, INT_MAX, 3};
-  EXPECT_EQ(Width(box), 4294967295LL);
-  EXPECT_EQ(Height(box), 3);
 }
 
 TEST(RectTest, OffsetMovesAllFourEdges) {
@@ -65,9 +59,8 @@ TEST(RectTest, OffsetMovesAllFourEdges) {
   EXPECT_NE((RECT{1, 2, 3, 4}), (RECT{1, 2, 3, 5}));
 }
 
-TEST(RectTest, BoundsHoldsBothBoxes) {
-  const pixman_box32_t b = Bounds({0, 5, 10, 6}, {-3, 0, 4, 2});
-  EXPECT_EQ(ToRect(b), (RECT{-3, 0, 10, 6}));
+TEST(RectTest, BoundsHoldsBoth) {
+  EXPECT_EQ(Bounds(RECT{0, 5, 10, 6}, RECT{-3, 0, 4, 2}), (RECT{-3, 0, 10, 6}));
 }
 
 TEST(RectTest, NormalizedOrdersEachPairOfEdges) {
@@ -103,7 +96,6 @@ TEST(RectTest, WideRectHoldsEdgesPastTheIntRange) {
 
 TEST(RectTest, PrintsAsCorners) {
   EXPECT_EQ(::testing::PrintToString(RECT{1, -2, 3, 4}), "(1, -2)-(3, 4)");
-  EXPECT_EQ(::testing::PrintToString(pixman_box32_t{5, 6, -7, 8}), "(5, 6)-(-7, 8)");
   EXPECT_EQ(::testing::PrintToString(WideRect{0, 1, 4294967296LL, 2}), "(0, 1)-(4294967296, 2)");
 }
 

@@ -13,7 +13,7 @@
 #include <system_error>
 #include <vector>
 
-#include "imaging/atomic_file.h"
+#include "platform/base/atomic_file.h"
 #include "imaging/png_decoder.h"
 #include "platform/base/pixel_rounding.h"
 #include "platform/base/rect.h"
@@ -62,7 +62,7 @@ bool WritePng(const std::filesystem::path& path, PictureView picture, std::strin
     *why = image.message;
     return false;
   }
-  return WriteFileAtomically(path.c_str(), png.data(), size, why);
+  return platform::WriteFileAtomically(path.c_str(), png.data(), size, why);
 }
 
 // The golden decoded by the system's own PNG decoder (premultiplied).
