@@ -89,7 +89,7 @@ int Once(const std::u16string& name) {
   marks.push_back(clock.Now());
   if (missing != 0) font->FallbackFor(missing);
   marks.push_back(clock.Now());
-  gdi::HarfBuzz();  // loading the shaper, which a card does on another thread
+  gdi::HarfBuzz();  // loading the shaper, which a card does for a name that needs shaping
   marks.push_back(clock.Now());
   const gdi::ShapedLine line = gdi::ShapeLine(*font, name);
   marks.push_back(clock.Now());

@@ -1,6 +1,6 @@
 #include "card/card_request.h"
 
-#include <limits>
+#include "platform/base/wide_scan.h"
 
 namespace marrowby {
 namespace {
@@ -24,12 +24,6 @@ int DigitValue(char16_t c) {
   return -1;
 }
 
-bool IsWhiteSpace(char16_t c) {
-  return (c >= 0x0009 && c <= 0x000D) || c == 0x0020 || c == 0x0085 || c == 0x00A0 ||
-         c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 ||
-         c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
 }  // namespace
 
 std::u16string_view CardRequestErrorMessage(CardRequestError error) {
@@ -47,27 +41,7 @@ std::u16string_view CardRequestErrorMessage(CardRequestError error) {
 }
 
 std::int32_t ParseKillCount(std::u16string_view killText) {
-  std::size_t i = 0;
-  while (i < killText.size() && IsWhiteSpace(killText[i])) ++i;
-  bool negative = false;
-  if (i < killText.size() && (killText[i] == u'+' || killText[i] == u'-')) {
-    negative = killText[i] == u'-';
-    ++i;
-  }
-  // Magnitude capped just past the int32 range so that it cannot overflow.
-  constexpr std::int64_t kCap = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
-  std::int64_t magnitude = 0;
-  for (; i < killText.size(); ++i) {
-    const int digit = DigitValue(killText[i]);
-    if (digit < 0) break;
-    magnitude = magnitude * 10 + digit;
-    if (magnitude > kCap) magnitude = kCap;
-  }
-  const std::int64_t value = negative ? -magnitude : magnitude;
-  if (value > std::numeric_limits<std::int32_t>::max()) {
-    return std::numeric_limits<std::int32_t>::max();
-  }
-  return static_cast<std::int32_t>(value);  // -2^31 is reachable exactly
+  return platform::ParseSaturatedInt32(killText, DigitValue);
 }
 
 CardRequestError ValidateCardRequest(const CardRequest& request) {

@@ -14,7 +14,7 @@ pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 # libraries into a process; only a look-up among installed fonts needs
 # fontconfig (platform/gdi), which a card in its embedded faces never makes;
 # HarfBuzz (platform/gdi) brings GLib, PCRE2 and graphite2, which a card
-# loads on a second core while it decodes. The build needs their headers;
+# loads only for a name that needs shaping. The build needs their headers;
 # the programs find them by these names at run time, and the package depends
 # on them by the same names (MarrowbyInstall.cmake).
 set(MARROWBY_CURL_SONAME "libcurl.so.4")

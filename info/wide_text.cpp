@@ -1,19 +1,10 @@
 #include "info/wide_text.h"
 
-#include <limits>
+#include "platform/base/wide_scan.h"
 
 namespace marrowby {
 
-bool IsWSpace16(char16_t c) {
-  switch (c) {
-    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20:
-    case 0x85: case 0xA0: case 0x1680:
-    case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
-      return true;
-    default:
-      return c >= 0x2000 && c <= 0x200A;
-  }
-}
+bool IsWSpace16(char16_t c) { return platform::IsWideSpace(c); }
 
 namespace {
 
@@ -61,21 +52,7 @@ std::uint32_t Wcstoul16(const char16_t* text, int base, const char16_t** end) {
 
 std::int32_t Wtoi16(const char16_t* text) {
   if (text == nullptr) return 0;
-  const char16_t* p = text;
-  while (IsWSpace16(*p)) ++p;
-  bool negative = false;
-  if (*p == u'+' || *p == u'-') {
-    negative = *p == u'-';
-    ++p;
-  }
-  constexpr std::int64_t kLimit = std::int64_t(std::numeric_limits<std::int32_t>::max()) + 1;
-  std::int64_t value = 0;
-  for (; *p >= u'0' && *p <= u'9'; ++p) {
-    value = value * 10 + (*p - u'0');
-    if (value > kLimit) value = kLimit;
-  }
-  if (negative) return std::int32_t(-value);
-  return value >= kLimit ? std::numeric_limits<std::int32_t>::max() : std::int32_t(value);
+  return platform::ParseSaturatedInt32(std::u16string_view(text), platform::AsciiDigitValue);
 }
 
 std::size_t Length16(const char16_t* text) {
