@@ -22,6 +22,21 @@ struct CurlFunctions {
   decltype(&curl_url_set) url_set = nullptr;
   decltype(&curl_url_get) url_get = nullptr;
   decltype(&curl_free) free = nullptr;
+
+  template <class Bind>
+  bool BindAll(Bind&& bind) {
+    return bind(global_init, "curl_global_init") &&
+           bind(easy_init, "curl_easy_init") &&
+           bind(easy_cleanup, "curl_easy_cleanup") &&
+           bind(easy_setopt, "curl_easy_setopt") &&
+           bind(easy_perform, "curl_easy_perform") &&
+           bind(easy_getinfo, "curl_easy_getinfo") &&
+           bind(url, "curl_url") &&
+           bind(url_cleanup, "curl_url_cleanup") &&
+           bind(url_set, "curl_url_set") &&
+           bind(url_get, "curl_url_get") &&
+           bind(free, "curl_free");
+  }
 };
 
 // libcurl's functions; the first call loads the library. Null when it cannot

@@ -26,6 +26,25 @@ struct SqliteFunctions {
   decltype(&sqlite3_column_blob) column_blob = nullptr;
   decltype(&sqlite3_column_bytes) column_bytes = nullptr;
   decltype(&sqlite3_column_int64) column_int64 = nullptr;
+
+  template <class Bind>
+  bool BindAll(Bind&& bind) {
+    return bind(open_v2, "sqlite3_open_v2") &&
+           bind(close_v2, "sqlite3_close_v2") &&
+           bind(busy_handler, "sqlite3_busy_handler") &&
+           bind(db_readonly, "sqlite3_db_readonly") &&
+           bind(exec, "sqlite3_exec") &&
+           bind(changes, "sqlite3_changes") &&
+           bind(prepare_v2, "sqlite3_prepare_v2") &&
+           bind(finalize, "sqlite3_finalize") &&
+           bind(bind_blob64, "sqlite3_bind_blob64") &&
+           bind(bind_int64, "sqlite3_bind_int64") &&
+           bind(step, "sqlite3_step") &&
+           bind(column_type, "sqlite3_column_type") &&
+           bind(column_blob, "sqlite3_column_blob") &&
+           bind(column_bytes, "sqlite3_column_bytes") &&
+           bind(column_int64, "sqlite3_column_int64");
+  }
 };
 
 // SQLite's functions; the first call loads the library. Null when it cannot

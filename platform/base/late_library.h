@@ -4,6 +4,19 @@
 // The library is opened and its functions bound once, by whichever thread
 // comes first; a failure is final for the process, and Error() says why.
 //
+// Functions holds one pointer per function and lists them with their
+// symbols once, for the one binder here:
+//
+//   struct FooFunctions {
+//     decltype(&foo_open) open = nullptr;
+//     template <class Bind> bool BindAll(Bind&& bind) {
+//       return bind(open, "foo_open");
+//     }
+//   };
+//
+// and each library gives its users the same two calls: `Foo()` (the
+// functions, or null) and `FooLoadError()` (why not).
+//
 // The owner keeps a LateLibrary for the whole process and never destroys it
 // (`static auto* lib = new LateLibrary<...>(...)`): what a library hands out
 // (handles, connections) may be released by destructors that run at exit,
@@ -19,11 +32,7 @@ namespace marrowby::platform {
 template <class Functions>
 class LateLibrary {
  public:
-  // bind fills every member of Functions from the library; false when one
-  // is missing.
-  using Binder = bool (*)(SharedLibrary& library, Functions& functions);
-
-  LateLibrary(const char* soname, Binder bind) : soname_(soname), bind_(bind) {}
+  explicit LateLibrary(const char* soname) : soname_(soname) {}
   LateLibrary(const LateLibrary&) = delete;
   LateLibrary& operator=(const LateLibrary&) = delete;
 
@@ -32,7 +41,10 @@ class LateLibrary {
   const Functions* Get() {
     std::call_once(once_, [this] {
       library_ = SharedLibrary::Open(soname_);
-      complete_ = bind_(library_, functions_);
+      complete_ = library_.IsLoaded() &&
+                  functions_.BindAll([this](auto& function, const char* name) {
+                    return library_.Bind(function, name);
+                  });
       tried_.store(true, std::memory_order_release);
     });
     return complete_ ? &functions_ : nullptr;
@@ -47,7 +59,6 @@ class LateLibrary {
 
  private:
   const char* soname_;
-  Binder bind_;
   std::once_flag once_;
   std::atomic<bool> tried_{false};
   SharedLibrary library_;

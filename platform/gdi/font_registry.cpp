@@ -18,13 +18,13 @@ namespace {
 
 // Only fontconfig makes these, so it is loaded whenever one is released.
 struct PatternDeleter {
-  void operator()(FcPattern* p) const { Fontconfig()->PatternDestroy(p); }
+  void operator()(FcPattern* p) const { Fontconfig()->pattern_destroy(p); }
 };
 struct FontSetDeleter {
-  void operator()(FcFontSet* s) const { Fontconfig()->FontSetDestroy(s); }
+  void operator()(FcFontSet* s) const { Fontconfig()->font_set_destroy(s); }
 };
 struct ObjectSetDeleter {
-  void operator()(FcObjectSet* s) const { Fontconfig()->ObjectSetDestroy(s); }
+  void operator()(FcObjectSet* s) const { Fontconfig()->object_set_destroy(s); }
 };
 using Pattern = std::unique_ptr<FcPattern, PatternDeleter>;
 using FontSet = std::unique_ptr<FcFontSet, FontSetDeleter>;
@@ -68,8 +68,8 @@ Source InstalledFace(Registry& registry, const FcPattern* pattern) {
   const FontconfigFunctions* fc = Fontconfig();
   FcChar8* file = nullptr;
   int index = 0;
-  if (fc->PatternGetString(pattern, FC_FILE, 0, &file) != FcResultMatch || !file) return nullptr;
-  fc->PatternGetInteger(pattern, FC_INDEX, 0, &index);
+  if (fc->pattern_get_string(pattern, FC_FILE, 0, &file) != FcResultMatch || !file) return nullptr;
+  fc->pattern_get_integer(pattern, FC_INDEX, 0, &index);
   auto key = std::make_pair(std::string(reinterpret_cast<const char*>(file)), long(index));
   auto it = registry.installed.find(key);
   if (it == registry.installed.end())
@@ -78,8 +78,8 @@ Source InstalledFace(Registry& registry, const FcPattern* pattern) {
 }
 
 void AddStyle(const FontconfigFunctions* fc, FcPattern* pattern, FaceStyle style) {
-  fc->PatternAddInteger(pattern, FC_WEIGHT, style.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-  fc->PatternAddInteger(pattern, FC_SLANT, style.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  fc->pattern_add_integer(pattern, FC_WEIGHT, style.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  fc->pattern_add_integer(pattern, FC_SLANT, style.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
 }
 
 // fontconfig's own name matching ignores blanks and merges typographic
@@ -92,12 +92,12 @@ const std::vector<Source>& InstalledByName(Registry& registry, std::u16string_vi
   std::vector<Source> found;
   if (const FontconfigFunctions* fc = Fontconfig()) {
     const std::string utf8 = Utf16ToUtf8(name);
-    Pattern pattern(fc->PatternCreate());
-    ObjectSet objects(fc->ObjectSetBuild(FC_FILE, FC_INDEX, nullptr));
+    Pattern pattern(fc->pattern_create());
+    ObjectSet objects(fc->object_set_build(FC_FILE, FC_INDEX, nullptr));
     if (pattern && objects) {
-      fc->PatternAddString(pattern.get(), fullName ? FC_FULLNAME : FC_FAMILY,
+      fc->pattern_add_string(pattern.get(), fullName ? FC_FULLNAME : FC_FAMILY,
                          reinterpret_cast<const FcChar8*>(utf8.c_str()));
-      FontSet set(fc->FontList(nullptr, pattern.get(), objects.get()));
+      FontSet set(fc->font_list(nullptr, pattern.get(), objects.get()));
       for (int i = 0; set && i < set->nfont; ++i) {
         Source source = InstalledFace(registry, set->fonts[i]);
         if (source && (fullName ? source->HasFullName(name) : source->HasFamilyName(name)))
@@ -136,13 +136,13 @@ Source DefaultFace(Registry& registry, FaceStyle style) {
   if (auto it = registry.defaults.find(key); it != registry.defaults.end()) return it->second;
   Source source;
   if (const FontconfigFunctions* fc = Fontconfig()) {
-    Pattern pattern(fc->NameParse(reinterpret_cast<const FcChar8*>("sans-serif")));
+    Pattern pattern(fc->name_parse(reinterpret_cast<const FcChar8*>("sans-serif")));
     if (pattern) {
       AddStyle(fc, pattern.get(), style);
-      fc->ConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
-      fc->DefaultSubstitute(pattern.get());
+      fc->config_substitute(nullptr, pattern.get(), FcMatchPattern);
+      fc->default_substitute(pattern.get());
       FcResult result = FcResultNoMatch;
-      Pattern match(fc->FontMatch(nullptr, pattern.get(), &result));
+      Pattern match(fc->font_match(nullptr, pattern.get(), &result));
       if (match) source = InstalledFace(registry, match.get());
     }
   }
@@ -158,16 +158,16 @@ const FcFontSet* FallbackOrder(Registry& registry, FallbackStyle style) {
     return it->second.get();
   FontSet sorted;
   if (const FontconfigFunctions* fc = Fontconfig()) {
-    Pattern pattern(fc->NameParse(reinterpret_cast<const FcChar8*>("sans-serif:lang=zh-cn")));
+    Pattern pattern(fc->name_parse(reinterpret_cast<const FcChar8*>("sans-serif:lang=zh-cn")));
     if (pattern) {
       // fontconfig sorts by family and language before weight, so the
       // nearest weight of the preferred family comes first.
-      fc->PatternAddDouble(pattern.get(), FC_WEIGHT, fc->WeightFromOpenTypeDouble(style.weight));
-      fc->PatternAddInteger(pattern.get(), FC_SLANT, style.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-      fc->ConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
-      fc->DefaultSubstitute(pattern.get());
+      fc->pattern_add_double(pattern.get(), FC_WEIGHT, fc->weight_from_open_type_double(style.weight));
+      fc->pattern_add_integer(pattern.get(), FC_SLANT, style.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+      fc->config_substitute(nullptr, pattern.get(), FcMatchPattern);
+      fc->default_substitute(pattern.get());
       FcResult result = FcResultNoMatch;
-      sorted.reset(fc->FontSort(nullptr, pattern.get(), FcFalse, nullptr, &result));
+      sorted.reset(fc->font_sort(nullptr, pattern.get(), FcFalse, nullptr, &result));
     }
   }
   return registry.fallbackOrder.emplace(key, std::move(sorted)).first->second.get();
@@ -196,8 +196,8 @@ std::shared_ptr<const FaceSource> FindFallbackFace(char32_t character, FallbackS
     const FontconfigFunctions* fc = Fontconfig();
     for (int i = 0; i < order->nfont && !found; ++i) {
       FcCharSet* charset = nullptr;
-      if (fc->PatternGetCharSet(order->fonts[i], FC_CHARSET, 0, &charset) != FcResultMatch ||
-          !fc->CharSetHasChar(charset, character))
+      if (fc->pattern_get_char_set(order->fonts[i], FC_CHARSET, 0, &charset) != FcResultMatch ||
+          !fc->char_set_has_char(charset, character))
         continue;
       found = InstalledFace(registry, order->fonts[i]);
     }
@@ -211,16 +211,16 @@ std::shared_ptr<const FaceSource> FindColourEmojiFace() {
   if (registry.colourEmoji) return *registry.colourEmoji;
   Source found;
   if (const FontconfigFunctions* fc = Fontconfig()) {
-    Pattern pattern(fc->NameParse(reinterpret_cast<const FcChar8*>("emoji")));
+    Pattern pattern(fc->name_parse(reinterpret_cast<const FcChar8*>("emoji")));
     if (pattern) {
-      fc->PatternAddBool(pattern.get(), FC_COLOR, FcTrue);
-      fc->ConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
-      fc->DefaultSubstitute(pattern.get());
+      fc->pattern_add_bool(pattern.get(), FC_COLOR, FcTrue);
+      fc->config_substitute(nullptr, pattern.get(), FcMatchPattern);
+      fc->default_substitute(pattern.get());
       FcResult result = FcResultNoMatch;
-      Pattern match(fc->FontMatch(nullptr, pattern.get(), &result));
+      Pattern match(fc->font_match(nullptr, pattern.get(), &result));
       // fontconfig always proposes something; only a colour face will do.
       FcBool colour = FcFalse;
-      if (match && fc->PatternGetBool(match.get(), FC_COLOR, 0, &colour) == FcResultMatch && colour)
+      if (match && fc->pattern_get_bool(match.get(), FC_COLOR, 0, &colour) == FcResultMatch && colour)
         found = InstalledFace(registry, match.get());
     }
   }

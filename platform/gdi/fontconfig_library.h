@@ -6,32 +6,60 @@
 // (platform/base/late_library.h).
 #include <fontconfig/fontconfig.h>
 
+#include <string>
+
 namespace marrowby::platform::gdi {
 
 // The part of fontconfig that the font registry calls.
 struct FontconfigFunctions {
-  decltype(&FcInit) Init = nullptr;
-  decltype(&FcPatternCreate) PatternCreate = nullptr;
-  decltype(&FcPatternDestroy) PatternDestroy = nullptr;
-  decltype(&FcNameParse) NameParse = nullptr;
-  decltype(&FcPatternAddString) PatternAddString = nullptr;
-  decltype(&FcPatternAddInteger) PatternAddInteger = nullptr;
-  decltype(&FcPatternAddDouble) PatternAddDouble = nullptr;
-  decltype(&FcPatternAddBool) PatternAddBool = nullptr;
-  decltype(&FcPatternGetString) PatternGetString = nullptr;
-  decltype(&FcPatternGetInteger) PatternGetInteger = nullptr;
-  decltype(&FcPatternGetBool) PatternGetBool = nullptr;
-  decltype(&FcPatternGetCharSet) PatternGetCharSet = nullptr;
-  decltype(&FcCharSetHasChar) CharSetHasChar = nullptr;
-  decltype(&FcObjectSetBuild) ObjectSetBuild = nullptr;
-  decltype(&FcObjectSetDestroy) ObjectSetDestroy = nullptr;
-  decltype(&FcFontList) FontList = nullptr;
-  decltype(&FcFontSetDestroy) FontSetDestroy = nullptr;
-  decltype(&FcConfigSubstitute) ConfigSubstitute = nullptr;
-  decltype(&FcDefaultSubstitute) DefaultSubstitute = nullptr;
-  decltype(&FcFontMatch) FontMatch = nullptr;
-  decltype(&FcFontSort) FontSort = nullptr;
-  decltype(&FcWeightFromOpenTypeDouble) WeightFromOpenTypeDouble = nullptr;
+  decltype(&FcInit) init = nullptr;
+  decltype(&FcPatternCreate) pattern_create = nullptr;
+  decltype(&FcPatternDestroy) pattern_destroy = nullptr;
+  decltype(&FcNameParse) name_parse = nullptr;
+  decltype(&FcPatternAddString) pattern_add_string = nullptr;
+  decltype(&FcPatternAddInteger) pattern_add_integer = nullptr;
+  decltype(&FcPatternAddDouble) pattern_add_double = nullptr;
+  decltype(&FcPatternAddBool) pattern_add_bool = nullptr;
+  decltype(&FcPatternGetString) pattern_get_string = nullptr;
+  decltype(&FcPatternGetInteger) pattern_get_integer = nullptr;
+  decltype(&FcPatternGetBool) pattern_get_bool = nullptr;
+  decltype(&FcPatternGetCharSet) pattern_get_char_set = nullptr;
+  decltype(&FcCharSetHasChar) char_set_has_char = nullptr;
+  decltype(&FcObjectSetBuild) object_set_build = nullptr;
+  decltype(&FcObjectSetDestroy) object_set_destroy = nullptr;
+  decltype(&FcFontList) font_list = nullptr;
+  decltype(&FcFontSetDestroy) font_set_destroy = nullptr;
+  decltype(&FcConfigSubstitute) config_substitute = nullptr;
+  decltype(&FcDefaultSubstitute) default_substitute = nullptr;
+  decltype(&FcFontMatch) font_match = nullptr;
+  decltype(&FcFontSort) font_sort = nullptr;
+  decltype(&FcWeightFromOpenTypeDouble) weight_from_open_type_double = nullptr;
+
+  template <class Bind>
+  bool BindAll(Bind&& bind) {
+    return bind(init, "FcInit") &&
+           bind(pattern_create, "FcPatternCreate") &&
+           bind(pattern_destroy, "FcPatternDestroy") &&
+           bind(name_parse, "FcNameParse") &&
+           bind(pattern_add_string, "FcPatternAddString") &&
+           bind(pattern_add_integer, "FcPatternAddInteger") &&
+           bind(pattern_add_double, "FcPatternAddDouble") &&
+           bind(pattern_add_bool, "FcPatternAddBool") &&
+           bind(pattern_get_string, "FcPatternGetString") &&
+           bind(pattern_get_integer, "FcPatternGetInteger") &&
+           bind(pattern_get_bool, "FcPatternGetBool") &&
+           bind(pattern_get_char_set, "FcPatternGetCharSet") &&
+           bind(char_set_has_char, "FcCharSetHasChar") &&
+           bind(object_set_build, "FcObjectSetBuild") &&
+           bind(object_set_destroy, "FcObjectSetDestroy") &&
+           bind(font_list, "FcFontList") &&
+           bind(font_set_destroy, "FcFontSetDestroy") &&
+           bind(config_substitute, "FcConfigSubstitute") &&
+           bind(default_substitute, "FcDefaultSubstitute") &&
+           bind(font_match, "FcFontMatch") &&
+           bind(font_sort, "FcFontSort") &&
+           bind(weight_from_open_type_double, "FcWeightFromOpenTypeDouble");
+  }
 };
 
 // fontconfig's functions, initialised (FcInit); the first call loads the
@@ -39,5 +67,9 @@ struct FontconfigFunctions {
 // initialise, and then for the rest of the process: the registry then finds
 // no installed font, as on a system that has none.
 const FontconfigFunctions* Fontconfig();
+
+// Why Fontconfig() gave null (the loader's message, naming the library); empty
+// when it did not or has not been called, so asking never loads anything.
+std::string FontconfigLoadError();
 
 }  // namespace marrowby::platform::gdi

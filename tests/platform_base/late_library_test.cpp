@@ -11,20 +11,29 @@
 namespace marrowby::platform {
 namespace {
 
-struct ZlibFunctions {
-  const char* (*version)() = nullptr;
-};
-
 std::atomic<int> binds{0};
 
-bool BindZlib(SharedLibrary& library, ZlibFunctions& functions) {
-  ++binds;
-  return library.Bind(functions.version, "zlibVersion");
-}
+struct ZlibFunctions {
+  const char* (*version)() = nullptr;
+  template <class Bind>
+  bool BindAll(Bind&& bind) {
+    ++binds;
+    return bind(version, "zlibVersion");
+  }
+};
+
+// zlib has no such function: the library loads, the binding fails.
+struct NotZlibFunctions {
+  int (*missing)() = nullptr;
+  template <class Bind>
+  bool BindAll(Bind&& bind) {
+    return bind(missing, "marrowby_no_such_function");
+  }
+};
 
 TEST(LateLibrary, LoadsOnceWhoeverAsksFirst) {
   binds = 0;
-  LateLibrary<ZlibFunctions> zlib("libz.so.1", BindZlib);
+  LateLibrary<ZlibFunctions> zlib("libz.so.1");
   EXPECT_TRUE(zlib.Error().empty());
   std::vector<std::thread> askers;
   std::atomic<int> answered{0};
@@ -42,12 +51,17 @@ TEST(LateLibrary, LoadsOnceWhoeverAsksFirst) {
 
 TEST(LateLibrary, AFailureIsFinalAndNamesTheLibrary) {
   binds = 0;
-  LateLibrary<ZlibFunctions> missing("libmarrowby-no-such-library.so.9", BindZlib);
+  LateLibrary<ZlibFunctions> missing("libmarrowby-no-such-library.so.9");
   EXPECT_EQ(missing.Get(), nullptr);
   EXPECT_EQ(missing.Get(), nullptr);
-  EXPECT_EQ(binds, 1);
+  EXPECT_EQ(binds, 0) << "nothing to bind from a library that did not load";
   EXPECT_NE(missing.Error().find("libmarrowby-no-such-library.so.9"), std::string::npos)
       << missing.Error();
+
+  LateLibrary<NotZlibFunctions> lacking("libz.so.1");
+  EXPECT_EQ(lacking.Get(), nullptr);
+  EXPECT_NE(lacking.Error().find("marrowby_no_such_function"), std::string::npos)
+      << lacking.Error();
 }
 
 }  // namespace
