@@ -1,21 +1,11 @@
 #include "card/card_file.h"
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
-#include <memory>
 
 #include "platform/base/atomic_file.h"
 #include "imaging/jpeg_codec.h"
 
 namespace marrowby {
-namespace {
-
-void Explain(std::string* why, const char* reason) {
-  if (why != nullptr) *why = reason;
-}
-
-}  // namespace
 
 JpegEncoding CardJpegEncoding(int quality) {
   return JpegEncoding{quality, JpegChroma::Full, 0};
@@ -36,18 +26,9 @@ bool EncodeCardJpeg(const IImage& canvas, int quality, CardJpeg& jpeg) {
   return !jpeg.empty();
 }
 
-bool WriteCardFile(const CardJpeg& jpeg, const std::string& utf8Path,
-                   std::string* why) {
-  if (jpeg.empty()) {
-    Explain(why, "the picture could not be encoded as JPEG");
-    return false;
-  }
-  std::string reason;
-  if (!platform::WriteFileAtomically(utf8Path.c_str(), jpeg.pieces(), &reason)) {
-    Explain(why, reason.c_str());
-    return false;
-  }
-  return true;
+platform::Result<> WriteCardFile(const CardJpeg& jpeg, const std::string& utf8Path) {
+  if (jpeg.empty()) return platform::Failure{"the picture could not be encoded as JPEG"};
+  return platform::WriteFileAtomically(utf8Path.c_str(), jpeg.pieces());
 }
 
 }  // namespace marrowby

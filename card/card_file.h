@@ -5,6 +5,7 @@
 #include "imaging/image.h"
 #include "imaging/jpeg_codec.h"
 #include "imaging/jpeg_spans.h"
+#include "platform/base/result.h"
 
 namespace marrowby {
 
@@ -24,9 +25,8 @@ bool EncodeCardJpeg(const IImage& canvas, int quality, CardJpeg& jpeg);
 // Writes an encoded card as a JPEG file, its spans in one gathered write.
 // The stream goes to a new file beside the target, which replaces the
 // target only once complete, so a failed write (disk full, no rights) leaves
-// an existing file as it was. On failure *why, when given, holds a short
-// reason ("No such file or directory").
-bool WriteCardFile(const CardJpeg& jpeg, const std::string& utf8Path,
-                   std::string* why = nullptr);
+// an existing file as it was; the failure's reason is short ("No such file
+// or directory").
+platform::Result<> WriteCardFile(const CardJpeg& jpeg, const std::string& utf8Path);
 
 }  // namespace marrowby

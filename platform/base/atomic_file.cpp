@@ -241,11 +241,13 @@ int Replace(const char* path, std::span<const FilePiece> pieces) {
   return 0;
 }
 
-bool Finish(int failure, std::string* why) {
-  if (failure == 0) return true;
+Result<> Finish(int failure) {
+  if (failure == 0) return {};
   errno = failure == kNotRegular ? EINVAL : failure;
-  if (why != nullptr) *why = failure == kNotRegular ? "not a regular file" : std::strerror(failure);
-  return false;
+  const int saved = errno;
+  Failure reason{failure == kNotRegular ? "not a regular file" : std::strerror(failure)};
+  errno = saved;
+  return reason;
 }
 
 }  // namespace
@@ -257,17 +259,16 @@ void IgnoreFileSizeSignal() {
   }
 }
 
-bool WriteFileAtomically(const char* path, std::span<const FilePiece> pieces, std::string* why) {
-  return Finish(Replace(path, pieces), why);
+Result<> WriteFileAtomically(const char* path, std::span<const FilePiece> pieces) {
+  return Finish(Replace(path, pieces));
 }
 
-bool WriteFileAtomically(const char* path, const void* data, std::size_t size, std::string* why) {
-  const FilePiece piece{data, size};
-  return WriteFileAtomically(path, std::span(&piece, 1), why);
+Result<> WriteFileAtomically(const char* path, const FilePiece& bytes) {
+  return WriteFileAtomically(path, std::span(&bytes, 1));
 }
 
 bool WriteFileAtomically(const char* path, const void* data, std::size_t size) {
-  return WriteFileAtomically(path, data, size, nullptr);
+  return WriteFileAtomically(path, FilePiece{data, size}).ok();
 }
 
 }  // namespace marrowby::platform

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "platform/base/result.h"
 #include "platform/base/write_all.h"
 
 namespace marrowby::platform {
@@ -22,8 +23,8 @@ namespace marrowby::platform {
 //   renamed over the target, and the folder is flushed too. A new target
 //   gets 0666 & ~umask.
 // - On any failure the new file is removed and an existing target is left as
-//   it was; the result is false with errno telling why and *why (when given)
-//   the reason in words.
+//   it was; the result is false with errno telling why, or the reason in
+//   words.
 // - A file size limit makes the write fail with EFBIG rather than kill the
 //   process (SIGXFSZ is ignored from then on); SIGINT, SIGTERM and SIGHUP
 //   remove the new file, then end the process as they would have. A program
@@ -32,11 +33,11 @@ namespace marrowby::platform {
 // folder the user cannot write in is refused (EACCES) too. Hard links to the
 // target are not carried over: the target becomes a new file.
 bool WriteFileAtomically(const char* path, const void* data, std::size_t size);
-bool WriteFileAtomically(const char* path, const void* data, std::size_t size, std::string* why);
+Result<> WriteFileAtomically(const char* path, const FilePiece& bytes);
 
 // The same for content in pieces, written one after the other with
 // writev (platform/base/write_all.h), never joined into one block first.
-bool WriteFileAtomically(const char* path, std::span<const FilePiece> pieces, std::string* why);
+Result<> WriteFileAtomically(const char* path, std::span<const FilePiece> pieces);
 
 // Makes a write beyond the file size limit fail with EFBIG instead of
 // killing the process with SIGXFSZ, unless the program handles the signal

@@ -30,17 +30,12 @@ bool ParseMode(std::string_view text, CardMode& mode) {
   return true;
 }
 
-CardCommandLineResult Fail(std::string message) {
-  CardCommandLineResult result;
-  result.error = std::move(message);
-  return result;
-}
+platform::Failure Fail(std::string message) { return {std::move(message)}; }
 
 }  // namespace
 
-CardCommandLineResult ParseCardCommandLine(std::span<const std::string_view> args) {
-  CardCommandLineResult result;
-  CardCommandLine& o = result.options;
+platform::Result<CardCommandLine> ParseCardCommandLine(std::span<const std::string_view> args) {
+  CardCommandLine o;
   bool haveKills = false;
 
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -98,8 +93,7 @@ CardCommandLineResult ParseCardCommandLine(std::span<const std::string_view> arg
   }
 
   if (!o.help && !o.version && !haveKills) return Fail("--kills is required");
-  result.ok = true;
-  return result;
+  return o;
 }
 
 std::string CardUsage(std::string_view program) {

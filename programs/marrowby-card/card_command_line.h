@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "card/card_request.h"
+#include "platform/base/result.h"
 
 namespace marrowby {
 
@@ -22,14 +23,9 @@ struct CardCommandLine {
   bool version = false;
 };
 
-struct CardCommandLineResult {
-  bool ok = false;
-  std::string error;  // one sentence for stderr when !ok
-  CardCommandLine options;
-};
-
-// args excludes the program name.
-CardCommandLineResult ParseCardCommandLine(std::span<const std::string_view> args);
+// args excludes the program name. A failure's reason is one sentence for
+// stderr.
+platform::Result<CardCommandLine> ParseCardCommandLine(std::span<const std::string_view> args);
 
 std::string CardUsage(std::string_view program);
 

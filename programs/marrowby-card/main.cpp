@@ -38,11 +38,11 @@ std::string Summary(const std::string& file, const CardPlan& plan) {
 
 int Run(const std::string& program, std::span<const std::string_view> args) {
   if (const auto problem = cli::NonUtf8Argument(args)) return cli::UsageError(program, *problem);
-  const CardCommandLineResult parsed = ParseCardCommandLine(args);
-  if (!parsed.ok) return cli::UsageError(program, parsed.error);
+  const platform::Result<CardCommandLine> parsed = ParseCardCommandLine(args);
+  if (!parsed) return cli::UsageError(program, parsed.reason());
 
   cli::CheckedOutput& out = cli::StandardOutput();
-  const CardCommandLine& options = parsed.options;
+  const CardCommandLine& options = parsed.value();
   if (options.help) {
     out << CardUsage(program);
     return kSaved;
@@ -67,7 +67,8 @@ int Run(const std::string& program, std::span<const std::string_view> args) {
   const CardPlan plan = PlanCard(request, now);
 
   CardJpeg jpeg;
-  if (!CardEngine().MakeCard(plan, options.quality, jpeg)) {
+  CardEngine engine;
+  if (!engine.MakeCard(plan, options.quality, jpeg)) {
     cli::Complain(program, "the card could not be made (out of memory?)");
     return kNotMade;
   }
@@ -85,9 +86,8 @@ int Run(const std::string& program, std::span<const std::string_view> args) {
   }
 
   const std::string path = options.output ? *options.output : DefaultCardFileName(options);
-  std::string why;
-  if (!WriteCardFile(jpeg, path, &why)) {
-    cli::Complain(program, "cannot write " + cli::Quoted(path) + ": " + why);
+  if (const platform::Result<> written = WriteCardFile(jpeg, path); !written) {
+    cli::Complain(program, "cannot write " + cli::Quoted(path) + ": " + written.reason());
     return kNotMade;
   }
   out << Summary(path, plan);

@@ -294,13 +294,13 @@ void CMarrowbyDlg::SaveCard(const CardJpeg& jpeg, const CardPlan& plan) {
   const QString path = m_services.chooseSavePath(this, StartFolder(m_saveFolder), proposed);
   if (path.isEmpty()) return;
   m_saveFolder = QFileInfo(path).absolutePath();
-  std::string why;
-  if (WriteCardFile(jpeg, QFile::encodeName(path).toStdString(), &why)) {
+  const platform::Result<> written = WriteCardFile(jpeg, QFile::encodeName(path).toStdString());
+  if (written) {
     ShowMessage(SavedMessage());
   } else {
     // A person must not believe a card was saved when it was not.
     ShowMessage(QStringLiteral("图片没有保存：\n%1\n%2")
-                    .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(why.c_str())),
+                    .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(written.reason().c_str())),
                 true);
   }
 }

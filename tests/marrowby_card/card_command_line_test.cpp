@@ -7,30 +7,30 @@
 namespace marrowby {
 namespace {
 
-CardCommandLineResult Parse(std::vector<std::string_view> args) {
+platform::Result<CardCommandLine> Parse(std::vector<std::string_view> args) {
   return ParseCardCommandLine(args);
 }
 
 TEST(CardCommandLine, ReadsEveryOption) {
   const auto r = Parse({"--mode", "squad", "--name", "甲", "--name=乙", "--name", "丙", "--name",
                         "丁", "--kills", " 007", "--output", "-", "--time", "-5", "--quality=90"});
-  ASSERT_TRUE(r.ok) << r.error;
-  EXPECT_EQ(r.options.mode, CardMode::Squad);
-  EXPECT_EQ(r.options.names, (std::vector<std::string>{"甲", "乙", "丙", "丁"}));
-  EXPECT_EQ(r.options.kills, " 007");
-  EXPECT_EQ(r.options.output, "-");
-  EXPECT_EQ(r.options.time, -5);
-  EXPECT_EQ(r.options.quality, 90);
+  ASSERT_TRUE(r) << r.reason();
+  EXPECT_EQ(r->mode, CardMode::Squad);
+  EXPECT_EQ(r->names, (std::vector<std::string>{"甲", "乙", "丙", "丁"}));
+  EXPECT_EQ(r->kills, " 007");
+  EXPECT_EQ(r->output, "-");
+  EXPECT_EQ(r->time, -5);
+  EXPECT_EQ(r->quality, 90);
 }
 
 TEST(CardCommandLine, Defaults) {
   const auto r = Parse({"--kills", "3"});
-  ASSERT_TRUE(r.ok);
-  EXPECT_EQ(r.options.mode, CardMode::Solo);
-  EXPECT_TRUE(r.options.names.empty());
-  EXPECT_FALSE(r.options.output);
-  EXPECT_FALSE(r.options.time);
-  EXPECT_EQ(r.options.quality, 100);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->mode, CardMode::Solo);
+  EXPECT_TRUE(r->names.empty());
+  EXPECT_FALSE(r->output);
+  EXPECT_FALSE(r->time);
+  EXPECT_EQ(r->quality, 100);
 }
 
 TEST(CardCommandLine, UsageErrors) {
@@ -51,21 +51,21 @@ TEST(CardCommandLine, UsageErrors) {
   for (const auto& args : cases) {
     SCOPED_TRACE(args.empty() ? std::string("(none)") : std::string(args.back()));
     const auto r = Parse(args);
-    EXPECT_FALSE(r.ok);
-    EXPECT_FALSE(r.error.empty());
+    EXPECT_FALSE(r);
+    EXPECT_FALSE(r.reason().empty());
   }
 }
 
 TEST(CardCommandLine, HelpAndVersionNeedNoKills) {
-  EXPECT_TRUE(Parse({"--help"}).options.help);
-  EXPECT_TRUE(Parse({"--version"}).options.version);
-  EXPECT_TRUE(Parse({"--version"}).ok);
+  EXPECT_TRUE(Parse({"--help"})->help);
+  EXPECT_TRUE(Parse({"--version"})->version);
+  EXPECT_TRUE(Parse({"--version"}).ok());
 }
 
 TEST(CardCommandLine, RequestKeepsTextsAndFillsMissingNames) {
   const auto r = Parse({"--mode", "duo", "--name", "小明", "--kills", "１２"});
-  ASSERT_TRUE(r.ok);
-  const CardRequest request = MakeCardRequest(r.options);
+  ASSERT_TRUE(r);
+  const CardRequest request = MakeCardRequest(r.value());
   EXPECT_EQ(request.mode, CardMode::Duo);
   EXPECT_EQ(request.playerNames[0], u"小明");
   EXPECT_EQ(request.playerNames[1], u"");
@@ -88,8 +88,8 @@ TEST(CardCommandLine, DefaultFileNameStaysInTheCurrentFolder) {
     SCOPED_TRACE(c.expected);
     [&] {
       const auto r = Parse(c.args);
-      ASSERT_TRUE(r.ok);
-      EXPECT_EQ(DefaultCardFileName(r.options), c.expected);
+      ASSERT_TRUE(r);
+      EXPECT_EQ(DefaultCardFileName(r.value()), c.expected);
     }();
   }
 }

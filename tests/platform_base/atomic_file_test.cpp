@@ -42,7 +42,9 @@ void WriteText(const std::string& path, const std::string& text) {
 }
 
 bool Write(const std::string& path, const std::string& text, std::string* why = nullptr) {
-  return WriteFileAtomically(path.c_str(), text.data(), text.size(), why);
+  const Result<> written = WriteFileAtomically(path.c_str(), FilePiece{text.data(), text.size()});
+  if (why != nullptr) *why = written.reason();
+  return written.ok();
 }
 
 struct stat StatOf(const std::string& path) {
@@ -174,10 +176,10 @@ TEST(AtomicFile, FailuresLeaveEverythingAsItWasAndSayWhy) {
   };
   for (const Case& c : cases) {
     errno = 0;
-    std::string why;
-    EXPECT_FALSE(WriteFileAtomically(c.path, c.data, c.size, &why)) << c.name;
+    const Result<> written = WriteFileAtomically(c.path, FilePiece{c.data, c.size});
+    EXPECT_FALSE(written) << c.name;
     EXPECT_EQ(errno, c.error) << c.name;
-    EXPECT_EQ(why, c.why) << c.name;
+    EXPECT_EQ(written.reason(), c.why) << c.name;
   }
 
   EXPECT_EQ(ReadText(existing), "old picture");

@@ -62,7 +62,10 @@ bool WritePng(const std::filesystem::path& path, PictureView picture, std::strin
     *why = image.message;
     return false;
   }
-  return platform::WriteFileAtomically(path.c_str(), png.data(), size, why);
+  const platform::Result<> written =
+      platform::WriteFileAtomically(path.c_str(), platform::FilePiece{png.data(), size});
+  *why = written.reason();
+  return written.ok();
 }
 
 // The golden decoded by the system's own PNG decoder (premultiplied).
