@@ -98,7 +98,7 @@ bool WriteReplacement(const Update& update, const std::vector<std::uint8_t>& pac
     pieces.push_back({packBytes.data(), packBytes.size()});
     pieces.push_back({trailer.data(), trailer.size()});
   }
-  return WriteFileAtomically(update.target.c_str(), pieces, nullptr);
+  return WriteFileAtomically(update.target.c_str(), pieces).ok();
 }
 
 }  // namespace

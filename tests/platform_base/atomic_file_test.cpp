@@ -94,7 +94,7 @@ TEST(AtomicFile, CreatesANewFileWithTheUsualPermissions) {
 
   const std::string a = "first ", b = "second";
   const FilePiece pieces[] = {{a.data(), a.size()}, {nullptr, 0}, {b.data(), b.size()}};
-  ASSERT_TRUE(WriteFileAtomically(dir.File("pieces.bin").c_str(), pieces, nullptr));
+  ASSERT_TRUE(WriteFileAtomically(dir.File("pieces.bin").c_str(), pieces));
   EXPECT_EQ(ReadText(dir.File("pieces.bin")), "first second");
 }
 
