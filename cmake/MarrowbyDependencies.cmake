@@ -24,7 +24,7 @@ set(MARROWBY_HARFBUZZ_SONAME "libharfbuzz.so.0")
 
 # marrowby-card links static copies of libjpeg, libpng, zlib, pixman and
 # FreeType (and of libstdc++), which saves the dynamic loader's work at every
-# start (docs/architecture.md); every other program, test and benchmark links
+# start (docs/decisions/static-card.md); every other program, test and benchmark links
 # the shared ones, as the dialog shares them with Qt. Code links the wrappers
 # marrowby_jpeg, marrowby_png, marrowby_pixman and marrowby_freetype: each
 # gives the static archives to the executable that sets the target property

@@ -1,7 +1,7 @@
 #pragma once
 // The generator dialog (template 102): mode buttons, four name fields, the
 // kill count, "一键生成", "取消", the banner; right of it, a live preview of
-// the card. Thin: the request, the plan, the card and the file are app/'s.
+// the card. Thin: the request, the plan, the card and the file are card/'s.
 #include <QDialog>
 #include <QIcon>
 #include <QString>

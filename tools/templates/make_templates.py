@@ -10,7 +10,7 @@ byte for byte with the same Pillow and libjpeg.
 The stream is coded exactly as the program codes a card (quality 100, 4:4:4,
 the standard Huffman tables, baseline) with a restart marker every
 RESTART_MCUS MCUs, added losslessly by jpegtran: the program then copies
-the coded bytes of every segment no text reaches (app/card_coded_composer.h).
+the coded bytes of every segment no text reaches (card/card_coded_composer.h).
 
     /usr/bin/python3 tools/templates/make_templates.py            # write the JPEGs
     /usr/bin/python3 tools/templates/make_templates.py --debug-rects --out /tmp/t
