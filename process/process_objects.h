@@ -18,10 +18,14 @@
 // constructor calls between XLocale and CUserInfo:
 //
 //   int main(int argc, char** argv) {
-//     marrowby::ProcessObjects process(
-//         [&] { return std::make_shared<CMarrowbyApp>(argc, argv); });
-//     return process.Application<CMarrowbyApp>()->Run();
+//     char* const program = argc > 0 ? argv[0] : nullptr;
+//     const marrowby::ProcessObjects process(
+//         [program] { return std::make_shared<marrowby::CMarrowbyApp>(program); });
+//     process.Application<marrowby::CMarrowbyApp>()->InitInstance();
+//     return 0;
 //   }
+//
+// The command-line programs have none: `const ProcessObjects process;`.
 //
 // Creating a QApplication sets the process locale from the environment (on
 // Linux it calls setlocale(LC_ALL, "")), which would undo XLocale's switch
