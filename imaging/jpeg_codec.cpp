@@ -5,11 +5,15 @@
 #include <cstddef>
 #include <cstdio>  // jpeglib.h needs FILE and size_t declared first
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <string>
 
 #include <jpeglib.h>
 // After jpeglib.h: the warning and error codes used by the memory source and destination.
 #include <jerror.h>
+
+#include "imaging/jpeg_stream_bounds.h"
 
 // libjpeg reports fatal errors through error_exit, which must not return. Ours
 // longjmps to RunGuarded(), the only setjmp here; the steps it runs are plain
@@ -23,43 +27,67 @@ namespace {
 // A picture whose block would pass this is refused before anything is allocated.
 constexpr std::uint64_t kMaxPixelBlockBytes = std::uint64_t{1} << 30;
 
-// The library's own working memory. Progressive streams keep every coefficient of
-// the picture (up to 6 bytes a pixel), so a header of a few bytes could otherwise
-// make it take more than the pixel block itself.
-constexpr long kMaxLibraryMemoryBytes = 512L << 20;
+// The default memory budget. Any stream up to 80 KiB gets the base: the output
+// and coefficients of a flat 12-megapixel picture at full chroma (116 MiB) fit,
+// and the process stays under 128 MiB. A longer stream gets what the rule of
+// at most 4 blocks a byte used to let it claim (a grey progressive block:
+// 256 bytes of pixels and 128 of coefficients), so nothing decoded before is
+// refused now; photos spend 10 to 100 times less a byte. The ceiling is the
+// earlier caps of 1 GiB of pixels and 512 MiB of library memory together.
+constexpr std::uint64_t kBaseMemoryBudget = std::uint64_t{120} << 20;
+constexpr std::uint64_t kBudgetPerStreamByte = 4 * (256 + 128);
+constexpr std::uint64_t kLargestDefaultBudget = kMaxPixelBlockBytes + (std::uint64_t{512} << 20);
 
-// Huffman coding spends at least 2 bits on every 8 x 8 block of every component
-// (the shortest DC code plus the shortest end-of-block code), so the bytes from the
-// first scan on can code at most 4 blocks each: 256 grey or about 170 colour (4:2:0)
-// pixels a byte. A header claiming more than that has no picture behind it, only a
-// bill for memory and time; refused. A real picture cut short keeps its claim
-// as long as a quarter of a byte per block remains.
-constexpr std::uint64_t kMaxBlocksPerScanByte = 4;
-
-// Each scan of a progressive stream passes over every block of the picture, so
-// empty scans cost time without any bytes to speak of. Encoders write about ten.
+// Each scan of a progressive or multi-scan stream passes over every block of
+// its components whether it holds data or not, and a few bytes can make that
+// pass cost up to 160 ns a block (an arithmetic-coded refinement of the whole
+// band, measured on 2 shared cores under load). So the scans may visit at most
+// 12 times as many blocks as the largest grey picture the memory budget holds
+// (384 bytes a block): twice the passes the progressive encoders write (6 for
+// grey, 4.7 to 5.3 for colour). At the default budget that is 3.9 million
+// visits, at most 0.65 s. Encoders write about ten scans; at most 100 are read.
+constexpr std::uint64_t kBudgetBytesPerBlockVisit = 384 / 12;
 constexpr int kMaxScans = 100;
 
 constexpr std::uint32_t kMinimumStreamBytes = 6;
 constexpr std::size_t kInitialBlockBytes = 4096;
 constexpr std::size_t kLargestFirstBlock = std::size_t(64) << 20;
 
+// Nothing is printed; the text of the fatal error (or of our own refusal) and
+// of the first warning are kept for the caller's reason.
 struct SilentErrorManager {
   jpeg_error_mgr pub;
   std::jmp_buf exit;
+  char error[JMSG_LENGTH_MAX];
+  char firstWarning[JMSG_LENGTH_MAX];
 };
 
+SilentErrorManager* ManagerOf(j_common_ptr cinfo) {
+  return reinterpret_cast<SilentErrorManager*>(cinfo->err);
+}
+
 [[noreturn]] void JumpToGuard(j_common_ptr cinfo) {
-  auto* manager = reinterpret_cast<SilentErrorManager*>(cinfo->err);
+  SilentErrorManager* manager = ManagerOf(cinfo);
+  if (manager->error[0] == '\0') {
+    cinfo->err->format_message(cinfo, manager->error);
+  }
   std::longjmp(manager->exit, 1);
 }
 
-void DiscardMessage(j_common_ptr) {}
+// Called for the first warning only (and for traces, which stay off).
+void KeepFirstWarning(j_common_ptr cinfo) {
+  SilentErrorManager* manager = ManagerOf(cinfo);
+  if (manager->firstWarning[0] == '\0') {
+    cinfo->err->format_message(cinfo, manager->firstWarning);
+  }
+}
 
 void InstallSilentErrors(SilentErrorManager& manager) {
   jpeg_std_error(&manager.pub);
   manager.pub.error_exit = JumpToGuard;
-  manager.pub.output_message = DiscardMessage;
+  manager.pub.output_message = KeepFirstWarning;
+  manager.error[0] = '\0';
+  manager.firstWarning[0] = '\0';
 }
 
 using GuardedStep = void (*)(void*);
@@ -102,11 +130,37 @@ void SkipInput(j_decompress_ptr cinfo, long count) {
   source->bytes_in_buffer -= skip;
 }
 
-// Called by the library as it takes in the stream, at least once a scan.
-void LimitScans(j_common_ptr cinfo) {
-  if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxScans) {
-    cinfo->err->msg_code = JERR_BAD_PROGRESSION;
-    cinfo->err->error_exit(cinfo);
+// Counts the blocks each scan will pass over, as it starts.
+struct ScanWatch {
+  jpeg_progress_mgr pub;
+  std::uint64_t visitLimit;
+  std::uint64_t visits;
+  int countedScans;
+};
+
+// Called by the library as it takes in the stream: once a scan has been
+// started (its header read), and again every row of blocks.
+void WatchScans(j_common_ptr common) {
+  auto* cinfo = reinterpret_cast<j_decompress_ptr>(common);
+  auto* watch = reinterpret_cast<ScanWatch*>(cinfo->progress);
+  if (cinfo->input_scan_number == watch->countedScans) {
+    return;
+  }
+  watch->countedScans = cinfo->input_scan_number;
+  char* error = ManagerOf(common)->error;
+  if (cinfo->input_scan_number > kMaxScans) {
+    std::snprintf(error, JMSG_LENGTH_MAX, "more than %d scans", kMaxScans);
+    common->err->error_exit(common);
+  }
+  // Interleaved scans code whole MCUs, padding blocks included.
+  watch->visits += std::uint64_t{cinfo->MCUs_per_row} * cinfo->MCU_rows_in_scan *
+                   static_cast<std::uint64_t>(cinfo->blocks_in_MCU);
+  if (watch->visits > watch->visitLimit) {
+    std::snprintf(error, JMSG_LENGTH_MAX,
+                  "scan %d: the scans would pass over more than %llu blocks of 8x8, "
+                  "12 times the largest picture the memory budget holds",
+                  cinfo->input_scan_number, static_cast<unsigned long long>(watch->visitLimit));
+    common->err->error_exit(common);
   }
 }
 
@@ -114,11 +168,11 @@ struct Decompressor {
   jpeg_decompress_struct cinfo{};
   SilentErrorManager errors{};
   jpeg_source_mgr source{};
-  jpeg_progress_mgr progress{};
+  ScanWatch progress{};
   Decompressor() {
     InstallSilentErrors(errors);
     cinfo.err = &errors.pub;
-    progress.progress_monitor = LimitScans;
+    progress.pub.progress_monitor = WatchScans;
   }
   Decompressor(const Decompressor&) = delete;
   Decompressor& operator=(const Decompressor&) = delete;
@@ -133,13 +187,13 @@ struct HeaderStep {
   const std::uint8_t* data;
   std::uint32_t size;
   bool headerOk;
+  bool multipleScans;
 };
 
 void ReadHeader(void* context) {
   auto* step = static_cast<HeaderStep*>(context);
   jpeg_decompress_struct* cinfo = step->cinfo;
   jpeg_create_decompress(cinfo);
-  cinfo->mem->max_memory_to_use = kMaxLibraryMemoryBytes;
   step->source->init_source = InitSource;
   step->source->fill_input_buffer = FillFromEnd;
   step->source->skip_input_data = SkipInput;
@@ -150,22 +204,16 @@ void ReadHeader(void* context) {
   cinfo->src = step->source;
   cinfo->progress = step->progress;  // after create, which clears the object
   step->headerOk = jpeg_read_header(cinfo, TRUE) == JPEG_HEADER_OK;
+  step->multipleScans = step->headerOk && jpeg_has_multiple_scans(cinfo);
 }
 
-// Whether the bytes left after the header could code the blocks the header claims.
-// The header reader stops at the first scan, so what is left starts there.
-bool ScanBytesCanCodePicture(const jpeg_decompress_struct& cinfo, const std::uint8_t* data,
-                             std::uint32_t size) {
+// The bytes left after the header. The header reader stops at the first scan,
+// so what is left starts there.
+std::uint64_t ScanBytes(const jpeg_decompress_struct& cinfo, const std::uint8_t* data,
+                        std::uint32_t size) {
   const JOCTET* next = cinfo.src->next_input_byte;
   // Past the end the source hands out its own end-of-image marker: nothing left.
-  const std::uint64_t scanBytes =
-      next >= data && next <= data + size ? cinfo.src->bytes_in_buffer : 0;
-  std::uint64_t blocks = 0;
-  for (int c = 0; c < cinfo.num_components; ++c) {
-    blocks += std::uint64_t{cinfo.comp_info[c].width_in_blocks} *
-              cinfo.comp_info[c].height_in_blocks;
-  }
-  return blocks <= scanBytes * kMaxBlocksPerScanByte;
+  return next >= data && next <= data + size ? cinfo.src->bytes_in_buffer : 0;
 }
 
 void StartDecompress(void* context) {
@@ -302,56 +350,107 @@ namespace {
 // from neighbours the piece does not have.
 enum class DecodeMode { Whole, Piece };
 
+// Says why, when the caller asked.
+bool Refuse(std::string* refusal, std::string why) {
+  if (refusal != nullptr) {
+    *refusal = std::move(why);
+  }
+  return false;
+}
+
 bool Decode(const std::uint8_t* data, std::uint32_t size, const JpegDestination& destination,
-            const JpegRows& rowsDone, DecodeMode mode) {
-  if (data == nullptr || size < kMinimumStreamBytes || !destination) {
-    return false;
+            const JpegRows& rowsDone, DecodeMode mode, const JpegDecodeLimits& limits,
+            std::string* refusal) {
+  if (data == nullptr || !destination) {
+    return Refuse(refusal, "no stream");
   }
+  if (size < kMinimumStreamBytes) {
+    return Refuse(refusal, std::to_string(size) + " bytes: too short for a JPEG stream");
+  }
+  const std::uint64_t budget =
+      limits.memoryBudget != 0 ? limits.memoryBudget : JpegDefaultMemoryBudget(size);
   Decompressor decoder;
-  HeaderStep header{&decoder.cinfo, &decoder.source, &decoder.progress, data, size, false};
-  if (!RunGuarded(&decoder.errors, ReadHeader, &header) || !header.headerOk ||
-      !ScanBytesCanCodePicture(decoder.cinfo, data, size)) {
-    return false;
+  decoder.progress.visitLimit = budget / kBudgetBytesPerBlockVisit;
+  HeaderStep header{&decoder.cinfo, &decoder.source, &decoder.progress.pub, data, size, false,
+                    false};
+  if (!RunGuarded(&decoder.errors, ReadHeader, &header)) {
+    return Refuse(refusal, std::string("damaged header: ") + decoder.errors.error);
   }
+  if (!header.headerOk) {
+    return Refuse(refusal, "no picture in the stream");
+  }
+  const jpeg_decompress_struct& cinfo = decoder.cinfo;
   // Only colour and greyscale streams; CMYK and YCCK come out with 4 components.
-  if (decoder.cinfo.out_color_space != JCS_RGB &&
-      decoder.cinfo.out_color_space != JCS_GRAYSCALE) {
-    return false;
+  if (cinfo.out_color_space != JCS_RGB && cinfo.out_color_space != JCS_GRAYSCALE) {
+    return Refuse(refusal, std::to_string(cinfo.num_components) +
+                               " components (CMYK or YCCK): only colour and grey are read");
   }
   // No scaling, so the output has the stream's size. 64-bit: no wrap-around.
-  const std::uint64_t blockBytes =
-      std::uint64_t{decoder.cinfo.image_width} * decoder.cinfo.image_height * 4;
-  if (blockBytes == 0 || blockBytes > kMaxPixelBlockBytes) {
-    return false;
+  const jpeg_bounds::HeaderCost cost = jpeg_bounds::CostOfHeader(cinfo, header.multipleScans);
+  const std::string size_text =
+      std::to_string(cinfo.image_width) + "x" + std::to_string(cinfo.image_height);
+  if (cost.pictureBytes == 0) {
+    return Refuse(refusal, "empty picture (" + size_text + ")");
   }
+  if (cost.pictureBytes > kMaxPixelBlockBytes) {
+    return Refuse(refusal, size_text + ": " + jpeg_bounds::Mebibytes(cost.pictureBytes) +
+                               " of pixels, more than a block may hold (" +
+                               jpeg_bounds::Mebibytes(kMaxPixelBlockBytes) + ")");
+  }
+  if (cost.Total() > budget) {
+    return Refuse(refusal, size_text + " needs " + jpeg_bounds::Mebibytes(cost.pictureBytes) +
+                               " of pixels" +
+                               (cost.coefficientBytes != 0
+                                    ? " and " + jpeg_bounds::Mebibytes(cost.coefficientBytes) +
+                                          " of coefficients"
+                                    : std::string()) +
+                               ", more than the memory budget of " +
+                               jpeg_bounds::Mebibytes(budget));
+  }
+  std::string why;
+  if (!jpeg_bounds::ScanBytesCanCodeBlocks(cinfo, ScanBytes(cinfo, data, size), &why)) {
+    return Refuse(refusal, why);
+  }
+  // What the library keeps besides the output, the coefficients above all,
+  // stays within the budget too.
+  decoder.cinfo.mem->max_memory_to_use = static_cast<long>(budget);
   if (mode == DecodeMode::Piece) {
     decoder.cinfo.do_fancy_upsampling = FALSE;
   }
-  if (!RunGuarded(&decoder.errors, StartDecompress, &decoder.cinfo) ||
-      decoder.cinfo.output_components != 4 ||
-      std::uint64_t{decoder.cinfo.output_width} * decoder.cinfo.output_height * 4 !=
-          blockBytes) {
-    return false;
+  if (!RunGuarded(&decoder.errors, StartDecompress, &decoder.cinfo)) {
+    return Refuse(refusal, std::string("refused by the decoder: ") + decoder.errors.error);
+  }
+  if (cinfo.output_components != 4 ||
+      std::uint64_t{cinfo.output_width} * cinfo.output_height * 4 != cost.pictureBytes) {
+    return Refuse(refusal, "unexpected output layout");
   }
 
-  std::uint8_t* block = destination(static_cast<int>(decoder.cinfo.output_width),
-                                    static_cast<int>(decoder.cinfo.output_height));
+  std::uint8_t* block = destination(static_cast<int>(cinfo.output_width),
+                                    static_cast<int>(cinfo.output_height));
   if (block == nullptr) {
-    return false;
+    return Refuse(refusal, "the destination gave no memory for the " + size_text + " picture");
   }
-  ScanlineStep scan{&decoder.cinfo, block, std::size_t{decoder.cinfo.output_width} * 4,
-                    &rowsDone};
+  ScanlineStep scan{&decoder.cinfo, block, std::size_t{cinfo.output_width} * 4, &rowsDone};
   if (!RunGuarded(&decoder.errors, ReadScanlines, &scan)) {
-    return false;
+    return Refuse(refusal, std::string("damaged data: ") + decoder.errors.error);
   }
-  return mode == DecodeMode::Whole || decoder.errors.pub.num_warnings == 0;
+  if (mode == DecodeMode::Piece && decoder.errors.pub.num_warnings != 0) {
+    return Refuse(refusal, std::string("corrupt or missing data: ") + decoder.errors.firstWarning);
+  }
+  return true;
 }
 
 }  // namespace
 
+std::uint64_t JpegDefaultMemoryBudget(std::uint32_t streamBytes) {
+  return std::clamp(std::uint64_t{streamBytes} * kBudgetPerStreamByte, kBaseMemoryBudget,
+                    kLargestDefaultBudget);
+}
+
 bool DecodeJpegInto(const std::uint8_t* data, std::uint32_t size,
-                    const JpegDestination& destination, const JpegRows& rowsDone) {
-  return Decode(data, size, destination, rowsDone, DecodeMode::Whole);
+                    const JpegDestination& destination, const JpegRows& rowsDone,
+                    const JpegDecodeLimits& limits, std::string* refusal) {
+  return Decode(data, size, destination, rowsDone, DecodeMode::Whole, limits, refusal);
 }
 
 bool DecodeJpegPiece(const std::uint8_t* data, std::uint32_t size, int width, int height,
@@ -362,13 +461,19 @@ bool DecodeJpegPiece(const std::uint8_t* data, std::uint32_t size, int width, in
   return Decode(
       data, size,
       [&](int w, int h) { return w == width && h == height ? bgrx : nullptr; }, {},
-      DecodeMode::Piece);
+      DecodeMode::Piece, JpegDecodeLimits{}, nullptr);
 }
 
 bool DecodeJpeg(const std::uint8_t* data, std::uint32_t size, std::uint8_t** pixels,
                 int* width, int* height, int* bitsPerPixel) {
+  return DecodeJpeg(data, size, pixels, width, height, bitsPerPixel, JpegDecodeLimits{}, nullptr);
+}
+
+bool DecodeJpeg(const std::uint8_t* data, std::uint32_t size, std::uint8_t** pixels,
+                int* width, int* height, int* bitsPerPixel, const JpegDecodeLimits& limits,
+                std::string* refusal) {
   if (pixels == nullptr || width == nullptr || height == nullptr || bitsPerPixel == nullptr) {
-    return false;
+    return Refuse(refusal, "no place for the picture");
   }
   std::unique_ptr<std::uint8_t, FreeDeleter> block;
   int w = 0;
@@ -379,7 +484,7 @@ bool DecodeJpeg(const std::uint8_t* data, std::uint32_t size, std::uint8_t** pix
     w = newWidth;
     h = newHeight;
     return block.get();
-  });
+  }, {}, limits, refusal);
   if (!ok) {
     return false;
   }

@@ -2,20 +2,40 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace marrowby {
 
-// Decodes a complete JPEG stream (colour or greyscale, baseline or progressive)
-// into a new block of 32-bit pixels: bytes B, G, R, 255, rows top-down, no
-// padding. The block comes from std::malloc; the caller releases it with std::free.
-// A stream cut short still gives a whole picture (the missing rows are filled by
-// the decoder) as long as what is left could code one: a header claiming more
-// than 4 blocks of 8 x 8 per byte from its first scan on gives false, and so does
-// a stream of more than 100 scans. CMYK/YCCK streams, damaged headers and
-// pictures whose block would pass 1 GiB give false; on false nothing is stored and
-// nothing stays allocated.
+// What decoding one stream may cost in memory, counted from its header before
+// anything is allocated: the output picture (width x height x 4 bytes) plus,
+// for a stream of several scans (progressive, or components in scans of their
+// own), the library's buffer of every coefficient (128 bytes per 8 x 8 block).
+struct JpegDecodeLimits {
+  std::uint64_t memoryBudget = 0;  // bytes; 0: JpegDefaultMemoryBudget(stream size)
+};
+
+// 120 MiB for a stream of up to 80 KiB, which keeps any input under 64 KiB
+// within 1 s and 128 MiB; a longer stream may claim 1.5 KiB a byte, up to
+// 1.5 GiB, so that no picture the byte bound of earlier versions let through
+// is refused.
+std::uint64_t JpegDefaultMemoryBudget(std::uint32_t streamBytes);
+
+// Decodes a complete JPEG stream (colour or greyscale; baseline, extended or
+// progressive; Huffman or arithmetic coding) into a new block of 32-bit pixels:
+// bytes B, G, R, 255, rows top-down, no padding. The block comes from
+// std::malloc; the caller releases it with std::free. A stream cut short still
+// gives a whole picture (the missing rows are filled by the decoder) as long as
+// what is left could code one. Refused (false): a header whose picture does not
+// fit the memory budget or whose bytes could not code it (see
+// imaging/jpeg_stream_bounds.h), more than 100 scans, CMYK/YCCK streams,
+// damaged headers, pictures whose block would pass 1 GiB. On false nothing is
+// stored and nothing stays allocated.
 bool DecodeJpeg(const std::uint8_t* data, std::uint32_t size, std::uint8_t** pixels,
                 int* width, int* height, int* bitsPerPixel);
+// The same with the caller's limits; on false `refusal`, when given, says why in words.
+bool DecodeJpeg(const std::uint8_t* data, std::uint32_t size, std::uint8_t** pixels,
+                int* width, int* height, int* bitsPerPixel, const JpegDecodeLimits& limits,
+                std::string* refusal);
 
 // The same decoding into memory the caller provides once the size is known:
 // destination(width, height) returns width x height x 4 bytes (rows top-down,
@@ -26,7 +46,8 @@ bool DecodeJpeg(const std::uint8_t* data, std::uint32_t size, std::uint8_t** pix
 using JpegDestination = std::function<std::uint8_t*(int width, int height)>;
 using JpegRows = std::function<void(int rows)>;
 bool DecodeJpegInto(const std::uint8_t* data, std::uint32_t size,
-                    const JpegDestination& destination, const JpegRows& rowsDone = {});
+                    const JpegDestination& destination, const JpegRows& rowsDone = {},
+                    const JpegDecodeLimits& limits = {}, std::string* refusal = nullptr);
 
 // Encodes packed rows of R, G, B bytes (width x 3 per row, top-down) as a baseline
 // JFIF stream at the given quality (1..100; the library clamps). On success *block

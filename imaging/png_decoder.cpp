@@ -3,9 +3,11 @@
 #include <png.h>
 
 #include <csetjmp>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "platform/base/pixel_rounding.h"
 
@@ -25,6 +27,12 @@ constexpr std::uint64_t kMaxPixelBlockBytes = std::uint64_t{1} << 30;
 // before its block is asked for.
 constexpr std::uint64_t kMaxDeflateRatio = 1032;
 
+// The chunks that are read into memory: IHDR (13 bytes), PLTE (at most 256
+// entries of 3) and tRNS (at most 256). libpng checks each against its own
+// size; this bound refuses a wild length before anything is read past it.
+// Every other chunk is skipped, so it may be as long as PNG allows.
+constexpr std::uint32_t kLargestReadChunk = 3 * 256;
+
 constexpr int kPngSignatureBytes = 8;
 
 struct MemoryReader {
@@ -33,16 +41,73 @@ struct MemoryReader {
   const std::uint8_t* data;
 };
 
+bool IsReadChunk(const png_byte* type) {
+  return std::memcmp(type, "IHDR", 4) == 0 || std::memcmp(type, "PLTE", 4) == 0 ||
+         std::memcmp(type, "tRNS", 4) == 0;
+}
+
 void ReadFromMemory(png_structp png, png_bytep destination, std::size_t count) {
   auto* reader = static_cast<MemoryReader*>(png_get_io_ptr(png));
   if (count > reader->size - reader->position) {
-    png_error(png, "ReadPNGCallback failed");
+    png_error(png, "the stream ends inside a chunk");
   }
   std::memcpy(destination, reader->data + reader->position, count);
   reader->position += static_cast<std::uint32_t>(count);
+  // A chunk header: 4 bytes of length, 4 of type.
+  if ((png_get_io_state(png) & PNG_IO_MASK_LOC) == PNG_IO_CHUNK_HDR && count == 8 &&
+      IsReadChunk(destination + 4) && png_get_uint_32(destination) > kLargestReadChunk) {
+    png_error(png, "a header, palette or transparency chunk longer than its format allows");
+  }
 }
 
-[[noreturn]] void FailSilently(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+// The reason for a refusal, for the caller who asks.
+struct Messages {
+  char refusal[160];
+};
+
+[[noreturn]] void FailSilently(png_structp png, png_const_charp message) {
+  auto* messages = static_cast<Messages*>(png_get_error_ptr(png));
+  std::snprintf(messages->refusal, sizeof messages->refusal, "%s", message);
+  png_longjmp(png, 1);
+}
+
+// libpng calls damage it meets while reading the picture "benign" and would
+// only warn: a failing Adler-32, image data left over once the rows are done
+// (a lowered height, a zlib stream that goes on: a bomb), a stray or broken
+// chunk. Each is an error here, except what is only untidy: bytes after the
+// end of the zlib stream (never inflated, only skipped), an end chunk with a
+// length, and a broken checksum of an ancillary chunk, which is then dropped
+// as it always was.
+constexpr png_uint_32 ChunkName(const char (&name)[5]) {
+  return png_uint_32{static_cast<unsigned char>(name[0])} << 24 |
+         png_uint_32{static_cast<unsigned char>(name[1])} << 16 |
+         png_uint_32{static_cast<unsigned char>(name[2])} << 8 |
+         png_uint_32{static_cast<unsigned char>(name[3])};
+}
+
+bool IsOnlyUntidy(png_structp png, png_const_charp message) {
+  const png_uint_32 chunk = png_get_io_chunk_type(png);
+  const auto endsWith = [message](const char* tail) {
+    const std::size_t length = std::strlen(message);
+    const std::size_t tailLength = std::strlen(tail);
+    return length >= tailLength && std::strcmp(message + length - tailLength, tail) == 0;
+  };
+  if (chunk == ChunkName("IDAT")) {
+    return endsWith("Extra compressed data");
+  }
+  if (chunk == ChunkName("IEND")) {
+    return endsWith("invalid");
+  }
+  const bool ancillary = ((chunk >> 24) & 0x20) != 0;
+  return ancillary && endsWith("CRC error");
+}
+
+void FailUnlessUntidy(png_structp png, png_const_charp message) {
+  if (!IsOnlyUntidy(png, message)) {
+    png_error(png, message);
+  }
+}
+
 void IgnoreWarning(png_structp, png_const_charp) {}
 
 using GuardedStep = void (*)(png_structp, png_infop, void*);
@@ -82,6 +147,10 @@ void RequestBgra(png_structp png, png_infop info, void* context) {
 }
 
 void ReadPixels(png_structp png, png_infop, void* context) {
+  // From here on what libpng calls benign comes as a warning, to be told
+  // apart from what is only untidy.
+  png_set_benign_errors(png, 1);
+  png_set_error_fn(png, png_get_error_ptr(png), FailSilently, FailUnlessUntidy);
   png_read_image(png, static_cast<png_bytepp>(context));
   png_read_end(png, nullptr);
 }
@@ -116,64 +185,90 @@ void Premultiply(std::uint8_t* pixels, std::size_t count) {
   }
 }
 
+// Says why, when the caller asked.
+bool Refuse(std::string* refusal, std::string why) {
+  if (refusal != nullptr) {
+    *refusal = std::move(why);
+  }
+  return false;
+}
+
 }  // namespace
 
 bool DecodePng(const std::uint8_t* data, std::uint32_t size, std::uint8_t** pixels,
                int* width, int* height, int* bitsPerPixel) {
-  if (data == nullptr || size < kPngSignatureBytes || pixels == nullptr || width == nullptr ||
-      height == nullptr || bitsPerPixel == nullptr ||
+  return DecodePng(data, size, pixels, width, height, bitsPerPixel, nullptr);
+}
+
+bool DecodePng(const std::uint8_t* data, std::uint32_t size, std::uint8_t** pixels,
+               int* width, int* height, int* bitsPerPixel, std::string* refusal) {
+  if (pixels == nullptr || width == nullptr || height == nullptr || bitsPerPixel == nullptr) {
+    return Refuse(refusal, "no place for the picture");
+  }
+  if (data == nullptr || size < kPngSignatureBytes ||
       png_sig_cmp(data, 0, kPngSignatureBytes) != 0) {
-    return false;
+    return Refuse(refusal, "no PNG signature");
   }
 
+  Messages messages{};
   ReadStructs structs;
   structs.png =
-      png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, FailSilently, IgnoreWarning);
+      png_create_read_struct(PNG_LIBPNG_VER_STRING, &messages, FailSilently, IgnoreWarning);
   if (structs.png == nullptr) {
-    return false;
+    return Refuse(refusal, "no memory for the decoder");
   }
   structs.info = png_create_info_struct(structs.png);
   if (structs.info == nullptr) {
-    return false;
+    return Refuse(refusal, "no memory for the decoder");
   }
   MemoryReader reader{size, kPngSignatureBytes, data};
   png_set_read_fn(structs.png, &reader, ReadFromMemory);
   png_set_sig_bytes(structs.png, kPngSignatureBytes);
-  // libpng would only warn about what it calls benign errors: a failed Adler-32
-  // check, image data left over when the rows are done (a lowered height, a
-  // trailing zlib bomb), a chunk longer than its limit, which it then allocates
-  // anyway (1 GiB from a 57-byte text chunk). Each means the stream is damaged.
+  // Until the picture is read, all that libpng calls benign errors is an
+  // error: a stray or broken tRNS or PLTE, image data after other chunks.
   png_set_benign_errors(structs.png, 0);
   // Only the image header, data and transparency matter here. Every other chunk
   // is stepped over unread, so its length costs nothing and a quirk in its
   // contents (an odd colour profile, bad text) cannot refuse a good picture.
   png_set_keep_unknown_chunks(structs.png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+  // libpng checks every chunk's length against this limit as it meets the
+  // chunk, even one it is about to skip, and so refused a 9 MB XMP packet that
+  // it would never have read. Skipped chunks need no limit; the ones that are
+  // read have their own (kLargestReadChunk).
+  png_set_chunk_malloc_max(structs.png, 0);
 
   if (!RunGuarded(structs.png, structs.info, ReadHeader, nullptr)) {
-    return false;
+    return Refuse(refusal, std::string("damaged header: ") + messages.refusal);
   }
   const png_uint_32 pictureWidth = png_get_image_width(structs.png, structs.info);
   const png_uint_32 pictureHeight = png_get_image_height(structs.png, structs.info);
   const int colourType = png_get_color_type(structs.png, structs.info);
   if (colourType != PNG_COLOR_TYPE_RGB && colourType != PNG_COLOR_TYPE_RGB_ALPHA) {
-    return false;
+    return Refuse(refusal, "colour type " + std::to_string(colourType) +
+                               " (palette or grey): only RGB and RGBA are read");
   }
+  const std::string sizeText =
+      std::to_string(pictureWidth) + "x" + std::to_string(pictureHeight);
   // 64-bit arithmetic: each side may be up to 2^31 - 1, so a 32-bit product wraps.
   const std::uint64_t blockBytes = std::uint64_t{pictureWidth} * pictureHeight * 4;
   if (blockBytes == 0 || blockBytes > kMaxPixelBlockBytes) {
-    return false;
+    return Refuse(refusal, sizeText + ": more pixels than a block may hold (1 GiB)");
   }
   const std::uint64_t sampleBytes = std::uint64_t{pictureWidth} * pictureHeight *
                                     png_get_channels(structs.png, structs.info) *
                                     (png_get_bit_depth(structs.png, structs.info) / 8);
   if (sampleBytes > std::uint64_t{size} * kMaxDeflateRatio) {
-    return false;
+    return Refuse(refusal, sizeText + ": " + std::to_string(sampleBytes) +
+                               " bytes of samples, more than deflate can code in " +
+                               std::to_string(size) + " bytes (1032 a byte)");
   }
 
   OutputLayout layout{};
-  if (!RunGuarded(structs.png, structs.info, RequestBgra, &layout) ||
-      layout.rowBytes != std::size_t{pictureWidth} * 4) {
-    return false;
+  if (!RunGuarded(structs.png, structs.info, RequestBgra, &layout)) {
+    return Refuse(refusal, std::string("refused by the decoder: ") + messages.refusal);
+  }
+  if (layout.rowBytes != std::size_t{pictureWidth} * 4) {
+    return Refuse(refusal, "unexpected output layout");
   }
 
   std::unique_ptr<std::uint8_t, FreeDeleter> block(
@@ -181,13 +276,13 @@ bool DecodePng(const std::uint8_t* data, std::uint32_t size, std::uint8_t** pixe
   std::unique_ptr<png_bytep, FreeDeleter> rows(
       static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * pictureHeight)));
   if (!block || !rows) {
-    return false;
+    return Refuse(refusal, "no memory for the " + sizeText + " picture");
   }
   for (png_uint_32 row = 0; row < pictureHeight; ++row) {
     rows.get()[row] = block.get() + std::size_t{row} * layout.rowBytes;
   }
   if (!RunGuarded(structs.png, structs.info, ReadPixels, rows.get())) {
-    return false;
+    return Refuse(refusal, std::string("damaged image data: ") + messages.refusal);
   }
   if (colourType == PNG_COLOR_TYPE_RGB_ALPHA || layout.addsAlpha) {
     Premultiply(block.get(), std::size_t{pictureWidth} * pictureHeight);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace marrowby {
 
@@ -8,11 +9,17 @@ namespace marrowby {
 // or not) into a new block of 32-bit pixels: bytes B, G, R, A, rows top-down, no
 // padding, colour premultiplied by alpha. The block comes from std::malloc and the
 // caller releases it with std::free. Palette and greyscale pictures, damaged
-// streams (including damage libpng would only warn about), pictures whose block
-// would pass 1 GiB and headers claiming more image data than the stream's bytes
-// could hold give false; on false nothing is stored and nothing stays allocated.
-// Chunks other than IHDR, PLTE, tRNS, IDAT and IEND are skipped unread.
+// streams (checksums of critical chunks and of the zlib stream, missing or extra
+// image data, impossible headers, including damage libpng would only warn
+// about), pictures whose block would pass 1 GiB and headers claiming more image
+// data than the stream's bytes could hold give false; on false nothing is stored
+// and nothing stays allocated. Chunks other than IHDR, PLTE, tRNS, IDAT and IEND
+// are skipped unread, however long. Untidy but whole streams are read: bytes
+// after the end of the zlib stream, an end chunk with a length.
 bool DecodePng(const std::uint8_t* data, std::uint32_t size, std::uint8_t** pixels,
                int* width, int* height, int* bitsPerPixel);
+// The same; on false `refusal`, when given, says why in words.
+bool DecodePng(const std::uint8_t* data, std::uint32_t size, std::uint8_t** pixels,
+               int* width, int* height, int* bitsPerPixel, std::string* refusal);
 
 }  // namespace marrowby
