@@ -39,6 +39,17 @@ Rgba MakeSmoothPicture(int width, int height) {
   return picture;
 }
 
+Rgba MakeFlatPicture(int width, int height, std::uint32_t rgb) {
+  Rgba picture{width, height, Bytes(std::size_t(width) * height * 4)};
+  for (std::size_t i = 0; i < picture.samples.size(); i += 4) {
+    picture.samples[i] = static_cast<std::uint8_t>(rgb >> 16);
+    picture.samples[i + 1] = static_cast<std::uint8_t>(rgb >> 8);
+    picture.samples[i + 2] = static_cast<std::uint8_t>(rgb);
+    picture.samples[i + 3] = 255;
+  }
+  return picture;
+}
+
 Bytes PremultipliedBgra(const Rgba& picture, bool opaque) {
   Bytes out;
   out.reserve(picture.samples.size());
@@ -249,7 +260,27 @@ Bytes WriteJpeg(const Rgba& picture, const JpegOptions& options) {
     jpeg_set_colorspace(&cinfo, JCS_YCCK);
   }
   jpeg_set_quality(&cinfo, options.quality, TRUE);
-  if (options.progressive) {
+  if (options.fullChroma && options.components == 3) {
+    cinfo.comp_info[0].h_samp_factor = 1;
+    cinfo.comp_info[0].v_samp_factor = 1;
+  }
+  cinfo.arith_code = options.arithmetic ? TRUE : FALSE;
+  cinfo.optimize_coding = options.optimizeHuffman ? TRUE : FALSE;
+  std::vector<jpeg_scan_info> script;
+  for (const JpegScan& scan : options.scans) {
+    jpeg_scan_info info{};
+    info.comps_in_scan = static_cast<int>(scan.components.size());
+    std::copy(scan.components.begin(), scan.components.end(), info.component_index);
+    info.Ss = scan.Ss;
+    info.Se = scan.Se;
+    info.Ah = scan.Ah;
+    info.Al = scan.Al;
+    script.push_back(info);
+  }
+  if (!script.empty()) {
+    cinfo.scan_info = script.data();
+    cinfo.num_scans = static_cast<int>(script.size());
+  } else if (options.progressive) {
     jpeg_simple_progression(&cinfo);
   }
   jpeg_start_compress(&cinfo, TRUE);

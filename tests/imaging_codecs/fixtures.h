@@ -27,6 +27,9 @@ Rgba MakePattern(int width, int height);
 // A smooth picture, the kind JPEG keeps close.
 Rgba MakeSmoothPicture(int width, int height);
 
+// One colour all over (0xRRGGBB), opaque: a blank page, a black frame.
+Rgba MakeFlatPicture(int width, int height, std::uint32_t rgb);
+
 // Grey types take the red byte; palette pictures index a palette of their colours.
 // `transparentRgb` (0xRRGGBB, for RGB) adds a tRNS chunk marking that colour.
 Bytes WritePng(const Rgba& picture, int colourType, int bitDepth = 8, bool interlaced = false,
@@ -60,11 +63,26 @@ Bytes ZlibStored(const Bytes& raw);
 // colour multiplied by alpha / 255, rounded down (or alpha taken as 255 when opaque).
 Bytes PremultipliedBgra(const Rgba& picture, bool opaque);
 
+// One scan of a scan script: components by index, spectral band Ss..Se,
+// successive approximation bits Ah, Al.
+struct JpegScan {
+  std::vector<int> components;
+  int Ss = 0, Se = 63, Ah = 0, Al = 0;
+};
+
 struct JpegOptions {
-  int components = 3;  // 1 grey, 3 colour, 4 CMYK
-  bool ycck = false;   // with 4 components: store as YCCK instead of CMYK
-  bool progressive = false;
-  int quality = 90;
+  JpegOptions(int components = 3, bool ycck = false, bool progressive = false,
+              int quality = 90)
+      : components(components), ycck(ycck), progressive(progressive), quality(quality) {}
+
+  int components;    // 1 grey, 3 colour, 4 CMYK
+  bool ycck;         // with 4 components: store as YCCK instead of CMYK
+  bool progressive;  // the library's own progression
+  int quality;
+  bool arithmetic = false;
+  bool optimizeHuffman = false;  // tables made for the picture, as optimisers do
+  bool fullChroma = false;       // 4:4:4 instead of 4:2:0
+  std::vector<JpegScan> scans;   // a scan script of one's own (overrides progressive)
 };
 
 // Grey takes the red byte; CMYK takes R, G, B, A as C, M, Y, K.

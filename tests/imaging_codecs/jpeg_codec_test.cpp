@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "allocation_probe.h"
 #include "fixtures.h"
@@ -13,6 +14,7 @@ namespace {
 
 constexpr std::uint8_t kSof0 = 0xC0;
 constexpr std::uint8_t kSof2 = 0xC2;
+constexpr std::uint8_t kSof9 = 0xC9;  // sequential, arithmetic coding
 constexpr std::uint8_t kDqt = 0xDB;
 constexpr std::uint8_t kSos = 0xDA;
 
@@ -20,9 +22,10 @@ Bytes SmallJpeg(const JpegOptions& options = {}) {
   return WriteJpeg(MakeSmoothPicture(37, 23), options);
 }
 
-// The stream with its frame header claiming another size.
-Bytes WithFrameSize(Bytes stream, std::uint16_t width, std::uint16_t height) {
-  const std::size_t sof = FindMarker(stream, kSof0);
+// The stream with its frame header (of type `frame`) claiming another size.
+Bytes WithFrameSize(Bytes stream, std::uint16_t width, std::uint16_t height,
+                    std::uint8_t frame = kSof0) {
+  const std::size_t sof = FindMarker(stream, frame);
   stream[sof + 5] = static_cast<std::uint8_t>(height >> 8);
   stream[sof + 6] = static_cast<std::uint8_t>(height);
   stream[sof + 7] = static_cast<std::uint8_t>(width >> 8);
@@ -104,8 +107,9 @@ TEST(DecodeJpeg, RefusesPicturesBeyondTheBlockLimit) {
 }
 
 // A progressive stream keeps all its coefficients in memory: 16000 x 16000 fits the
-// pixel block but would need 768 MB of library memory from a header of a few bytes.
-TEST(DecodeJpeg, RefusesProgressiveHeadersBeyondTheLibraryMemoryLimit) {
+// pixel block but would need 768 MB of library memory from a header of a few
+// bytes, far past the default memory budget.
+TEST(DecodeJpeg, RefusesProgressiveHeadersBeyondTheMemoryBudget) {
   Bytes stream = WriteJpeg(MakeSmoothPicture(37, 23), {3, false, true, 90});
   const std::size_t sof = FindMarker(stream, kSof2);
   ASSERT_NE(sof, std::string::npos);
@@ -156,7 +160,13 @@ TEST(DecodeJpeg, HeadersBeyondWhatTheirBytesCodeAreRefusedWithoutTheMemory) {
     const char* name;
     Bytes stream;
   };
+  JpegOptions arithmetic{1, false, false, 90};
+  arithmetic.arithmetic = true;
+  const Bytes tinyArithmetic = WriteJpeg(MakeFlatPicture(16, 16, 0), arithmetic);
   const Case cases[] = {
+      // No byte floor for arithmetic coding: the default budget (120 MiB) holds.
+      {"arithmetic 6000 x 6000 (137 MiB of pixels)",
+       WithFrameSize(tinyArithmetic, 6000, 6000, kSof9)},
       {"16384 x 16384, no scan data",
        CutAfterScanHeader(WithFrameSize(baseline, 16384, 16384), 0)},
       {"4096 x 35840, two bytes of scan",
@@ -169,18 +179,35 @@ TEST(DecodeJpeg, HeadersBeyondWhatTheirBytesCodeAreRefusedWithoutTheMemory) {
   }
 }
 
-// The bound: 2 bits for each 8 x 8 block, the least a Huffman stream spends on
-// one. A 64 x 64 grey picture has 64 blocks, so its scan needs 16 bytes; with
-// fewer it never was a picture, with that many it is one cut short.
+// The bound is what the coding process spends at least on each 8 x 8 block:
+// sequential Huffman 2 bits (a DC code and an end-of-block code), progressive
+// Huffman 1 bit in its first (DC) scan, arithmetic coding nothing. A 64 x 64
+// grey picture has 64 blocks, so a sequential Huffman scan needs 16 bytes and
+// a progressive DC scan 8; with fewer it never was a picture, with that many
+// it is one cut short.
 TEST(DecodeJpeg, ScanBytesBoundTheDeclaredSize) {
-  const Bytes grey = WriteJpeg(MakeSmoothPicture(64, 64), {1, false, false, 90});
+  const Rgba picture = MakeSmoothPicture(64, 64);
+  const Bytes sequential = WriteJpeg(picture, {1, false, false, 90});
+  const Bytes progressive = WriteJpeg(picture, {1, false, true, 90});
+  JpegOptions arithmetic{1, false, true, 90};
+  arithmetic.arithmetic = true;
+  const Bytes arithmeticStream = WriteJpeg(picture, arithmetic);
   struct Case {
+    const char* name;
+    const Bytes& stream;
     std::size_t scanBytes;
     bool ok;
   };
-  for (const Case& c : {Case{16, true}, Case{15, false}}) {
-    SCOPED_TRACE(c.scanBytes);
-    Decoded decoded = RunDecoder(DecodeJpeg, CutAfterScanHeader(grey, c.scanBytes));
+  const Case cases[] = {
+      {"sequential Huffman", sequential, 16, true},
+      {"sequential Huffman", sequential, 15, false},
+      {"progressive Huffman", progressive, 8, true},
+      {"progressive Huffman", progressive, 7, false},
+      {"arithmetic", arithmeticStream, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.name << ", " << c.scanBytes << " bytes");
+    Decoded decoded = RunDecoder(DecodeJpeg, CutAfterScanHeader(c.stream, c.scanBytes));
     EXPECT_EQ(decoded.ok, c.ok);
     if (c.ok) {
       EXPECT_EQ(decoded.width, 64);
@@ -232,6 +259,156 @@ TEST(DecodeJpeg, MatchesTheLibrarysOwnRgbAndGreyOutput) {
     EXPECT_EQ(decoded.Pixels(), expected);
   };
   for (const Case& c : cases) check(c);
+}
+
+// Valid pictures whose coding spends less than 2 bits a block, refused by an
+// earlier byte bound: flat pictures written progressively (the web optimisers'
+// order: DC, then spectral bands without successive approximation, at 7 to 8
+// blocks a byte), spectral bands alone, arithmetic coding (hundreds of blocks a
+// byte), and components in scans of their own. Each must give the library's
+// own pixels.
+TEST(DecodeJpeg, ReadsEveryCodingProcessWithTheLibrarysPixels) {
+  const std::vector<JpegScan> webOrder = {{{0, 1, 2}, 0, 0}, {{0}, 1, 2}, {{0}, 3, 8},
+                                          {{0}, 9, 63},      {{1}, 1, 63}, {{2}, 1, 63}};
+  const std::vector<JpegScan> bandsOnly = {{{0}, 0, 0}, {{0}, 1, 5}, {{0}, 6, 63}};
+  const std::vector<JpegScan> componentsApart = {{{0}}, {{1}}, {{2}}};
+  const Rgba white = MakeFlatPicture(800, 600, 0xFFFFFF);
+  const Rgba pattern = MakePattern(37, 23);
+  const auto options = [](int components, bool arithmetic, bool progressive,
+                          std::vector<JpegScan> scans = {}) {
+    JpegOptions o{components, false, progressive, 90};
+    o.arithmetic = arithmetic;
+    o.optimizeHuffman = !arithmetic;
+    o.scans = std::move(scans);
+    return o;
+  };
+  struct Case {
+    const char* name;
+    const Rgba& picture;
+    JpegOptions options;
+  };
+  const Case cases[] = {
+      {"flat colour, web optimisers' order", white, options(3, false, false, webOrder)},
+      {"flat grey, spectral bands only", white, options(1, false, false, bandsOnly)},
+      {"flat colour, the library's progression", white, options(3, false, true)},
+      {"flat colour, arithmetic", white, options(3, true, false)},
+      {"flat grey, arithmetic progressive", white, options(1, true, true)},
+      {"colour, arithmetic", pattern, options(3, true, false)},
+      {"colour, arithmetic progressive", pattern, options(3, true, true)},
+      {"colour, components in scans of their own", pattern,
+       options(3, false, false, componentsApart)},
+  };
+  const auto check = [](const Case& c) {
+    SCOPED_TRACE(c.name);
+    const Bytes stream = WriteJpeg(c.picture, c.options);
+    int width = 0;
+    int height = 0;
+    const Bytes expected = ReferenceDecodeJpeg(stream, &width, &height);
+    Decoded decoded = RunDecoder(DecodeJpeg, stream);
+    ASSERT_TRUE(decoded.ok);
+    EXPECT_EQ(decoded.width, c.picture.width);
+    EXPECT_EQ(decoded.height, c.picture.height);
+    EXPECT_EQ(decoded.Pixels(), expected);
+  };
+  for (const Case& c : cases) check(c);
+}
+
+struct Outcome {
+  bool ok = false;
+  std::string refusal;
+};
+
+Outcome DecodeWithLimits(const Bytes& stream, JpegDecodeLimits limits = {}) {
+  std::uint8_t* pixels = nullptr;
+  int width = 0, height = 0, bitsPerPixel = 0;
+  Outcome outcome;
+  outcome.ok = DecodeJpeg(stream.data(), static_cast<std::uint32_t>(stream.size()), &pixels,
+                          &width, &height, &bitsPerPixel, limits, &outcome.refusal);
+  std::free(pixels);
+  return outcome;
+}
+
+// The budget holds the output (4 bytes a pixel) and, for a stream of several
+// scans, every coefficient (128 bytes a block). A flat 2048 x 2048 grey
+// picture: 16 MiB of pixels, and 8 MiB of coefficients when progressive. One
+// byte short, the header is refused before any of it is asked for.
+TEST(DecodeJpeg, MemoryBudgetCountsPixelsAndCoefficients) {
+  const Rgba flat = MakeFlatPicture(2048, 2048, 0x808080);
+  const Bytes sequential = WriteJpeg(flat, {1, false, false, 90});
+  const Bytes progressive = WriteJpeg(flat, {1, false, true, 90});
+  constexpr std::uint64_t kMiB = 1 << 20;
+  struct Case {
+    const char* name;
+    const Bytes& stream;
+    std::uint64_t budget;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"sequential, pixels only", sequential, 16 * kMiB, true},
+      {"sequential, a byte short", sequential, 16 * kMiB - 1, false},
+      {"progressive, pixels and coefficients", progressive, 24 * kMiB, true},
+      {"progressive, a byte short", progressive, 24 * kMiB - 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AllocationProbe probe;
+    const Outcome outcome = DecodeWithLimits(c.stream, {c.budget});
+    EXPECT_EQ(outcome.ok, c.ok) << outcome.refusal;
+    if (!c.ok) {
+      EXPECT_NE(outcome.refusal.find("memory budget"), std::string::npos) << outcome.refusal;
+      if (AllocationProbe::Available()) {
+        EXPECT_LT(probe.LargestRequest(), std::size_t{1} << 20);
+      }
+    }
+  }
+}
+
+// Each scan passes over every block of its components, with data or without;
+// the scans may pass over 12 times as many blocks as the largest grey picture
+// the budget holds (384 bytes a block). A 64 KiB budget allows 2048 passes,
+// 32 scans of the 64 blocks of a 64 x 64 grey picture.
+TEST(DecodeJpeg, ScansPassOverAtMostTwelveBudgetsOfBlocks) {
+  const Bytes progressive = WriteJpeg(MakeSmoothPicture(64, 64), {1, false, true, 90});
+  struct Case {
+    int scans;
+    bool ok;
+  };
+  for (const Case& c : {Case{32, true}, Case{33, false}}) {
+    SCOPED_TRACE(c.scans);
+    const Outcome outcome = DecodeWithLimits(WithEmptyScans(progressive, c.scans), {64 << 10});
+    EXPECT_EQ(outcome.ok, c.ok) << outcome.refusal;
+  }
+}
+
+// What a refusal says, so that the fuzz and bench tools can print it.
+TEST(DecodeJpeg, RefusalsSayWhy) {
+  const Bytes baseline = SmallJpeg();
+  Bytes noComponents = baseline;
+  noComponents[FindMarker(baseline, kSof0) + 9] = 0;
+  const Bytes progressive = WriteJpeg(MakeSmoothPicture(64, 64), {1, false, true, 90});
+  struct Case {
+    const char* name;
+    Bytes stream;
+    JpegDecodeLimits limits;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"short", Bytes(baseline.begin(), baseline.begin() + 5), {}, "too short"},
+      {"damaged header", noComponents, {}, "damaged header"},
+      {"CMYK", WriteJpeg(MakePattern(16, 16), {4, false, false, 90}), {}, "CMYK"},
+      {"sequential scan too short", CutAfterScanHeader(WithFrameSize(baseline, 1024, 1024), 2),
+       {}, "2 bits a block"},
+      {"progressive DC scan too short", CutAfterScanHeader(progressive, 7), {}, "1 bit a block"},
+      {"over the budget", baseline, {1000}, "memory budget"},
+      {"too many scans", WithEmptyScans(progressive, 101), {}, "more than 100 scans"},
+      {"too many passes", WithEmptyScans(progressive, 33), {64 << 10}, "12 times"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome outcome = DecodeWithLimits(c.stream, c.limits);
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_NE(outcome.refusal.find(c.says), std::string::npos) << outcome.refusal;
+  }
 }
 
 TEST(DecodeJpeg, GreyscaleGivesEqualColourBytesAndOpaqueAlpha) {

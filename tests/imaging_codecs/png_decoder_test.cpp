@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "allocation_probe.h"
 #include "fixtures.h"
@@ -145,6 +147,86 @@ TEST(DecodePng, ChunksClaimingAGigabyteAreRefusedWithoutTheMemory) {
     const Bytes stream = WritePngWithChunks(1, 1, 8, PNG_COLOR_TYPE_RGB_ALPHA,
                                             {{type, {'k', 'e', 'y', 0, 'v'}, 0x3FFFFFF0u}});
     ExpectRefusedWithoutTheMemory(DecodePng, stream);
+  }
+}
+
+struct Outcome {
+  bool ok = false;
+  std::string refusal;
+  Bytes pixels;
+};
+
+Outcome DecodeSayingWhy(const Bytes& stream) {
+  std::uint8_t* pixels = nullptr;
+  int width = 0, height = 0, bitsPerPixel = 0;
+  Outcome outcome;
+  outcome.ok = DecodePng(stream.data(), static_cast<std::uint32_t>(stream.size()), &pixels,
+                         &width, &height, &bitsPerPixel, &outcome.refusal);
+  MallocBlock owner(pixels);
+  if (outcome.ok) {
+    outcome.pixels.assign(pixels, pixels + std::size_t(width) * height * 4);
+  }
+  return outcome;
+}
+
+// What is only untidy is read as the reference decoders read it: bytes after
+// the end of the zlib stream (an encoder bug seen in the wild), an end chunk
+// with a length, a chunk past libpng's own 8,000,000-byte limit that is
+// skipped anyway (an XMP packet, an editor's private data), never allocated.
+// Damage is refused and says what it is.
+TEST(DecodePng, ReadsUntidyStreamsAndRefusesDamage) {
+  const Bytes zlib = ZlibStored(RawRgbaRows(3, 2));
+  const Outcome plain =
+      DecodeSayingWhy(WritePngChunks(3, 2, 8, PNG_COLOR_TYPE_RGB_ALPHA, zlib));
+  ASSERT_TRUE(plain.ok);
+  Bytes zlibThenAByte = zlib;
+  zlibThenAByte.push_back(0);
+  Bytes badAdler = zlib;
+  badAdler.back() ^= 1;
+  Bytes xmp(8'000'001, ' ');  // keyword, then a packet of spaces
+  const char xmpKey[] = "XML:com.adobe.xmp";
+  std::copy(xmpKey, xmpKey + sizeof xmpKey, xmp.begin());
+  const Bytes privateData(8'000'001, 7);
+  const PngChunk end{"IEND", {}};
+  struct Case {
+    const char* name;
+    std::vector<PngChunk> chunks;
+    const char* says;  // null: read, with the plain stream's pixels
+  };
+  const Case cases[] = {
+      {"a byte after the zlib stream", {{"IDAT", zlibThenAByte}, end}, nullptr},
+      {"an end chunk with a length", {{"IDAT", zlib}, {"IEND", {'x', 'y', 'z'}}}, nullptr},
+      {"an 8 MB XMP packet", {{"iTXt", xmp}, {"IDAT", zlib}, end}, nullptr},
+      {"8 MB of private data after the image", {{"IDAT", zlib}, {"prVt", privateData}, end},
+       nullptr},
+      {"Adler-32", {{"IDAT", badAdler}, end}, "incorrect data check"},
+      {"image data CRC", {{"IDAT", zlib, std::nullopt, true}, end}, "CRC error"},
+      {"end chunk CRC", {{"IDAT", zlib}, {"IEND", {}, std::nullopt, true}}, "CRC error"},
+      {"no image data", {end}, "out of place"},
+      {"image data cut short", {{"IDAT", Bytes(zlib.begin(), zlib.begin() + 20)}, end},
+       "Not enough image data"},
+      {"a palette of 300 entries", {{"PLTE", Bytes(900, 0)}, {"IDAT", zlib}, end},
+       "longer than its format allows"},
+      {"transparency claiming 2 GiB",
+       {{"tRNS", {0, 0, 0, 0, 0, 0}, 0x7FFFFFFFu}, {"IDAT", zlib}, end},
+       "longer than its format allows"},
+      {"an unknown critical chunk", {{"CRIT", {1}}, {"IDAT", zlib}, end},
+       "unhandled critical chunk"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes stream = WritePngWithChunks(3, 2, 8, PNG_COLOR_TYPE_RGB_ALPHA, c.chunks);
+    AllocationProbe probe;
+    const Outcome outcome = DecodeSayingWhy(stream);
+    if (AllocationProbe::Available()) {
+      EXPECT_LT(probe.LargestRequest(), std::size_t{1} << 20);
+    }
+    EXPECT_EQ(outcome.ok, c.says == nullptr) << outcome.refusal;
+    if (c.says == nullptr) {
+      EXPECT_EQ(outcome.pixels, plain.pixels);
+    } else {
+      EXPECT_NE(outcome.refusal.find(c.says), std::string::npos) << outcome.refusal;
+    }
   }
 }
 
