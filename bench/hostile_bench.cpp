@@ -1,13 +1,16 @@
 // Hostile pictures: small files that ask the decoders for far more than they
-// hold. The rule they are held to: any input under 64 KiB is decoded or refused
-// within 1 s and 128 MiB of peak memory (release, this machine). Each file is
-// made here; the report gives its size, whether it was accepted, the time per
-// decode and the peak resident memory of a process that decodes it once.
+// hold, and the costliest genuine ones the decoders accept. The rule they are
+// held to: any input under 64 KiB is decoded or refused within 1 s and 128 MiB
+// of peak memory (release, this machine). Each file is made here; the report
+// gives its size, whether it was accepted (and the decoder's reason when not),
+// the time per decode and the peak resident memory of a process that decodes
+// it once.
 //
 //   cmake --preset bench && cmake --build --preset bench --target hostile_bench
 //   build/bench/bench/hostile_bench
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -19,6 +22,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <jpeglib.h>
 
 #include "imaging/jpeg_codec.h"
 #include "imaging/png_decoder.h"
@@ -214,6 +219,110 @@ Bytes JpegProgressive(std::uint16_t width, std::uint16_t height, int emptyScans,
   return out;
 }
 
+// Flat pictures written by the library itself: what encoders and optimisers
+// make of a blank page or a black frame.
+struct JpegWriting {
+  int components = 3;  // 1 grey, 3 colour (4:2:0)
+  bool arithmetic = false;
+  bool progressive = false;  // the library's own progression
+  std::vector<jpeg_scan_info> scans;  // a scan script of one's own
+};
+
+jpeg_scan_info Scan(std::initializer_list<int> components, int Ss, int Se, int Ah, int Al) {
+  jpeg_scan_info scan{};
+  for (const int component : components) {
+    scan.component_index[scan.comps_in_scan++] = component;
+  }
+  scan.Ss = Ss;
+  scan.Se = Se;
+  scan.Ah = Ah;
+  scan.Al = Al;
+  return scan;
+}
+
+Bytes JpegFlat(int width, int height, const JpegWriting& writing) {
+  jpeg_compress_struct cinfo{};
+  jpeg_error_mgr errors{};
+  cinfo.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&cinfo);
+  unsigned char* block = nullptr;
+  unsigned long blockSize = 0;
+  jpeg_mem_dest(&cinfo, &block, &blockSize);
+  cinfo.image_width = static_cast<JDIMENSION>(width);
+  cinfo.image_height = static_cast<JDIMENSION>(height);
+  cinfo.input_components = writing.components;
+  cinfo.in_color_space = writing.components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  cinfo.arith_code = writing.arithmetic ? TRUE : FALSE;
+  cinfo.optimize_coding = writing.arithmetic ? FALSE : TRUE;
+  if (!writing.scans.empty()) {
+    cinfo.scan_info = writing.scans.data();
+    cinfo.num_scans = static_cast<int>(writing.scans.size());
+  } else if (writing.progressive) {
+    jpeg_simple_progression(&cinfo);
+  }
+  jpeg_start_compress(&cinfo, TRUE);
+  const std::vector<JSAMPLE> row(std::size_t(width) * writing.components, 0);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW rows[1] = {const_cast<JSAMPLE*>(row.data())};
+    jpeg_write_scanlines(&cinfo, rows, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  Bytes out(block, block + blockSize);
+  std::free(block);
+  return out;
+}
+
+// The stream with its last scan (header and data) repeated until it has
+// `scans` scans. The library only warns about a repeated refinement; each
+// copy makes it pass over every block of the picture again.
+Bytes WithLastScanRepeated(const Bytes& stream, int scans) {
+  std::size_t last = stream.size() - 2;
+  while (!(stream[last] == 0xFF && stream[last + 1] == 0xDA)) {
+    --last;
+  }
+  int have = 0;
+  for (std::size_t i = 0; i + 1 < stream.size(); ++i) {
+    have += stream[i] == 0xFF && stream[i + 1] == 0xDA;
+  }
+  Bytes out(stream.begin(), stream.end() - 2);
+  for (; have < scans; ++have) {
+    out.insert(out.end(), stream.begin() + last, stream.end() - 2);
+  }
+  PutEnd(out);
+  return out;
+}
+
+// The frame header claiming another size.
+Bytes WithFrameSize(Bytes stream, std::uint16_t width, std::uint16_t height) {
+  for (std::size_t i = 2; i + 9 < stream.size(); ++i) {
+    if (stream[i] == 0xFF && (stream[i + 1] == kBaseline || stream[i + 1] == kProgressive ||
+                              stream[i + 1] == 0xC9 || stream[i + 1] == 0xCA)) {
+      stream[i + 5] = static_cast<std::uint8_t>(height >> 8);
+      stream[i + 6] = static_cast<std::uint8_t>(height);
+      stream[i + 7] = static_cast<std::uint8_t>(width >> 8);
+      stream[i + 8] = static_cast<std::uint8_t>(width);
+      break;
+    }
+  }
+  return stream;
+}
+
+// DC, then the luma band in three spectral pieces and each chroma band
+// whole: no successive approximation, as the web optimisers write.
+std::vector<jpeg_scan_info> WebOrder() {
+  return {Scan({0, 1, 2}, 0, 0, 0, 0), Scan({0}, 1, 2, 0, 0), Scan({0}, 3, 8, 0, 0),
+          Scan({0}, 9, 63, 0, 0),      Scan({1}, 1, 63, 0, 0), Scan({2}, 1, 63, 0, 0)};
+}
+
+// Grey: DC, the AC band at half precision, then its refinement (the last
+// scan, to be repeated): each refinement of the whole band in arithmetic
+// coding is the costliest pass over a block there is.
+std::vector<jpeg_scan_info> RefinedBand() {
+  return {Scan({0}, 0, 0, 0, 0), Scan({0}, 1, 63, 0, 1), Scan({0}, 1, 63, 1, 0)};
+}
+
 // ---- the benchmark ----
 
 // Peak resident memory since the last reset, in MiB (Linux: /proc/self).
@@ -240,15 +349,21 @@ double PeakMemoryMiB() {
   return kib / 1024;
 }
 
-using Decoder = bool (*)(const std::uint8_t*, std::uint32_t, std::uint8_t**, int*, int*, int*);
+using Decoder = bool (*)(const std::uint8_t*, std::uint32_t, std::uint8_t**, int*, int*, int*,
+                         std::string* refusal);
 
-bool DecodeOnce(Decoder decode, const Bytes& file) {
+bool DecodeJpegWithDefaults(const std::uint8_t* data, std::uint32_t size, std::uint8_t** pixels,
+                            int* width, int* height, int* bitsPerPixel, std::string* refusal) {
+  return marrowby::DecodeJpeg(data, size, pixels, width, height, bitsPerPixel, {}, refusal);
+}
+
+bool DecodeOnce(Decoder decode, const Bytes& file, std::string* refusal = nullptr) {
   std::uint8_t* pixels = nullptr;
   int width = 0;
   int height = 0;
   int bitsPerPixel = 0;
   const bool ok = decode(file.data(), static_cast<std::uint32_t>(file.size()), &pixels, &width,
-                         &height, &bitsPerPixel);
+                         &height, &bitsPerPixel, refusal);
   std::free(pixels);
   return ok;
 }
@@ -256,6 +371,7 @@ bool DecodeOnce(Decoder decode, const Bytes& file) {
 struct OneDecode {
   bool accepted = false;
   double peakMiB = -1;
+  char refusal[256] = {};
 };
 
 // One decode in a child process, so that what earlier decodes left with the
@@ -270,8 +386,10 @@ OneDecode MeasureInChild(Decoder decode, const Bytes& file) {
     close(channel[0]);
     ResetPeakMemory();
     OneDecode result;
-    result.accepted = DecodeOnce(decode, file);
+    std::string refusal;
+    result.accepted = DecodeOnce(decode, file, &refusal);
     result.peakMiB = PeakMemoryMiB();
+    std::snprintf(result.refusal, sizeof result.refusal, "%s", refusal.c_str());
     const bool sent = write(channel[1], &result, sizeof result) == sizeof result;
     _exit(sent ? 0 : 1);
   }
@@ -298,6 +416,7 @@ void BM_Hostile(benchmark::State& state, const Hostile* hostile) {
   state.counters["peak_MiB"] = hostile->measured.peakMiB;
   state.counters["accepted"] = hostile->measured.accepted;
   state.counters["file_bytes"] = static_cast<double>(hostile->file.size());
+  state.SetLabel(hostile->measured.refusal);
   for (auto _ : state) {
     benchmark::DoNotOptimize(DecodeOnce(hostile->decode, hostile->file));
   }
@@ -305,30 +424,46 @@ void BM_Hostile(benchmark::State& state, const Hostile* hostile) {
 
 std::vector<Hostile> MakeFiles() {
   std::vector<Hostile> files;
+  const Decoder png = marrowby::DecodePng;
   for (const char* type : {"tEXt", "zTXt", "iTXt", "pCAL", "sCAL", "sPLT", "iCCP", "prVt"}) {
-    files.push_back({std::string("png/chunk_bomb_") + type, marrowby::DecodePng,
-                     PngChunkBomb(type), {}});
+    files.push_back({std::string("png/chunk_bomb_") + type, png, PngChunkBomb(type), {}});
   }
-  files.push_back({"png/bad_adler", marrowby::DecodePng, PngBadAdler(), {}});
-  files.push_back({"png/lowered_height", marrowby::DecodePng, PngLoweredHeight(), {}});
-  files.push_back({"png/trailing_zlib_bomb", marrowby::DecodePng, PngTrailingZlibBomb(), {}});
-  files.push_back({"png/header_16384_beyond_data", marrowby::DecodePng,
-                   PngHeaderBeyondData(), {}});
-  files.push_back({"png/largest_genuine_4000", marrowby::DecodePng, PngLargestGenuine(), {}});
+  files.push_back({"png/bad_adler", png, PngBadAdler(), {}});
+  files.push_back({"png/lowered_height", png, PngLoweredHeight(), {}});
+  files.push_back({"png/trailing_zlib_bomb", png, PngTrailingZlibBomb(), {}});
+  files.push_back({"png/header_16384_beyond_data", png, PngHeaderBeyondData(), {}});
+  files.push_back({"png/largest_genuine_4000", png, PngLargestGenuine(), {}});
 
-  files.push_back({"jpeg/header_only_16384", marrowby::DecodeJpeg,
-                   JpegShortScan(16384, 16384, 0), {}});
-  files.push_back({"jpeg/two_byte_scan_4096x35840", marrowby::DecodeJpeg,
-                   JpegShortScan(4096, 35840, 2), {}});
-  files.push_back({"jpeg/scan_bomb_16000_1000_scans", marrowby::DecodeJpeg,
+  const Decoder jpeg = DecodeJpegWithDefaults;
+  files.push_back({"jpeg/header_only_16384", jpeg, JpegShortScan(16384, 16384, 0), {}});
+  files.push_back({"jpeg/two_byte_scan_4096x35840", jpeg, JpegShortScan(4096, 35840, 2), {}});
+  files.push_back({"jpeg/scan_bomb_16000_1000_scans", jpeg,
                    JpegProgressive(16000, 16000, 999, false), {}});
-  // As many blocks as 64 KiB may claim, with empty scans up to and past the limit.
-  files.push_back({"jpeg/scan_bomb_4096x4000_at_limit", marrowby::DecodeJpeg,
+  // As many blocks as 2 bits a block let 64 KiB claim, with 100 and 601 scans.
+  files.push_back({"jpeg/scan_bomb_4096x4000_100_scans", jpeg,
                    JpegProgressive(4096, 4000, 99, true), {}});
-  files.push_back({"jpeg/scan_bomb_4096x4000_past_limit", marrowby::DecodeJpeg,
+  files.push_back({"jpeg/scan_bomb_4096x4000_601_scans", jpeg,
                    JpegProgressive(4096, 4000, 600, true), {}});
-  files.push_back({"jpeg/largest_baseline_4096x4000", marrowby::DecodeJpeg,
-                   JpegFlatBaseline(4096, 4000), {}});
+  files.push_back({"jpeg/largest_baseline_4096x4000", jpeg, JpegFlatBaseline(4096, 4000), {}});
+
+  // Genuine flat pictures that spend less than 2 bits a block.
+  files.push_back({"jpeg/flat_4032x3024_web_progressive", jpeg,
+                   JpegFlat(4032, 3024, {3, false, false, WebOrder()}), {}});
+  files.push_back({"jpeg/flat_4032x3024_arithmetic_progressive", jpeg,
+                   JpegFlat(4032, 3024, {3, true, true, {}}), {}});
+  // Arithmetic coding has no byte floor: the memory budget (120 MiB) and the
+  // passes over the blocks bound it. The largest grey picture in the budget,
+  // then a header past it; the costliest passes (12 times the blocks the
+  // budget holds, each an arithmetic refinement of the whole band), then one more.
+  const Bytes atBudget = JpegFlat(5600, 5600, {1, true, false, {}});
+  files.push_back({"jpeg/arithmetic_5600x5600_at_budget", jpeg, atBudget, {}});
+  files.push_back({"jpeg/arithmetic_6000x6000_past_budget", jpeg,
+                   WithFrameSize(atBudget, 6000, 6000), {}});
+  const Bytes refined = JpegFlat(4576, 4576, {1, true, false, RefinedBand()});
+  files.push_back({"jpeg/refinements_4576x4576_at_pass_limit", jpeg,
+                   WithLastScanRepeated(refined, 12), {}});
+  files.push_back({"jpeg/refinements_4576x4576_100_scans", jpeg,
+                   WithLastScanRepeated(refined, 100), {}});
   return files;
 }
 
@@ -336,6 +471,9 @@ std::vector<Hostile> MakeFiles() {
 
 int main(int argc, char** argv) {
   static std::vector<Hostile> files = MakeFiles();
+  // Making the files (the encoder's coefficient buffers above all) leaves freed
+  // memory resident, which every child would start with.
+  malloc_trim(0);
   for (Hostile& hostile : files) {
     if (hostile.file.size() >= 64 * 1024) {
       std::fprintf(stderr, "%s: %zu bytes, not under 64 KiB\n", hostile.name.c_str(),

@@ -6,6 +6,7 @@
 #include <cstdio>  // jpeglib.h needs FILE and size_t declared first
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -413,7 +414,8 @@ bool Decode(const std::uint8_t* data, std::uint32_t size, const JpegDestination&
   }
   // What the library keeps besides the output, the coefficients above all,
   // stays within the budget too.
-  decoder.cinfo.mem->max_memory_to_use = static_cast<long>(budget);
+  decoder.cinfo.mem->max_memory_to_use =
+      static_cast<long>(std::min<std::uint64_t>(budget, std::numeric_limits<long>::max()));
   if (mode == DecodeMode::Piece) {
     decoder.cinfo.do_fancy_upsampling = FALSE;
   }
