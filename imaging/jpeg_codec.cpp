@@ -388,18 +388,18 @@ bool Decode(const std::uint8_t* data, std::uint32_t size, const JpegDestination&
   }
   // No scaling, so the output has the stream's size. 64-bit: no wrap-around.
   const jpeg_bounds::HeaderCost cost = jpeg_bounds::CostOfHeader(cinfo, header.multipleScans);
-  const std::string size_text =
+  const std::string sizeText =
       std::to_string(cinfo.image_width) + "x" + std::to_string(cinfo.image_height);
   if (cost.pictureBytes == 0) {
-    return Refuse(refusal, "empty picture (" + size_text + ")");
+    return Refuse(refusal, "empty picture (" + sizeText + ")");
   }
   if (cost.pictureBytes > kMaxPixelBlockBytes) {
-    return Refuse(refusal, size_text + ": " + jpeg_bounds::Mebibytes(cost.pictureBytes) +
+    return Refuse(refusal, sizeText + ": " + jpeg_bounds::Mebibytes(cost.pictureBytes) +
                                " of pixels, more than a block may hold (" +
                                jpeg_bounds::Mebibytes(kMaxPixelBlockBytes) + ")");
   }
   if (cost.Total() > budget) {
-    return Refuse(refusal, size_text + " needs " + jpeg_bounds::Mebibytes(cost.pictureBytes) +
+    return Refuse(refusal, sizeText + " needs " + jpeg_bounds::Mebibytes(cost.pictureBytes) +
                                " of pixels" +
                                (cost.coefficientBytes != 0
                                     ? " and " + jpeg_bounds::Mebibytes(cost.coefficientBytes) +
@@ -430,7 +430,7 @@ bool Decode(const std::uint8_t* data, std::uint32_t size, const JpegDestination&
   std::uint8_t* block = destination(static_cast<int>(cinfo.output_width),
                                     static_cast<int>(cinfo.output_height));
   if (block == nullptr) {
-    return Refuse(refusal, "the destination gave no memory for the " + size_text + " picture");
+    return Refuse(refusal, "the destination gave no memory for the " + sizeText + " picture");
   }
   ScanlineStep scan{&decoder.cinfo, block, std::size_t{cinfo.output_width} * 4, &rowsDone};
   if (!RunGuarded(&decoder.errors, ReadScanlines, &scan)) {
