@@ -135,11 +135,8 @@ bool RemakePiece(const CardPlan& plan, const CardTemplate& card, int quality, IR
 
   JpegEncoding encoding = CardJpegEncoding(quality);
   encoding.restartInterval = scan.restartInterval;
-  std::uint8_t* block = nullptr;
-  unsigned long size = 0;
-  if (!EncodeJpegBgrx(image->GetBits(), width, height, encoding, &block, &size)) return false;
   made.box = piece.box;
-  made.stream = platform::MallocBlock(block, size);
+  if (!EncodeJpegBgrx(image->GetBits(), width, height, encoding, made.stream)) return false;
   return ParseJpegSegments(made.stream.get(), made.stream.size(), made.scan) &&
          SameJpegCoding(scan, made.scan) &&
          made.scan.segmentColumns == piece.box.right - piece.box.left &&

@@ -1,6 +1,6 @@
 #include "card/card_file.h"
 
-#include <cstdlib>
+#include <utility>
 
 #include "platform/base/atomic_file.h"
 #include "imaging/jpeg_codec.h"
@@ -15,14 +15,12 @@ bool EncodeCardJpeg(const IImage& canvas, int quality, CardJpeg& jpeg) {
   jpeg.Reset();
   if (canvas.GetBits() == nullptr || canvas.GetBitsPerPixel() != 32) return false;
   // Straight from the B,G,R,A rows, without a 6 MB packed copy.
-  std::uint8_t* block = nullptr;
-  unsigned long size = 0;
+  platform::MallocBlock stream;
   if (!EncodeJpegBgrx(canvas.GetBits(), canvas.GetWidth(), canvas.GetHeight(),
-                      CardJpegEncoding(quality), &block, &size)) {
-    std::free(block);
+                      CardJpegEncoding(quality), stream)) {
     return false;
   }
-  jpeg.Adopt(platform::MallocBlock(block, size));
+  jpeg.Adopt(std::move(stream));
   return !jpeg.empty();
 }
 

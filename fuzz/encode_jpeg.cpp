@@ -64,18 +64,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::uint8_t* block = nullptr;
   unsigned long blockSize = 0;
-  int lastAsked = 0;
-  const bool encoded =
-      bgrx ? marrowby::EncodeJpegBgrx(samples.data(), width, height, &block, &blockSize, quality,
-                                      [&](int rows) {
-                                        // Rows are asked for in order, never past the end.
-                                        if (rows <= lastAsked || rows > height) {
-                                          std::abort();
-                                        }
-                                        lastAsked = rows;
-                                      })
-           : marrowby::EncodeJpeg(samples.data(), width, height, &block, &blockSize, quality);
-  if (!encoded || (bgrx && lastAsked != height)) {
+  marrowby::platform::MallocBlock stream;
+  bool encoded = false;
+  if (bgrx) {
+    encoded = marrowby::EncodeJpegBgrx(samples.data(), width, height,
+                                       marrowby::JpegEncoding{quality}, stream);
+    blockSize = static_cast<unsigned long>(stream.size());
+    block = stream.release();
+  } else {
+    encoded = marrowby::EncodeJpeg(samples.data(), width, height, &block, &blockSize, quality);
+  }
+  if (!encoded) {
     std::abort();
   }
   CheckRoundTrip(block, blockSize, width, height);

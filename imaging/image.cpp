@@ -38,11 +38,6 @@ bool SizeIsUsable(int width, int height) {
   return static_cast<std::size_t>(width) * static_cast<std::size_t>(height) <= kMaxPixelBytes / 4;
 }
 
-struct FreeDeleter {
-  void operator()(void* block) const { std::free(block); }
-};
-using MallocBlock = std::unique_ptr<std::uint8_t, FreeDeleter>;
-
 // Deletes a bitmap unless it has been handed on.
 struct BitmapOwner {
   HBITMAP handle = nullptr;
@@ -231,7 +226,7 @@ bool CImage::LoadPngFromMemory(const std::uint8_t* data, std::uint32_t size) {
   std::uint8_t* raw = nullptr;
   int w = 0, h = 0, bpp = 0;
   if (!DecodePng(data, size, &raw, &w, &h, &bpp)) return false;
-  MallocBlock pixels(raw);
+  const platform::MallocBlock pixels(raw, std::size_t(w) * std::size_t(h) * 4);
   return bpp == 32 && Create(w, h, 32, pixels.get());
 }
 
@@ -298,32 +293,22 @@ bool CImage::LoadJpegFromResource(platform::HMODULE module, int id) {
 
 // ---- saving ---------------------------------------------------------------
 
-bool CImage::EncodeToJpeg(int quality, std::uint8_t** block, unsigned long* blockSize) const {
-  *block = nullptr;
-  *blockSize = 0;
-  if (bits == nullptr) return false;
+platform::MallocBlock CImage::EncodeToJpeg(int quality) const {
+  if (bits == nullptr) return {};
   const std::unique_ptr<std::uint8_t[]> rgb = ToPackedRgb(bits, width, height, bitsPerPixel);
-  if (!rgb) return false;
+  if (!rgb) return {};
   std::uint8_t* encoded = nullptr;
   unsigned long encodedSize = 0;
-  const bool ok = EncodeJpeg(rgb.get(), width, height, &encoded, &encodedSize, quality);
-  if (!ok || encoded == nullptr || encodedSize == 0) {
-    std::free(encoded);
-    return false;
-  }
-  *block = encoded;
-  *blockSize = encodedSize;
-  return true;
+  if (!EncodeJpeg(rgb.get(), width, height, &encoded, &encodedSize, quality)) return {};
+  return platform::MallocBlock(encoded, encodedSize);
 }
 
 bool CImage::SaveJpegToMemory(std::uint8_t* buffer, std::uint32_t* sizeInOut, int quality) {
   if (bits == nullptr || buffer == nullptr || sizeInOut == nullptr || *sizeInOut == 0) return false;
-  std::uint8_t* raw = nullptr;
-  unsigned long rawSize = 0;
-  if (!EncodeToJpeg(quality, &raw, &rawSize)) return false;
-  const MallocBlock block(raw);
+  const platform::MallocBlock block = EncodeToJpeg(quality);
+  if (block.size() == 0) return false;
   const std::uint32_t count =
-      rawSize < *sizeInOut ? static_cast<std::uint32_t>(rawSize) : *sizeInOut;
+      block.size() < *sizeInOut ? static_cast<std::uint32_t>(block.size()) : *sizeInOut;
   std::memcpy(buffer, block.get(), count);
   *sizeInOut = count;
   return true;
@@ -331,11 +316,8 @@ bool CImage::SaveJpegToMemory(std::uint8_t* buffer, std::uint32_t* sizeInOut, in
 
 bool CImage::SaveJpegToFileA(const char* path, int quality) {
   if (bits == nullptr || path == nullptr) return false;
-  std::uint8_t* raw = nullptr;
-  unsigned long rawSize = 0;
-  if (!EncodeToJpeg(quality, &raw, &rawSize)) return false;
-  const MallocBlock block(raw);
-  return platform::WriteFileAtomically(path, block.get(), rawSize);
+  const platform::MallocBlock block = EncodeToJpeg(quality);
+  return block.size() != 0 && platform::WriteFileAtomically(path, block.get(), block.size());
 }
 
 bool CImage::SaveJpegToFileW(const char16_t* path, int quality) {

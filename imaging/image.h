@@ -5,6 +5,7 @@
 // Create or decode leaves it empty, never half-built.
 #include <cstdint>
 
+#include "platform/base/malloc_block.h"
 #include "platform/base/win_types.h"
 #include "platform/gdi/gdi_types.h"
 #include "platform/resources/resources.h"
@@ -110,9 +111,9 @@ class CImage final : public IImage {
   template <class Path>
   bool LoadFile(Path path, MemoryLoader load);
 
-  // Encodes the pixels as a JPEG block (malloc'd, released by the caller
-  // with std::free); false when empty or the encoder fails.
-  bool EncodeToJpeg(int quality, std::uint8_t** block, unsigned long* blockSize) const;
+  // The pixels as a JPEG stream; empty when there are none or the encoder
+  // fails.
+  platform::MallocBlock EncodeToJpeg(int quality) const;
   // Takes over a freshly made DIB section; the old bitmap is deleted.
   void Adopt(platform::HBITMAP newBitmap, std::uint8_t* newBits, int newWidth, int newHeight);
 

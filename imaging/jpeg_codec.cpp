@@ -225,15 +225,10 @@ void StartDecompress(void* context) {
   jpeg_start_decompress(cinfo);
 }
 
-// Rows are handed over in bands of this many; the callbacks run between
-// library calls, never inside one.
-constexpr int kBandRows = 16;
-
 struct ScanlineStep {
   jpeg_decompress_struct* cinfo;
   std::uint8_t* block;
   std::size_t rowBytes;
-  const JpegRows* rowsDone;  // may be empty
 };
 
 void ReadScanlines(void* context) {
@@ -242,10 +237,6 @@ void ReadScanlines(void* context) {
   while (cinfo->output_scanline < cinfo->output_height) {
     JSAMPROW row = step->block + std::size_t{cinfo->output_scanline} * step->rowBytes;
     jpeg_read_scanlines(cinfo, &row, 1);
-    const auto done = static_cast<int>(cinfo->output_scanline);
-    if (*step->rowsDone && (done % kBandRows == 0 || cinfo->output_scanline == cinfo->output_height)) {
-      (*step->rowsDone)(done);
-    }
   }
   jpeg_finish_decompress(cinfo);
 }
@@ -299,7 +290,6 @@ struct EncodeStep {
   jpeg_compress_struct* cinfo;
   jpeg_destination_mgr* destination;
   const std::uint8_t* pixels;
-  const JpegRows* needRows;  // may be empty
   int components;         // 3: R,G,B  4: B,G,R,X
   J_COLOR_SPACE colorSpace;
   JDIMENSION width;
@@ -326,10 +316,6 @@ void Compress(void* context) {
   jpeg_start_compress(cinfo, TRUE);
   const std::size_t rowBytes = std::size_t{step->width} * step->components;
   while (cinfo->next_scanline < cinfo->image_height) {
-    const JDIMENSION next = cinfo->next_scanline;
-    if (*step->needRows && next % kBandRows == 0) {
-      (*step->needRows)(static_cast<int>(std::min<JDIMENSION>(next + kBandRows, step->height)));
-    }
     // The library only reads input rows; its prototype lacks the const.
     JSAMPROW row =
         const_cast<JSAMPROW>(step->pixels + std::size_t{cinfo->next_scanline} * rowBytes);
@@ -337,10 +323,6 @@ void Compress(void* context) {
   }
   jpeg_finish_compress(cinfo);
 }
-
-struct FreeDeleter {
-  void operator()(void* block) const { std::free(block); }
-};
 
 }  // namespace
 
@@ -360,8 +342,7 @@ bool Refuse(std::string* refusal, std::string why) {
 }
 
 bool Decode(const std::uint8_t* data, std::uint32_t size, const JpegDestination& destination,
-            const JpegRows& rowsDone, DecodeMode mode, const JpegDecodeLimits& limits,
-            std::string* refusal) {
+            DecodeMode mode, const JpegDecodeLimits& limits, std::string* refusal) {
   if (data == nullptr || !destination) {
     return Refuse(refusal, "no stream");
   }
@@ -432,7 +413,7 @@ bool Decode(const std::uint8_t* data, std::uint32_t size, const JpegDestination&
   if (block == nullptr) {
     return Refuse(refusal, "the destination gave no memory for the " + sizeText + " picture");
   }
-  ScanlineStep scan{&decoder.cinfo, block, std::size_t{cinfo.output_width} * 4, &rowsDone};
+  ScanlineStep scan{&decoder.cinfo, block, std::size_t{cinfo.output_width} * 4};
   if (!RunGuarded(&decoder.errors, ReadScanlines, &scan)) {
     return Refuse(refusal, std::string("damaged data: ") + decoder.errors.error);
   }
@@ -450,9 +431,9 @@ std::uint64_t JpegDefaultMemoryBudget(std::uint32_t streamBytes) {
 }
 
 bool DecodeJpegInto(const std::uint8_t* data, std::uint32_t size,
-                    const JpegDestination& destination, const JpegRows& rowsDone,
-                    const JpegDecodeLimits& limits, std::string* refusal) {
-  return Decode(data, size, destination, rowsDone, DecodeMode::Whole, limits, refusal);
+                    const JpegDestination& destination, const JpegDecodeLimits& limits,
+                    std::string* refusal) {
+  return Decode(data, size, destination, DecodeMode::Whole, limits, refusal);
 }
 
 bool DecodeJpegPiece(const std::uint8_t* data, std::uint32_t size, int width, int height,
@@ -462,7 +443,7 @@ bool DecodeJpegPiece(const std::uint8_t* data, std::uint32_t size, int width, in
   }
   return Decode(
       data, size,
-      [&](int w, int h) { return w == width && h == height ? bgrx : nullptr; }, {},
+      [&](int w, int h) { return w == width && h == height ? bgrx : nullptr; },
       DecodeMode::Piece, JpegDecodeLimits{}, nullptr);
 }
 
@@ -477,16 +458,15 @@ bool DecodeJpeg(const std::uint8_t* data, std::uint32_t size, std::uint8_t** pix
   if (pixels == nullptr || width == nullptr || height == nullptr || bitsPerPixel == nullptr) {
     return Refuse(refusal, "no place for the picture");
   }
-  std::unique_ptr<std::uint8_t, FreeDeleter> block;
+  platform::MallocBlock block;
   int w = 0;
   int h = 0;
   const bool ok = DecodeJpegInto(data, size, [&](int newWidth, int newHeight) {
-    block.reset(static_cast<std::uint8_t*>(
-        std::malloc(std::size_t(newWidth) * std::size_t(newHeight) * 4)));
+    block = platform::MallocBlock::Allocate(std::size_t(newWidth) * std::size_t(newHeight) * 4);
     w = newWidth;
     h = newHeight;
     return block.get();
-  }, {}, limits, refusal);
+  }, limits, refusal);
   if (!ok) {
     return false;
   }
@@ -500,10 +480,10 @@ bool DecodeJpeg(const std::uint8_t* data, std::uint32_t size, std::uint8_t** pix
 namespace {
 
 bool EncodePixels(const std::uint8_t* pixels, int components, J_COLOR_SPACE colorSpace,
-                  int width, int height, std::uint8_t** block, unsigned long* blockSize,
-                  const JpegEncoding& encoding, const JpegRows& needRows) {
-  if (pixels == nullptr || width <= 0 || height <= 0 || block == nullptr ||
-      blockSize == nullptr || encoding.restartInterval < 0 || encoding.restartInterval > 65535) {
+                  int width, int height, const JpegEncoding& encoding,
+                  platform::MallocBlock& stream) {
+  if (pixels == nullptr || width <= 0 || height <= 0 || encoding.restartInterval < 0 ||
+      encoding.restartInterval > 65535) {
     return false;
   }
   Compressor encoder;
@@ -527,14 +507,14 @@ bool EncodePixels(const std::uint8_t* pixels, int components, J_COLOR_SPACE colo
   encoder.destination.pub.empty_output_buffer = GrowDestination;
   encoder.destination.pub.term_destination = TermDestination;
 
-  EncodeStep step{&encoder.cinfo, &encoder.destination.pub, pixels, &needRows, components, colorSpace,
+  EncodeStep step{&encoder.cinfo, &encoder.destination.pub, pixels, components, colorSpace,
                   static_cast<JDIMENSION>(width), static_cast<JDIMENSION>(height), &encoding};
   if (!RunGuarded(&encoder.errors, Compress, &step)) {
     return false;
   }
-  *blockSize = static_cast<unsigned long>(encoder.destination.capacity -
-                                          encoder.destination.pub.free_in_buffer);
-  *block = encoder.destination.buffer;
+  stream = platform::MallocBlock(
+      encoder.destination.buffer,
+      encoder.destination.capacity - encoder.destination.pub.free_in_buffer);
   encoder.destination.buffer = nullptr;
   return true;
 }
@@ -543,17 +523,17 @@ bool EncodePixels(const std::uint8_t* pixels, int components, J_COLOR_SPACE colo
 
 bool EncodeJpeg(const std::uint8_t* rgb, int width, int height, std::uint8_t** block,
                 unsigned long* blockSize, int quality) {
-  return EncodePixels(rgb, 3, JCS_RGB, width, height, block, blockSize, JpegEncoding{quality}, {});
+  if (block == nullptr || blockSize == nullptr) return false;
+  platform::MallocBlock stream;
+  if (!EncodePixels(rgb, 3, JCS_RGB, width, height, JpegEncoding{quality}, stream)) return false;
+  *blockSize = static_cast<unsigned long>(stream.size());
+  *block = stream.release();
+  return true;
 }
 
 bool EncodeJpegBgrx(const std::uint8_t* bgrx, int width, int height, const JpegEncoding& encoding,
-                    std::uint8_t** block, unsigned long* blockSize, const JpegRows& needRows) {
-  return EncodePixels(bgrx, 4, JCS_EXT_BGRX, width, height, block, blockSize, encoding, needRows);
-}
-
-bool EncodeJpegBgrx(const std::uint8_t* bgrx, int width, int height, std::uint8_t** block,
-                    unsigned long* blockSize, int quality, const JpegRows& needRows) {
-  return EncodeJpegBgrx(bgrx, width, height, JpegEncoding{quality}, block, blockSize, needRows);
+                    platform::MallocBlock& stream) {
+  return EncodePixels(bgrx, 4, JCS_EXT_BGRX, width, height, encoding, stream);
 }
 
 }  // namespace marrowby

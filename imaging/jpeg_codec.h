@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/base/malloc_block.h"
+
 namespace marrowby {
 
 // What decoding one stream may cost in memory, counted from its header before
@@ -41,13 +43,10 @@ bool DecodeJpeg(const std::uint8_t* data, std::uint32_t size, std::uint8_t** pix
 // destination(width, height) returns width x height x 4 bytes (rows top-down,
 // no padding) or null to refuse. On false the destination's bytes may have
 // been partly written; releasing them stays with the caller.
-// rowsDone(n), when given, is called as rows become final (n rows from the
-// top, increasing, ending with the height), so another thread may use them.
 using JpegDestination = std::function<std::uint8_t*(int width, int height)>;
-using JpegRows = std::function<void(int rows)>;
 bool DecodeJpegInto(const std::uint8_t* data, std::uint32_t size,
-                    const JpegDestination& destination, const JpegRows& rowsDone = {},
-                    const JpegDecodeLimits& limits = {}, std::string* refusal = nullptr);
+                    const JpegDestination& destination, const JpegDecodeLimits& limits = {},
+                    std::string* refusal = nullptr);
 
 // Encodes packed rows of R, G, B bytes (width x 3 per row, top-down) as a baseline
 // JFIF stream at the given quality (1..100; the library clamps). On success *block
@@ -69,13 +68,9 @@ struct JpegEncoding {
 // Encodes 32-bit rows (bytes B, G, R, X; width x 4 per row; the fourth byte
 // ignored), as the image object holds them: no packed copy needed. With
 // JpegEncoding{quality} the stream is the one EncodeJpeg writes for the same
-// pixels. needRows(n), when given, is called before the first n rows are read
-// and may wait until they are ready (they are filled in by another thread).
+// pixels. On false `stream` is left as it was.
 bool EncodeJpegBgrx(const std::uint8_t* bgrx, int width, int height, const JpegEncoding& encoding,
-                    std::uint8_t** block, unsigned long* blockSize, const JpegRows& needRows = {});
-// The same with JpegEncoding{quality}.
-bool EncodeJpegBgrx(const std::uint8_t* bgrx, int width, int height, std::uint8_t** block,
-                    unsigned long* blockSize, int quality, const JpegRows& needRows = {});
+                    platform::MallocBlock& stream);
 
 // Decodes a stream that must be exactly width x height into the caller's
 // rows (B, G, R, 255; width x 4 per row), strictly: corrupt or missing coded

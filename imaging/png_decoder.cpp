@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/base/malloc_block.h"
 #include "platform/base/pixel_rounding.h"
 
 // libpng reports fatal errors by longjmp. The only setjmp is in RunGuarded(); each
@@ -168,10 +169,6 @@ struct ReadStructs {
   }
 };
 
-struct FreeDeleter {
-  void operator()(void* block) const { std::free(block); }
-};
-
 // Rounded down: alpha 0 clears the colour, 255 keeps it.
 void Premultiply(std::uint8_t* pixels, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i, pixels += 4) {
@@ -271,17 +268,18 @@ bool DecodePng(const std::uint8_t* data, std::uint32_t size, std::uint8_t** pixe
     return Refuse(refusal, "unexpected output layout");
   }
 
-  std::unique_ptr<std::uint8_t, FreeDeleter> block(
-      static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(blockBytes))));
-  std::unique_ptr<png_bytep, FreeDeleter> rows(
-      static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * pictureHeight)));
+  platform::MallocBlock block = platform::MallocBlock::Allocate(static_cast<std::size_t>(blockBytes));
+  // The row pointers live in a block of their own, so that nothing but C
+  // memory is alive across the library's calls.
+  platform::MallocBlock rowBlock = platform::MallocBlock::Allocate(sizeof(png_bytep) * pictureHeight);
+  auto* const rows = reinterpret_cast<png_bytep*>(rowBlock.get());
   if (!block || !rows) {
     return Refuse(refusal, "no memory for the " + sizeText + " picture");
   }
   for (png_uint_32 row = 0; row < pictureHeight; ++row) {
-    rows.get()[row] = block.get() + std::size_t{row} * layout.rowBytes;
+    rows[row] = block.get() + std::size_t{row} * layout.rowBytes;
   }
-  if (!RunGuarded(structs.png, structs.info, ReadPixels, rows.get())) {
+  if (!RunGuarded(structs.png, structs.info, ReadPixels, rows)) {
     return Refuse(refusal, std::string("damaged image data: ") + messages.refusal);
   }
   if (colourType == PNG_COLOR_TYPE_RGB_ALPHA || layout.addsAlpha) {

@@ -112,12 +112,10 @@ TEST(CardAssets, TemplatesAreCodedAsTheCardEncoderCodesInRestartSegments) {
       JpegEncoding encoding = CardJpegEncoding(100);
       encoding.restartInterval = scan.restartInterval;
       const std::vector<std::uint8_t> grey(128 * 8 * 4, 128);
-      std::uint8_t* block = nullptr;
-      unsigned long size = 0;
-      ASSERT_TRUE(EncodeJpegBgrx(grey.data(), 128, 8, encoding, &block, &size));
+      platform::MallocBlock stream;
+      ASSERT_TRUE(EncodeJpegBgrx(grey.data(), 128, 8, encoding, stream));
       JpegSegmentedScan card;
-      EXPECT_TRUE(ParseJpegSegments(block, size, card));
-      std::free(block);
+      EXPECT_TRUE(ParseJpegSegments(stream.get(), stream.size(), card));
       EXPECT_TRUE(SameJpegCoding(scan, card)) << id;
     }();
   }

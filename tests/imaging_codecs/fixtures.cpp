@@ -364,7 +364,7 @@ Decoded RunDecoder(DecodeFunction decode, const std::uint8_t* data, std::size_t 
   result.ok = decode(data, static_cast<std::uint32_t>(size), &pixels, &width, &height,
                      &bitsPerPixel);
   if (result.ok) {
-    result.pixels.reset(pixels);
+    result.pixels = MallocBlock(pixels, std::size_t(width) * std::size_t(height) * 4);
     result.width = width;
     result.height = height;
     result.bitsPerPixel = bitsPerPixel;

@@ -9,6 +9,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/base/malloc_block.h"
+
 namespace marrowby::test {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -95,10 +97,7 @@ Bytes ReferenceDecodeJpeg(const Bytes& stream, int* width, int* height);
 // Offset of header segment 0xFF `code` (before the first scan) in a JPEG stream, or npos.
 std::size_t FindMarker(const Bytes& stream, std::uint8_t code);
 
-struct FreeDeleter {
-  void operator()(void* block) const { std::free(block); }
-};
-using MallocBlock = std::unique_ptr<std::uint8_t, FreeDeleter>;
+using platform::MallocBlock;
 
 using DecodeFunction = bool (*)(const std::uint8_t*, std::uint32_t, std::uint8_t**, int*,
                                 int*, int*);

@@ -466,7 +466,7 @@ TEST(EncodeJpeg, FullHdAtQuality100RoundTripsAsBaseline) {
   std::uint8_t* block = nullptr;
   unsigned long blockSize = 0;
   ASSERT_TRUE(EncodeJpeg(rgb.data(), 1920, 1080, &block, &blockSize, 100));
-  MallocBlock owner(block);
+  const MallocBlock owner(block, blockSize);
   const Bytes stream(block, block + blockSize);
 
   ASSERT_GE(stream.size(), 20u);
@@ -498,19 +498,17 @@ TEST(EncodeJpeg, BgrxRowsGiveTheSameStreamAsPackedRgb) {
   const auto check = [&](int quality) {
     SCOPED_TRACE(::testing::Message() << "quality " << quality);
     std::uint8_t* a = nullptr;
-    std::uint8_t* b = nullptr;
-    unsigned long aSize = 0, bSize = 0;
+    unsigned long aSize = 0;
     ASSERT_TRUE(EncodeJpeg(rgb.data(), 97, 41, &a, &aSize, quality));
-    MallocBlock aOwner(a);
-    ASSERT_TRUE(EncodeJpegBgrx(bgrx.data(), 97, 41, JpegEncoding{quality}, &b, &bSize));
-    MallocBlock bOwner(b);
-    EXPECT_EQ(Bytes(a, a + aSize), Bytes(b, b + bSize)) << "quality " << quality;
+    const MallocBlock aOwner(a, aSize);
+    MallocBlock b;
+    ASSERT_TRUE(EncodeJpegBgrx(bgrx.data(), 97, 41, JpegEncoding{quality}, b));
+    EXPECT_EQ(Bytes(a, a + aSize), Bytes(b.get(), b.get() + b.size())) << "quality " << quality;
   };
   for (int quality : {50, 100}) check(quality);
-  std::uint8_t* none = nullptr;
-  unsigned long noneSize = 0;
-  EXPECT_FALSE(EncodeJpegBgrx(bgrx.data(), 0, 41, JpegEncoding{100}, &none, &noneSize));
-  EXPECT_EQ(none, nullptr);
+  MallocBlock none;
+  EXPECT_FALSE(EncodeJpegBgrx(bgrx.data(), 0, 41, JpegEncoding{100}, none));
+  EXPECT_TRUE(none.empty());
 }
 
 // The quality reaches the quantisation tables: at 100 every step is 1, at 50 the
@@ -530,7 +528,7 @@ TEST(EncodeJpeg, QualitySetsTheQuantisationTables) {
     std::uint8_t* block = nullptr;
     unsigned long blockSize = 0;
     ASSERT_TRUE(EncodeJpeg(rgb.data(), 16, 16, &block, &blockSize, c.quality));
-    MallocBlock owner(block);
+    const MallocBlock owner(block, blockSize);
     const Bytes stream(block, block + blockSize);
     const std::size_t dqt = FindMarker(stream, kDqt);
     ASSERT_NE(dqt, std::string::npos);

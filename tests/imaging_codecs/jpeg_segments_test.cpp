@@ -26,12 +26,9 @@ Bytes Bgrx(const Rgba& picture) {
 
 Bytes Encode(const Rgba& picture, const JpegEncoding& encoding) {
   const Bytes bgrx = Bgrx(picture);
-  std::uint8_t* block = nullptr;
-  unsigned long size = 0;
-  EXPECT_TRUE(
-      EncodeJpegBgrx(bgrx.data(), picture.width, picture.height, encoding, &block, &size));
-  MallocBlock owner(block);
-  return Bytes(block, block + size);
+  MallocBlock stream;
+  EXPECT_TRUE(EncodeJpegBgrx(bgrx.data(), picture.width, picture.height, encoding, stream));
+  return Bytes(stream.get(), stream.get() + stream.size());
 }
 
 // A busy picture: its coded bytes hold many stuffed 0xFF 0x00 pairs.

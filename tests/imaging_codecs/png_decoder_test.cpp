@@ -162,7 +162,7 @@ Outcome DecodeSayingWhy(const Bytes& stream) {
   Outcome outcome;
   outcome.ok = DecodePng(stream.data(), static_cast<std::uint32_t>(stream.size()), &pixels,
                          &width, &height, &bitsPerPixel, &outcome.refusal);
-  MallocBlock owner(pixels);
+  const MallocBlock owner(pixels, outcome.ok ? std::size_t(width) * height * 4 : 0);
   if (outcome.ok) {
     outcome.pixels.assign(pixels, pixels + std::size_t(width) * height * 4);
   }

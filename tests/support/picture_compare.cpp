@@ -13,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/base/malloc_block.h"
 #include "platform/base/atomic_file.h"
 #include "imaging/png_decoder.h"
 #include "platform/base/pixel_rounding.h"
@@ -83,7 +84,7 @@ bool ReadGolden(const std::filesystem::path& path, Picture& picture, std::string
     *why = "not a PNG the decoder takes";
     return false;
   }
-  const std::unique_ptr<std::uint8_t, decltype(&std::free)> owned(pixels, &std::free);
+  const platform::MallocBlock owned(pixels, std::size_t(picture.width) * picture.height * 4);
   picture.bgra.assign(pixels, pixels + std::size_t(picture.width) * picture.height * 4);
   return true;
 }
