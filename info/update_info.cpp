@@ -6,12 +6,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <string_view>
 
 #include "info/attribute_text.h"
 #include "info/wide_text.h"
+#include "platform/base/atomic_file.h"
+#include "platform/base/unique_fd.h"
 #include "platform/base/utf.h"
 #include "sysservices/internet.h"
 #include "sysservices/md5.h"
@@ -154,9 +157,53 @@ struct DirCloser {
   void operator()(DIR* dir) const { closedir(dir); }
 };
 
+// The entry names of the folder open at dirFd, "." and ".." left out, in
+// byte order: readdir's order is the file system's (hash order on ext4,
+// newest first on tmpfs), and the manifest's digest must not depend on it.
+std::vector<std::string> SortedNames(int dirFd) {
+  std::vector<std::string> names;
+  const int own = dup(dirFd);  // closedir closes its descriptor
+  if (own < 0) return names;
+  std::unique_ptr<DIR, DirCloser> stream(fdopendir(own));
+  if (!stream) {
+    close(own);
+    return names;
+  }
+  while (const dirent* entry = readdir(stream.get())) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// '"' and '>' would end a value or an item early; the reader turns '\'
+// into '/', so such a name could never be found or verified.
+bool IsListableName(u16string_view name) {
+  return IsWritableValue(name) && name.find(u'\\') == u16string_view::npos;
+}
+
 struct TreeWalk {
   CUpdateInfo& manifest;
   std::vector<std::u16string>* refused;
+  // The file left out (with the writer's temporaries beside it): its
+  // folder's identity and its name.
+  bool leaving = false;
+  dev_t leaveDevice = 0;
+  ino_t leaveInode = 0;
+  std::string leaveName = {};
+
+  void LeaveOut(const std::string& path) {
+    if (path.empty()) return;
+    const auto slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    struct stat st;
+    if (stat(folder.c_str(), &st) != 0) return;  // no folder: nothing there to leave out
+    leaving = true;
+    leaveDevice = st.st_dev;
+    leaveInode = st.st_ino;
+    leaveName = path.substr(slash == std::string::npos ? 0 : slash + 1);
+  }
 
   void Refuse(const std::u16string& relative) {
     if (refused != nullptr) refused->push_back(relative);
@@ -166,39 +213,38 @@ struct TreeWalk {
   // path below the walk's top, for reports.
   std::uint32_t Walk(const std::u16string& url, const std::string& dir,
                      const std::u16string& prefix, const std::u16string& relative) {
-    const int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd < 0) return 0;
-    std::unique_ptr<DIR, DirCloser> stream(fdopendir(dirFd));
-    if (!stream) {
-      close(dirFd);
-      return 0;
-    }
+    platform::UniqueFd dirFd(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dirFd.get() < 0) return 0;
+    struct stat self;
+    const bool holdsLeftOut = leaving && fstat(dirFd.get(), &self) == 0 &&
+                              self.st_dev == leaveDevice && self.st_ino == leaveInode;
     std::uint32_t count = 0;
-    while (const dirent* entry = readdir(stream.get())) {
-      const std::string_view raw = entry->d_name;
-      if (raw == "." || raw == "..") continue;
+    for (const std::string& raw : SortedNames(dirFd.get())) {
+      if (holdsLeftOut &&
+          (raw == leaveName || platform::IsTemporaryFileOf(raw, leaveName))) {
+        continue;
+      }
       struct stat st;
-      if (fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      if (fstatat(dirFd.get(), raw.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
       const bool link = S_ISLNK(st.st_mode);
       // A link counts as what it names, unless that is a directory: following
       // one could loop for ever or pull in a tree from elsewhere.
-      if (link && fstatat(dirFd, entry->d_name, &st, 0) != 0) continue;
+      if (link && fstatat(dirFd.get(), raw.c_str(), &st, 0) != 0) continue;
       const bool isDir = S_ISDIR(st.st_mode);
       if ((link && isDir) || (!isDir && !S_ISREG(st.st_mode))) continue;
 
       const std::u16string name = platform::Utf8ToUtf16(raw);
       const std::u16string path = relative + name;
-      if (platform::Utf16ToUtf8(name) != raw || !IsWritableValue(name)) {
+      if (platform::Utf16ToUtf8(name) != raw || !IsListableName(name)) {
         Refuse(isDir ? path + u"/" : path);
         continue;
       }
       const std::u16string urlName = url + PercentEncode(raw);
       if (isDir) {
-        count += Walk(urlName + u"/", dir + std::string(raw) + "/", prefix + name + u"/",
-                      path + u"/");
+        count += Walk(urlName + u"/", dir + raw + "/", prefix + name + u"/", path + u"/");
         continue;
       }
-      const std::u16string file = platform::Utf8ToUtf16(dir + std::string(raw));
+      const std::u16string file = platform::Utf8ToUtf16(dir + raw);
       char16_t digest[33] = {};
       Md5HexOfFile(digest, file.c_str(), true);
       manifest.AddFileItem((prefix + name).c_str(), std::int32_t(std::uint32_t(st.st_size)),
@@ -208,6 +254,24 @@ struct TreeWalk {
     return count;
   }
 };
+
+// "N bytes starting with "<!DOCTYPE html>..."", for a reply that is no manifest.
+std::string DescribeBody(const std::uint8_t* body, std::uint32_t size) {
+  std::string text = std::to_string(size) + (size == 1 ? " byte" : " bytes");
+  if (size == 0) return text;
+  std::string start;
+  for (std::uint32_t i = 0; i < size && i < 24; ++i) {
+    const char c = char(body[i]);
+    if (c < 0x20 || c > 0x7E) {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02X", unsigned(body[i]));
+      start += hex;
+    } else {
+      start += c;
+    }
+  }
+  return text + " starting with \"" + start + (size > 24 ? "...\"" : "\"");
+}
 
 bool EqualsNoCase(const char16_t* a, const char16_t* b) {
   const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
@@ -312,6 +376,7 @@ std::uint32_t CUpdateInfo::GetTotalSize() const {
 }
 
 bool CUpdateInfo::ParseText(const char16_t* source) {
+  parseDamage.clear();
   if (source == nullptr) return false;
   ClearItems();
   const char16_t* const end = source + Length16(source);
@@ -325,16 +390,22 @@ bool CUpdateInfo::ParseText(const char16_t* source) {
   bool found = false;
   Value value;
   if (!FindValue(afterList, headerEnd, u" style=\"", found, value)) return false;
+  const char* missingHeader = found ? nullptr : "style";
   if (found) {
     const std::u16string digits(value.start, value.length);
     SetStyle(Wcstoul16(digits.c_str(), 16));
   }
   if (!FindValue(afterList, headerEnd, u" version=\"", found, value)) return false;
+  if (!found && missingHeader == nullptr) missingHeader = "version";
   if (found) version.AssignCounted(value.start, std::int32_t(value.length));
   if (!FindValue(afterList, headerEnd, u" text=\"", found, value)) return false;
+  if (!found && missingHeader == nullptr) missingHeader = "text";
   if (found) text.AssignCounted(value.start, std::int32_t(value.length));
 
-  for (const char16_t* at = headerEnd + 1; at < end;) {
+  static constexpr const char* kItemAttributes[] = {"action", "file", "size", "md5", "url"};
+  std::string itemDamage;  // the first item read without one of its attributes
+  const char16_t* at = headerEnd + 1;
+  while (at < end) {
     const char16_t* item = Find(at, end, u"<item");
     if (item == nullptr) break;
     const char16_t* from = item + 5;
@@ -364,7 +435,27 @@ bool CUpdateInfo::ParseText(const char16_t* source) {
     if (has[4]) CopyCut(entry->url, url.start, url.length);
     if (AddItem(entry.get()) < 0) return false;  // more than 10000 items
     entry.release();
+    for (int i = 0; i < 5 && itemDamage.empty(); ++i) {
+      if (!has[i]) {
+        itemDamage = "item " + std::to_string(itemCount) + " has no " + kItemAttributes[i];
+      }
+    }
     at = close + 1;
+  }
+
+  // Not a failure for the reader (callers rely on early ends), but a sign
+  // of a cut or altered text: WriteText always writes every attribute and
+  // closes the list, and every "<item" it writes can be read.
+  const char16_t* listEnd = Find(at, end, u"</list>");
+  if (missingHeader != nullptr) {
+    parseDamage = std::string("the list has no ") + missingHeader;
+  } else if (!itemDamage.empty()) {
+    parseDamage = itemDamage;
+  } else if (Find(at, listEnd != nullptr ? listEnd : end, u"<item") != nullptr) {
+    parseDamage = "item " + std::to_string(itemCount + 1) + " cannot be read (" +
+                  std::to_string(itemCount) + " read before it)";
+  } else if (listEnd == nullptr) {
+    parseDamage = "it ends before </list> (" + std::to_string(itemCount) + " items read)";
   }
 
   char16_t digestText[33] = {};
@@ -422,12 +513,26 @@ std::uint32_t CUpdateInfo::SaveToResource(const char16_t* file, platform::LPCWST
 }
 
 bool CUpdateInfo::FetchManifest(const char16_t* url) {
-  if (url == nullptr) return false;
+  fetchFailure.clear();
+  if (url == nullptr) {
+    fetchFailure = "no URL";
+    return false;
+  }
   char16_t target[kUrlBufferSize];
-  if (!AppendCacheBuster(url, target, kUrlBufferSize)) return false;  // never a cut URL
+  if (!AppendCacheBuster(url, target, kUrlBufferSize)) {  // never a cut URL
+    fetchFailure = "the URL with its cache-buster is longer than " +
+                   std::to_string(kUrlBufferSize - 1) + " characters";
+    return false;
+  }
   CInternet internet;
-  if (!internet.FetchUrl(target)) return false;
-  return ParseBytes(internet.buffer, internet.received);
+  if (!internet.FetchUrl(target)) {
+    fetchFailure = internet.LastFailureText();
+    return false;
+  }
+  if (ParseBytes(internet.buffer, internet.received)) return true;
+  fetchFailure = "not a manifest in either byte form: " +
+                 DescribeBody(internet.buffer, internet.received);
+  return false;
 }
 
 std::uint32_t CUpdateInfo::AddDirectory(const char16_t* urlBase, const char16_t* localDir,
@@ -437,12 +542,14 @@ std::uint32_t CUpdateInfo::AddDirectory(const char16_t* urlBase, const char16_t*
 
 std::uint32_t CUpdateInfo::AddDirectoryTree(const char16_t* urlBase, const char16_t* localDir,
                                             const char16_t* filePrefix,
-                                            std::vector<std::u16string>* refused) {
+                                            std::vector<std::u16string>* refused,
+                                            const std::string& leaveOut) {
   if (urlBase == nullptr || urlBase[0] == 0 || localDir == nullptr || localDir[0] == 0) return 0;
   if (!IsWritableValue(urlBase) || (filePrefix != nullptr && !IsWritableValue(filePrefix))) {
     return 0;
   }
   TreeWalk walk{*this, refused};
+  walk.LeaveOut(leaveOut);
   return walk.Walk(WithSlash(urlBase), platform::Utf16ToUtf8(WithSlash(localDir)),
                    WithSlash(filePrefix), u"");
 }

@@ -89,6 +89,15 @@ class CUpdateInfo final : public IUpdateInfo {
   // fails; an item list that ends early (no "<item", no '>', a value
   // without its closing quotation mark) does not.
   bool ParseText(const char16_t* text) override;
+  // Why the text last given to ParseText is not a whole manifest as
+  // WriteText writes one: the header or an item lacks one of its
+  // attributes, an "<item" could not be read, or "</list>" is missing.
+  // Empty when it is whole. ParseText accepts such a text all the same;
+  // whoever records or verifies a manifest should refuse it.
+  const std::string& ParseDamage() const { return parseDamage; }
+  // Why the last FetchManifest failed, in words (the fetch's own reason,
+  // or what came back when it is no manifest); empty after a success.
+  const std::string& FetchFailure() const { return fetchFailure; }
   // Writes the whole text and its NUL, or nothing (0) when it does not fit
   // in room. Returns the characters written, the NUL included.
   std::uint32_t WriteText(char16_t* buffer, std::uint32_t room) const override;
@@ -123,18 +132,24 @@ class CUpdateInfo final : public IUpdateInfo {
   }
   bool VerifyFiles(const char16_t* directory, std::uint32_t* outBadIndex) const override;
 
-  // AddDirectory with a report. Walks localDir depth first in the order the
-  // file system gives; a symbolic link to a directory is never followed (a
-  // link to a file counts as that file). Each file gets the item
-  // (prefix/name, size, upper-case MD5, urlBase/name with the name
+  // AddDirectory with a report. Walks localDir depth first, each folder's
+  // entries in the byte order of their names, so the same tree gives the
+  // same manifest on any file system; a symbolic link to a directory is
+  // never followed (a link to a file counts as that file). Each file gets
+  // the item (prefix/name, size, upper-case MD5, urlBase/name with the name
   // percent-encoded as UTF-8); empty files are counted but not listed. A
-  // name holding '"' or '>' cannot be written into the text: it is refused
-  // (a directory with all below it), not counted, and its path relative to
-  // localDir goes to *refused when given. 0 for a null or empty urlBase or
-  // localDir, or a urlBase or prefix holding '"' or '>'.
+  // name holding '"' or '>' cannot be written into the text, and one
+  // holding '\' would be read back with '/': such a name is refused (a
+  // directory with all below it), not counted, and its path relative to
+  // localDir goes to *refused when given. leaveOut (UTF-8, may be empty)
+  // names a file that is not listed, nor the safe writer's temporary files
+  // beside it: the manifest's own output when it is written into the tree.
+  // 0 for a null or empty urlBase or localDir, or a urlBase or prefix
+  // holding '"' or '>'.
   std::uint32_t AddDirectoryTree(const char16_t* urlBase, const char16_t* localDir,
                                  const char16_t* filePrefix,
-                                 std::vector<std::u16string>* refused);
+                                 std::vector<std::u16string>* refused,
+                                 const std::string& leaveOut = {});
 
  private:
   // Serialised bytes in a buffer sized for this manifest; empty on failure.
@@ -147,6 +162,8 @@ class CUpdateInfo final : public IUpdateInfo {
   XFixedText<512> text;
   XFixedText<128> version;
   XFixedText<33> md5;
+  std::string parseDamage;
+  std::string fetchFailure;
 };
 
 }  // namespace marrowby

@@ -14,9 +14,8 @@
 namespace marrowby {
 namespace {
 
-// Largest declared length whose buffer size (length + 2) still fits the
-// 32-bit capacity.
-constexpr std::uint64_t kMaxContentLength = 0xFFFFFFFFull - 2;
+// The block of length + 2 bytes must fit the 32-bit capacity too.
+static_assert(CInternet::kMaxBodyBytes <= 0xFFFFFFFFull - 2);
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -52,6 +51,9 @@ struct Transfer {
   const CurlFunctions* api = nullptr;
   CURL* curl = nullptr;
   State state = State::Headers;
+  FetchError error = FetchError::None;  // why, once state is Failed
+  bool stalled = false;
+  long status = 0;
   Clock::time_point lastData = Clock::now();
 
   // Of the response whose headers are being read.
@@ -96,8 +98,14 @@ struct Transfer {
 
   // The end of one response's headers: decide whether its body is the one
   // to keep. False ends the transfer.
+  bool Refuse(FetchError why) {
+    state = State::Failed;
+    error = why;
+    return false;
+  }
+
   bool HeadersDone() {
-    long status = 0;
+    status = 0;
     api->easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     if (status >= 100 && status < 200) return true;  // an interim response
     const bool redirect =
@@ -106,10 +114,11 @@ struct Transfer {
       state = State::Redirect;
       return false;
     }
-    if (status != 200 || !lengthSeen || lengthBad || chunked || length > kMaxContentLength) {
-      state = State::Failed;
-      return false;
-    }
+    if (status != 200) return Refuse(FetchError::Status);
+    if (chunked) return Refuse(FetchError::Encoded);
+    if (!lengthSeen) return Refuse(FetchError::NoLength);
+    if (lengthBad) return Refuse(FetchError::BadLength);
+    if (length > CInternet::kMaxBodyBytes) return Refuse(FetchError::TooLarge);
     const std::uint32_t size = std::uint32_t(length) + 2;
     if (owner->buffer != nullptr && owner->capacity < size) {
       std::free(owner->buffer);
@@ -119,10 +128,7 @@ struct Transfer {
     }
     if (owner->buffer == nullptr) {
       owner->buffer = static_cast<std::uint8_t*>(std::calloc(size, 1));
-      if (owner->buffer == nullptr) {
-        state = State::Failed;
-        return false;
-      }
+      if (owner->buffer == nullptr) return Refuse(FetchError::NoMemory);
       owner->capacity = size;
     }
     owner->received = 0;
@@ -136,10 +142,7 @@ struct Transfer {
 
   bool Body(const char* data, std::size_t size) {
     if (state != State::Body) return false;
-    if (size > length - owner->received) {
-      state = State::Failed;  // longer than declared
-      return false;
-    }
+    if (size > length - owner->received) return Refuse(FetchError::Long);
     std::memcpy(owner->buffer + owner->received, data, size);
     owner->received += std::uint32_t(size);
     if (owner->progress != nullptr) {
@@ -178,8 +181,9 @@ struct Transfer {
   // own low-speed limit averages over a window, so a connection that sent a
   // little and then went quiet would linger well past the stall time.
   static int OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    const auto* t = static_cast<Transfer*>(self);
-    return Clock::now() - t->lastData >= std::chrono::seconds(CInternet::kStallSeconds) ? 1 : 0;
+    auto* t = static_cast<Transfer*>(self);
+    t->stalled = Clock::now() - t->lastData >= std::chrono::seconds(CInternet::kStallSeconds);
+    return t->stalled ? 1 : 0;
   }
 };
 
@@ -224,17 +228,66 @@ CInternet::~CInternet() {
   if (internetHandle != nullptr) Curl()->easy_cleanup(static_cast<CURL*>(internetHandle));
 }
 
+void CInternet::Fail(FetchError error, std::string detail) {
+  lastError = error;
+  failureDetail_ = std::move(detail);
+}
+
+std::string CInternet::LastFailureText() const {
+  const std::string length = std::to_string(declaredLength_);
+  switch (lastError) {
+    case FetchError::None: return {};
+    case FetchError::NoUrl: return "no URL";
+    case FetchError::NoLibrary: return "libcurl cannot be loaded or set up";
+    case FetchError::BadUrl: return "not a URL that can be fetched (http or https): " + failureDetail_;
+    case FetchError::Connection: return "connection failed: " + failureDetail_;
+    case FetchError::Stalled:
+      return "no data came for " + std::to_string(kStallSeconds) + " s; the fetch was ended";
+    case FetchError::Status:
+      return "the server answered with status " + std::to_string(lastStatus) +
+             " (only 200 is taken)";
+    case FetchError::NoLength: return "the reply has no Content-Length (one is needed)";
+    case FetchError::BadLength: return "the reply's Content-Length is no number, or given twice";
+    case FetchError::Encoded:
+      return "the reply is sent with a Transfer-Encoding (chunked) instead of a Content-Length";
+    case FetchError::TooLarge:
+      return "the reply declares " + length + " bytes, more than the " +
+             std::to_string(kMaxBodyBytes) + " a manifest can need";
+    case FetchError::NoMemory: return "no memory for " + length + " bytes";
+    case FetchError::Short:
+      return "the connection ended after " + std::to_string(received) + " of the " + length +
+             " bytes declared";
+    case FetchError::Long: return "the body runs past the " + length + " bytes declared";
+    case FetchError::Redirects:
+      return "more than " + std::to_string(kMaxRedirects) + " redirects";
+    case FetchError::BadRedirect: return "a redirect that cannot be followed: " + failureDetail_;
+  }
+  return "?";
+}
+
 bool CInternet::FetchUrl(const char16_t* url) {
-  if (url == nullptr) return false;
+  lastError = FetchError::None;
+  lastStatus = 0;
+  declaredLength_ = 0;
+  failureDetail_.clear();
+  if (url == nullptr) {
+    Fail(FetchError::NoUrl);
+    return false;
+  }
   const CurlFunctions* api = Curl();  // loads libcurl on the first fetch
-  if (api == nullptr) return false;
+  if (api == nullptr) {
+    Fail(FetchError::NoLibrary);
+    return false;
+  }
   if (internetHandle == nullptr) {
     // Once per process, before the first handle; never cleaned up, since
     // other code in the process may use libcurl too.
     static const bool initialised = api->global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    if (!initialised) return false;
-    internetHandle = api->easy_init();
-    if (internetHandle == nullptr) return false;
+    if (initialised) internetHandle = api->easy_init();
+    if (internetHandle == nullptr) {
+      Fail(FetchError::NoLibrary);
+      return false;
+    }
   }
   CURL* curl = static_cast<CURL*>(internetHandle);
   std::string target = platform::Utf16ToUtf8(url);
@@ -244,6 +297,7 @@ bool CInternet::FetchUrl(const char16_t* url) {
     transfer.owner = this;
     transfer.api = api;
     transfer.curl = curl;
+    char curlError[CURL_ERROR_SIZE] = {};
 
     // Every option is set for each request; a kept handle carries nothing
     // else from the last one but its connections.
@@ -258,6 +312,7 @@ bool CInternet::FetchUrl(const char16_t* url) {
     // would reach OnHeader as if it were the server's response, with no
     // response code yet, and end the fetch before the TLS handshake.
     SetOption(*api, curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    SetOption(*api, curl, CURLOPT_ERRORBUFFER, static_cast<char*>(curlError));
     SetOption(*api, curl, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
     SetOption(*api, curl, CURLOPT_HEADERDATA, &transfer);
     SetOption(*api, curl, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
@@ -266,20 +321,48 @@ bool CInternet::FetchUrl(const char16_t* url) {
     SetOption(*api, curl, CURLOPT_XFERINFOFUNCTION, &Transfer::OnProgress);
     SetOption(*api, curl, CURLOPT_XFERINFODATA, &transfer);
 
-    api->easy_perform(curl);
+    const CURLcode code = api->easy_perform(curl);
     // Our own early ends (complete, redirected, refused) show up as write
     // errors; the outcome is what the transfer decided. A body still open
     // here ended before its declared length.
     SetOption(*api, curl, CURLOPT_HEADERDATA, nullptr);
     SetOption(*api, curl, CURLOPT_WRITEDATA, nullptr);
     SetOption(*api, curl, CURLOPT_XFERINFODATA, nullptr);
-    if (transfer.state != Transfer::State::Redirect) {
-      return transfer.state == Transfer::State::Complete;
+    SetOption(*api, curl, CURLOPT_ERRORBUFFER, nullptr);
+    lastStatus = transfer.status;
+    if (transfer.lengthSeen) declaredLength_ = transfer.length;
+    switch (transfer.state) {
+      case Transfer::State::Complete: return true;
+      case Transfer::State::Redirect: break;
+      case Transfer::State::Failed:
+        Fail(transfer.error);
+        return false;
+      case Transfer::State::Headers:
+      case Transfer::State::Body:
+        if (transfer.stalled) {
+          Fail(FetchError::Stalled);
+        } else if (code == CURLE_UNSUPPORTED_PROTOCOL || code == CURLE_URL_MALFORMAT) {
+          Fail(hop == 0 ? FetchError::BadUrl : FetchError::BadRedirect,
+               curlError[0] != 0 ? curlError : target);
+        } else if (code != CURLE_OK) {
+          Fail(FetchError::Connection,
+               curlError[0] != 0 ? curlError : "libcurl error " + std::to_string(int(code)));
+        } else if (transfer.state == Transfer::State::Body) {
+          Fail(FetchError::Short);  // the server closed the connection
+        } else {
+          Fail(FetchError::Connection, "the connection ended before the reply's headers did");
+        }
+        return false;
     }
-    target = ResolveUrl(*api, target, transfer.location);
-    if (target.empty()) return false;
+    const std::string next = ResolveUrl(*api, target, transfer.location);
+    if (next.empty()) {
+      Fail(FetchError::BadRedirect, transfer.location);
+      return false;
+    }
+    target = next;
   }
-  return false;  // too many redirects
+  Fail(FetchError::Redirects);
+  return false;
 }
 
 }  // namespace marrowby

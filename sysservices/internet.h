@@ -9,10 +9,35 @@
 // data for 7 s, or that cannot be made in 5 s, ends the fetch.
 //
 // The body must be exactly as long as declared: one that ends early or runs
-// on past its length fails, and nothing is written past the block.
+// on past its length fails, and nothing is written past the block. A
+// declared length above kMaxBodyBytes is refused before anything is
+// allocated or read.
+//
+// Every failure leaves its reason in lastError (and LastFailureText()), so
+// that a person can be told what went wrong; a success sets it to None.
 #include <cstdint>
+#include <string>
 
 namespace marrowby {
+
+enum class FetchError {
+  None,
+  NoUrl,        // a null URL
+  NoLibrary,    // libcurl cannot be loaded, or not set up
+  BadUrl,       // not an http or https URL libcurl can use
+  Connection,   // name lookup, connect, TLS, a dropped connection: libcurl's text
+  Stalled,      // no data for kStallSeconds
+  Status,       // a final status other than 200 (lastStatus)
+  NoLength,     // no Content-Length
+  BadLength,    // a Content-Length that is no number, or two that differ
+  Encoded,      // a Transfer-Encoding (chunked): no length to size the block
+  TooLarge,     // a declared length above kMaxBodyBytes
+  NoMemory,
+  Short,        // the server closed before the declared length arrived
+  Long,         // more bytes came than were declared
+  Redirects,    // more than kMaxRedirects
+  BadRedirect,  // a Location that cannot be followed
+};
 
 // total: the declared length + 2; received: bytes stored so far.
 using ProgressCallback = void (*)(std::uint32_t total, std::uint32_t received,
@@ -37,11 +62,27 @@ class CInternet {
   ProgressCallback progress = nullptr;
   std::uint32_t progressContext = 0;
 
+  // Why the last fetch failed; None after a success.
+  FetchError lastError = FetchError::None;
+  long lastStatus = 0;  // the final response's status, when one came
+  // The reason in one line, e.g. "status 404 (only 200 is taken)".
+  std::string LastFailureText() const;
+
   // The fixed settings of every fetch.
   static constexpr long kConnectTimeoutMs = 5000;
   static constexpr long kStallSeconds = 7;  // no data for this long ends a fetch
   static constexpr long kReadChunk = 16384;
   static constexpr long kMaxRedirects = 5;
+  // The largest body taken. The largest manifest (10000 items of at most
+  // 1382 UTF-16 characters each, and its list lines) needs under 28 MB; a
+  // larger declared length is a wrong or hostile server, refused before a
+  // block is allocated or a byte read.
+  static constexpr std::uint64_t kMaxBodyBytes = 32u << 20;
+
+ private:
+  void Fail(FetchError error, std::string detail = {});
+  std::uint64_t declaredLength_ = 0;  // of the last response that declared one
+  std::string failureDetail_;        // libcurl's text, a Location
 };
 
 }  // namespace marrowby

@@ -1,5 +1,6 @@
 #include "sysservices/registry_store.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -7,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 #include "sysservices/sqlite_library.h"
@@ -40,6 +42,28 @@ constexpr const char* kSchema =
 
 std::mutex g_pathMutex;
 std::string g_path;  // empty: the default
+
+std::mutex g_errorMutex;
+std::string g_error;  // RegistryStoreError()
+
+void RecordError(const std::string& path, const std::string& why) {
+  std::lock_guard lock(g_errorMutex);
+  g_error = (path.empty() ? std::string("the registry store") : path) + ": " + why;
+}
+
+// SQLite's message for the connection's last failure, with the system's
+// reason when one lies behind it: "unable to open database file" alone does
+// not say that the folder is read-only.
+std::string SqliteReason(sqlite3* db) {
+  if (db == nullptr) return "SQLite gave no connection";
+  std::string why = Api().errmsg(db);
+  // ENOENT is SQLite's own look for an optional file (a journal), never
+  // the cause: the store's folder exists by then.
+  if (const int e = Api().system_errno(db); e != 0 && e != ENOENT) {
+    why += std::string(" (") + std::strerror(e) + ")";
+  }
+  return why;
+}
 
 std::string HomeDirectory() {
   if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') return home;
@@ -94,6 +118,7 @@ int UserVersion(sqlite3* db) {
 }
 
 // Run once per new file. Two processes may race here; both steps are idempotent.
+// A failure leaves SQLite's message on the connection.
 bool CreateSchema(sqlite3* db) {
   if (Api().exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr) != SQLITE_OK) {
     return false;
@@ -119,6 +144,16 @@ std::string RegistryStorePath() {
     if (!g_path.empty()) return g_path;
   }
   return DefaultPath();
+}
+
+std::string RegistryStoreError() {
+  std::lock_guard lock(g_errorMutex);
+  return g_error;
+}
+
+void ClearRegistryStoreError() {
+  std::lock_guard lock(g_errorMutex);
+  g_error.clear();
 }
 
 namespace registry_detail {
@@ -150,7 +185,6 @@ struct CachedStore {
 CachedStore* NewCache();
 
 // Never destroyed: a static that other statics' destructors might still use.
-// The process's exit closes the file; WAL keeps every commit safe.
 CachedStore& Cache() {
   static CachedStore* cache = NewCache();
   return *cache;
@@ -158,31 +192,62 @@ CachedStore& Cache() {
 
 // fork() while another thread is inside a registry call would leave the
 // child's mutex locked for ever; holding it across fork prevents that.
+//
+// The connection is closed at exit. The last connection to close
+// checkpoints the log into the database and removes the -wal and -shm
+// files; left open, they stayed beside the store after every run, and a
+// copy of the .sqlite3 file alone lacked the latest commits. A thread still
+// inside a call at exit keeps the connection (try_lock): the log is then
+// folded in by the next process's close.
 CachedStore* NewCache() {
   auto* cache = new CachedStore;
   pthread_atfork([] { Cache().mutex.lock(); }, [] { Cache().mutex.unlock(); },
                  [] { Cache().mutex.unlock(); });
+  std::atexit([] {
+    CachedStore& store = Cache();
+    if (!store.mutex.try_lock()) return;
+    store.Drop();
+    store.mutex.unlock();
+  });
   return cache;
 }
 
-Database OpenConnection(const std::string& path, OpenMode mode) {
+// Null with why when the store cannot be used; null with why empty for a
+// database without our tables when nothing is to be created (an empty
+// file is such a database: it holds no keys yet).
+// The path of the open connection, for messages (the lease holds the mutex).
+std::string CurrentPath() { return Cache().path; }
+
+Database OpenConnection(const std::string& path, OpenMode mode, std::string& why) {
+  why.clear();
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
   if (mode == OpenMode::Create) flags |= SQLITE_OPEN_CREATE;
   sqlite3* raw = nullptr;
   const int rc = Api().open_v2(path.c_str(), &raw, flags, nullptr);
   Database db(raw);  // sqlite3_open_v2 may hand out a handle even when it fails
-  if (rc != SQLITE_OK) return nullptr;
+  if (rc != SQLITE_OK) {
+    why = SqliteReason(db.get());
+    return nullptr;
+  }
   Api().busy_handler(db.get(), WaitWhileBusy, nullptr);
   // In WAL mode NORMAL keeps every commit safe against a crashed or killed
   // process; only a power loss may lose the last commits.
   Api().exec(db.get(), "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
 
   const int version = UserVersion(db.get());
-  if (version < 0) return nullptr;  // not a database, or unreadable
+  if (version < 0) {
+    why = SqliteReason(db.get());  // not a database, or unreadable
+    return nullptr;
+  }
   if (version == 0) {
-    if (mode != OpenMode::Create || !CreateSchema(db.get())) return nullptr;
+    if (mode != OpenMode::Create) return nullptr;
+    if (!CreateSchema(db.get())) {
+      why = SqliteReason(db.get());
+      return nullptr;
+    }
   } else if (version > kSchemaVersion) {
-    return nullptr;  // a layout newer than ours
+    why = "a store of a newer layout (version " + std::to_string(version) + ")";
+    return nullptr;
   }
   return db;
 }
@@ -195,12 +260,28 @@ OpenResult OpenRegistryStore(OpenMode mode, StoreLease& out) {
   out.db_ = nullptr;
 
   const std::string path = RegistryStorePath();
-  if (path.empty()) return OpenResult::Failed;
+  if (path.empty()) {
+    RecordError(path, "no home folder to keep it in");
+    return OpenResult::Failed;
+  }
   struct stat st{};
   if (stat(path.c_str(), &st) != 0) {
-    if (errno != ENOENT) return OpenResult::Failed;
+    if (errno != ENOENT) {
+      RecordError(path, std::strerror(errno));
+      return OpenResult::Failed;
+    }
     if (mode != OpenMode::Create) return OpenResult::Missing;
-    if (!MakeParentFolders(path)) return OpenResult::Failed;
+    if (!MakeParentFolders(path)) {
+      RecordError(path, std::string("its folder cannot be made: ") + std::strerror(errno));
+      return OpenResult::Failed;
+    }
+    // SQLite would say only "unable to open database file".
+    const auto slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    if (faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+      RecordError(path, std::string("it cannot be made in its folder: ") + std::strerror(errno));
+      return OpenResult::Failed;
+    }
     st = {};
   }
 
@@ -208,10 +289,22 @@ OpenResult OpenRegistryStore(OpenMode mode, StoreLease& out) {
                         cache.device == st.st_dev && cache.inode == st.st_ino &&
                         (mode == OpenMode::Read || Api().db_readonly(cache.db.get(), "main") == 0);
   if (!reusable) {
-    if (Sqlite() == nullptr) return OpenResult::Failed;  // the first open loads SQLite
+    if (Sqlite() == nullptr) {  // the first open loads SQLite
+      RecordError(path, "SQLite cannot be loaded");
+      return OpenResult::Failed;
+    }
     cache.Drop();
-    Database db = OpenConnection(path, mode);
-    if (!db || stat(path.c_str(), &st) != 0) return OpenResult::Failed;
+    std::string why;
+    Database db = OpenConnection(path, mode, why);
+    if (!db && why.empty()) return OpenResult::Missing;  // no tables: no keys yet
+    if (!db) {
+      RecordError(path, why);
+      return OpenResult::Failed;
+    }
+    if (stat(path.c_str(), &st) != 0) {
+      RecordError(path, std::strerror(errno));
+      return OpenResult::Failed;
+    }
     cache.db = std::move(db);
     cache.path = path;
     cache.device = st.st_dev;
@@ -222,9 +315,10 @@ OpenResult OpenRegistryStore(OpenMode mode, StoreLease& out) {
   return OpenResult::Opened;
 }
 
-Statement::Statement(sqlite3* db, const char* sql) {
+Statement::Statement(sqlite3* db, const char* sql) : db_(db) {
   if (db == nullptr) return;
   if (Api().prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) {
+    RecordError(CurrentPath(), SqliteReason(db));
     if (stmt_ != nullptr) Api().finalize(stmt_);
     stmt_ = nullptr;
   }
@@ -252,7 +346,9 @@ Statement& Statement::Bind(int index, long long value) {
 
 int Statement::Step() {
   if (!Ok()) return SQLITE_MISUSE;
-  return Api().step(stmt_) & 0xFF;
+  const int rc = Api().step(stmt_) & 0xFF;
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) RecordError(CurrentPath(), SqliteReason(db_));
+  return rc;
 }
 
 bool Statement::IsNull(int column) const {
@@ -270,6 +366,7 @@ long long Statement::Int(int column) const { return Api().column_int64(stmt_, co
 
 WriteTransaction::WriteTransaction(sqlite3* db) : db_(db) {
   begun_ = db_ != nullptr && Api().exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+  if (db_ != nullptr && !begun_) RecordError(CurrentPath(), SqliteReason(db_));
 }
 
 WriteTransaction::~WriteTransaction() {
@@ -278,10 +375,33 @@ WriteTransaction::~WriteTransaction() {
 
 bool WriteTransaction::Commit() {
   if (!begun_ || done_) return false;
-  if (Api().exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+  if (Api().exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    RecordError(CurrentPath(), SqliteReason(db_));
+    return false;
+  }
   done_ = true;
   return true;
 }
 
 }  // namespace registry_detail
+
+StoreState CheckRegistryStore(bool forWriting, std::string& why) {
+  using registry_detail::OpenMode;
+  using registry_detail::OpenResult;
+  why.clear();
+  ClearRegistryStoreError();
+  registry_detail::StoreLease lease;
+  const OpenResult opened =
+      registry_detail::OpenRegistryStore(forWriting ? OpenMode::Create : OpenMode::Read, lease);
+  if (opened == OpenResult::Missing) return StoreState::Missing;
+  if (opened == OpenResult::Opened && forWriting) {
+    registry_detail::WriteTransaction probe(lease.Get());  // rolled back unused
+    if (probe.Begun()) return StoreState::Usable;
+  } else if (opened == OpenResult::Opened) {
+    return StoreState::Usable;
+  }
+  why = RegistryStoreError();
+  return StoreState::Failed;
+}
+
 }  // namespace marrowby

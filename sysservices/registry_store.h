@@ -8,7 +8,8 @@
 // (several fsyncs) each time. The connection is reopened when the store's
 // path changes, when the file at that path is replaced or removed, and in a
 // forked child (a connection must not cross fork; the child's inherited copy
-// is left alone, never closed).
+// is left alone, never closed). The connection is closed at exit, which
+// checkpoints the log into the database: at rest the store is one file.
 #include <memory>
 #include <mutex>
 #include <string>
@@ -23,6 +24,26 @@ namespace marrowby {
 // ${XDG_STATE_HOME:-$HOME/.local/state}/marrowby/registry.sqlite3.
 void SetRegistryStorePath(std::string_view path);
 std::string RegistryStorePath();
+
+// Why the store's last failed open or statement in this process failed:
+// the store's path and SQLite's message (with the system's reason when
+// there is one), e.g. ".../reg.sqlite3: attempt to write a readonly
+// database". The primitives answer only true or false; this says why.
+// Empty when nothing failed since ClearRegistryStoreError().
+std::string RegistryStoreError();
+void ClearRegistryStoreError();
+
+enum class StoreState {
+  Usable,   // opens as a store of ours (for writing: a write could begin)
+  Missing,  // no store yet (only when not asked for writing)
+  Failed,   // exists but cannot be used: unreadable, no database, not writable
+};
+// Looks at the store before a sequence of steps, so that a store that
+// cannot be used stops the sequence before its first step rather than
+// failing each one. forWriting creates the store when missing (as the
+// first write would) and takes and releases the write lock. why receives
+// RegistryStoreError() on Failed.
+StoreState CheckRegistryStore(bool forWriting, std::string& why);
 
 namespace registry_detail {
 
@@ -66,6 +87,7 @@ class Statement {
   Statement& operator=(const Statement&) = delete;
 
   bool Ok() const { return stmt_ != nullptr && ok_; }
+  // A failed Step records SQLite's message (RegistryStoreError()).
   Statement& Bind(int index, std::string_view blob);
   Statement& Bind(int index, long long value);
   // SQLITE_ROW, SQLITE_DONE or an error code.
@@ -76,6 +98,7 @@ class Statement {
   long long Int(int column) const;
 
  private:
+  sqlite3* db_ = nullptr;
   sqlite3_stmt* stmt_ = nullptr;
   bool ok_ = true;
 };

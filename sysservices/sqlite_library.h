@@ -26,6 +26,8 @@ struct SqliteFunctions {
   decltype(&sqlite3_column_blob) column_blob = nullptr;
   decltype(&sqlite3_column_bytes) column_bytes = nullptr;
   decltype(&sqlite3_column_int64) column_int64 = nullptr;
+  decltype(&sqlite3_errmsg) errmsg = nullptr;
+  decltype(&sqlite3_system_errno) system_errno = nullptr;
 
   template <class Bind>
   bool BindAll(Bind&& bind) {
@@ -43,7 +45,9 @@ struct SqliteFunctions {
            bind(column_type, "sqlite3_column_type") &&
            bind(column_blob, "sqlite3_column_blob") &&
            bind(column_bytes, "sqlite3_column_bytes") &&
-           bind(column_int64, "sqlite3_column_int64");
+           bind(column_int64, "sqlite3_column_int64") &&
+           bind(errmsg, "sqlite3_errmsg") &&
+           bind(system_errno, "sqlite3_system_errno");
   }
 };
 

@@ -79,6 +79,12 @@ class CleanupSignalsBlocked {
   sigset_t saved_;
 };
 
+// ".<stem>.tmp-..." beside the target; the stem keeps the temporary name
+// within NAME_MAX whatever the target's length.
+std::string TemporaryStem(std::string_view targetName) {
+  return std::string(targetName.substr(0, 120));
+}
+
 // The temporary file beside the target: removed on every path unless the
 // rename took it, and known to the signal handler meanwhile.
 class TempFile {
@@ -93,8 +99,7 @@ class TempFile {
 
   bool Create(const std::string& dir, const std::string& base, mode_t mode) {
     static std::atomic<unsigned> counter{0};
-    // Keep the temporary name within NAME_MAX whatever the target's length.
-    const std::string stem = base.substr(0, 120);
+    const std::string stem = TemporaryStem(base);
     CleanupSignalsBlocked blocked;
     for (int attempt = 0; attempt < 64; ++attempt) {
       const auto tick = static_cast<unsigned long long>(
@@ -269,6 +274,11 @@ Result<> WriteFileAtomically(const char* path, const FilePiece& bytes) {
 
 bool WriteFileAtomically(const char* path, const void* data, std::size_t size) {
   return WriteFileAtomically(path, FilePiece{data, size}).ok();
+}
+
+bool IsTemporaryFileOf(std::string_view name, std::string_view targetName) {
+  const std::string prefix = "." + TemporaryStem(targetName) + ".tmp-";
+  return name.size() > prefix.size() && name.starts_with(prefix);
 }
 
 }  // namespace marrowby::platform

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "platform/base/result.h"
 #include "platform/base/write_all.h"
@@ -38,6 +39,11 @@ Result<> WriteFileAtomically(const char* path, const FilePiece& bytes);
 // The same for content in pieces, written one after the other with
 // writev (platform/base/write_all.h), never joined into one block first.
 Result<> WriteFileAtomically(const char* path, std::span<const FilePiece> pieces);
+
+// True when name, an entry of the target's folder, is one of the temporary
+// files the writer makes beside the target named targetName (a write in
+// progress, or one a killed process left).
+bool IsTemporaryFileOf(std::string_view name, std::string_view targetName);
 
 // Makes a write beyond the file size limit fail with EFBIG instead of
 // killing the process with SIGXFSZ, unless the program handles the signal

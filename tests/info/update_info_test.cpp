@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -109,6 +110,55 @@ TEST(UpdateInfo, ParseFailuresAndEarlyEnds) {
   }
   CUpdateInfo manifest;
   EXPECT_FALSE(manifest.ParseText(nullptr));
+}
+
+// The reader takes a cut or altered text as a shorter list; ParseDamage
+// says so, for whoever must not record or verify such a manifest.
+TEST(UpdateInfo, DamageOfATextThatIsNotWhole) {
+  const std::u16string head = u"<list style=\"0\" version=\"1.0\" text=\"\">\r\n";
+  const std::u16string item1 = u"<item action=\"0\" file=\"a\" size=\"1\" md5=\"M\" url=\"U\"/>\r\n";
+  const std::u16string item2 = u"<item action=\"0\" file=\"b\" size=\"2\" md5=\"M\" url=\"U\"/>\r\n";
+  const std::u16string whole = head + item1 + item2 + u"</list>\r\n";
+  struct Case {
+    const char* what;
+    std::u16string text;
+    std::uint32_t items;
+    std::string damage;
+  };
+  const Case cases[] = {
+      {"whole", whole, 2, ""},
+      {"no items", head + u"</list>\r\n", 0, ""},
+      {"a name holding <item", head + u"<item action=\"0\" file=\"x<item\" size=\"1\" md5=\"M\" "
+                                      u"url=\"U\"/>\r\n</list>\r\n",
+       1, ""},
+      {"cut after an item", head + item1, 1, "it ends before </list> (1 items read)"},
+      {"cut inside an item", head + item1 + item2.substr(0, 30), 1,
+       "item 2 cannot be read (1 read before it)"},
+      {"cut inside the first item", head + item1.substr(0, 40), 0,
+       "item 1 cannot be read (0 read before it)"},
+      {"a quote lost", head + u"<item action=\"0\" file=\"a\" size=\"1\" md5=\"M\" url=\"U/>\r\n" +
+                           item2 + u"</list>\r\n",
+       0, "item 1 cannot be read (0 read before it)"},
+      {"an item's name altered", head + item1 + u"<item action=\"0\" file=\"b\" sizE=\"2\" "
+                                                 u"md5=\"M\" url=\"U\"/>\r\n</list>\r\n",
+       2, "item 2 has no size"},
+      {"the header's version altered", u"<list style=\"0\" versioN=\"1.0\" text=\"\">\r\n</list>",
+       0, "the list has no version"},
+      {"the header's style altered", u"<list stylE=\"0\" version=\"1.0\" text=\"\">\r\n</list>",
+       0, "the list has no style"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CUpdateInfo manifest;
+    EXPECT_TRUE(manifest.ParseText(c.text.c_str())) << "the reader's result is unchanged";
+    EXPECT_EQ(manifest.GetItemCount(), c.items);
+    EXPECT_EQ(manifest.ParseDamage(), c.damage);
+  }
+  // A whole parse after a damaged one clears the damage.
+  CUpdateInfo manifest;
+  manifest.ParseText((head + item1).c_str());
+  manifest.ParseText(whole.c_str());
+  EXPECT_EQ(manifest.ParseDamage(), "");
 }
 
 TEST(UpdateInfo, FailedParseKeepsHeaderValuesReadBeforeTheFault) {
@@ -343,6 +393,7 @@ TEST_F(UpdateInfoFiles, AddDirectoryListsTheTree) {
   WriteFile(top + "/five", "hello");
   WriteFile(top + "/子目录/中文 名.txt", "abc");
   WriteFile(top + "/bad\"quote", "x");
+  WriteFile(top + "/back\\slash", "x");  // read back as back/slash: never found
   WriteFile(dir_ / "outside", "outside");
   symlink("..", (top + "/loop").c_str());                      // a directory link: skipped
   symlink((dir_ / "outside").c_str(), (top + "/alias").c_str());  // a file link: that file
@@ -351,7 +402,7 @@ TEST_F(UpdateInfoFiles, AddDirectoryListsTheTree) {
   std::vector<std::u16string> refused;
   const std::u16string topW = Utf8ToUtf16(top);
   EXPECT_EQ(manifest.AddDirectoryTree(u"http://h/base", topW.c_str(), u"pre", &refused), 4u);
-  ASSERT_EQ(refused, std::vector<std::u16string>{u"bad\"quote"});
+  ASSERT_EQ(refused, (std::vector<std::u16string>{u"back\\slash", u"bad\"quote"}));
   ASSERT_EQ(manifest.GetItemCount(), 3u);  // the empty file is counted, not listed
 
   const int five = manifest.FindItem(u"pre/five");
@@ -384,6 +435,70 @@ TEST_F(UpdateInfoFiles, AddDirectoryListsTheTree) {
   for (const auto& c : refusedCalls) EXPECT_EQ(manifest.AddDirectory(c.url, c.dir, c.prefix), 0u);
 }
 
+// The same tree on two file systems: ext4 hands the names out in hash
+// order, tmpfs newest first; the manifest (and so its digest) must not
+// follow either.
+TEST_F(UpdateInfoFiles, SameTreeGivesTheSameBytesOnAnyFileSystem) {
+  const auto makeTree = [](const std::string& top) {
+    mkdir(top.c_str(), 0700);
+    mkdir((top + "/sub").c_str(), 0700);
+    for (const char* name : {"h", "c", "sub/z", "f", "a", "sub/y", "e", "b", "g", "d", "B"}) {
+      WriteFile(top + "/" + name, name);
+    }
+  };
+  const auto manifestOf = [](const std::string& top) {
+    CUpdateInfo manifest;
+    manifest.AddDirectory(u"http://h/app", Utf8ToUtf16(top).c_str(), u"p");
+    return Written(manifest);
+  };
+  makeTree(dir_ / "tree");
+  const std::u16string here = manifestOf(dir_ / "tree");
+  std::u16string order;
+  for (std::size_t at = here.find(u"file=\"p/"); at != std::u16string::npos;
+       at = here.find(u"file=\"p/", at + 1)) {
+    order += here.substr(at + 8, here.find(u'"', at + 8) - at - 8) + u" ";
+  }
+  EXPECT_EQ(Utf16ToUtf8(order), "B a b c d e f g h sub/y sub/z ");
+
+  struct stat work, shm;
+  if (stat("/dev/shm", &shm) != 0 || !S_ISDIR(shm.st_mode) ||
+      stat(dir_.Path().c_str(), &work) != 0 || work.st_dev == shm.st_dev) {
+    GTEST_SKIP() << "no second file system at /dev/shm";
+  }
+  std::string other = "/dev/shm/marrowby-order-XXXXXX";
+  ASSERT_NE(mkdtemp(other.data()), nullptr);
+  makeTree(other + "/tree");
+  const std::u16string there = manifestOf(other + "/tree");
+  std::filesystem::remove_all(other);
+  EXPECT_EQ(there, here);
+}
+
+// A manifest written into the tree it lists: neither the output file nor
+// the writer's temporary beside it is an item, however the path is spelt.
+TEST_F(UpdateInfoFiles, AddDirectoryLeavesOutTheManifestItWrites) {
+  const std::string top = dir_ / "site";
+  mkdir(top.c_str(), 0700);
+  mkdir((top + "/sub").c_str(), 0700);
+  WriteFile(top + "/update.xml", "the last manifest");
+  WriteFile(top + "/.update.xml.tmp-12-0-abc", "a write in progress");
+  WriteFile(top + "/sub/update.xml", "another folder's file of that name");
+  WriteFile(top + "/app.bin", "program");
+  for (const std::string& leaveOut :
+       {top + "/update.xml", top + "/sub/../update.xml", top + "/./update.xml"}) {
+    SCOPED_TRACE(leaveOut);
+    CUpdateInfo manifest;
+    EXPECT_EQ(manifest.AddDirectoryTree(u"http://h", Utf8ToUtf16(top).c_str(), nullptr, nullptr,
+                                        leaveOut),
+              2u);
+    EXPECT_GE(manifest.FindItem(u"app.bin"), 0);
+    EXPECT_GE(manifest.FindItem(u"sub/update.xml"), 0);
+    EXPECT_EQ(manifest.FindItem(u"update.xml"), -1);
+    EXPECT_EQ(manifest.FindItem(u".update.xml.tmp-12-0-abc"), -1);
+  }
+  CUpdateInfo all;
+  EXPECT_EQ(all.AddDirectoryTree(u"http://h", Utf8ToUtf16(top).c_str(), nullptr, nullptr), 4u);
+}
+
 TEST(UpdateInfoFetch, FetchesEitherByteFormWithACacheBuster) {
   CUpdateInfo source;
   source.SetVersion(u"2.0");
@@ -395,11 +510,14 @@ TEST(UpdateInfoFetch, FetchesEitherByteFormWithACacheBuster) {
   };
   std::vector<std::uint8_t> plain(source.TextLength() * 2 + 2);
   plain.resize(source.SerializeBytes(plain.data(), std::uint32_t(plain.size()), false));
+  const std::string page = "<!DOCTYPE html><html>moved elsewhere</html>\n";
+  const std::vector<std::uint8_t> html(page.begin(), page.end());
   std::vector<std::uint8_t> scrambled(plain.size() + 8);
   scrambled.resize(source.SerializeBytes(scrambled.data(), std::uint32_t(scrambled.size()), true));
   test::LocalHttpServer server({{"/plain.xml", serve(plain)},
                                 {"/scrambled.xml", serve(scrambled)},
-                                {"/broken.xml", serve({0xFF, 0xFD, 0xFD, 0xFF, 9, 0, 0, 0})}});
+                                {"/broken.xml", serve({0xFF, 0xFD, 0xFD, 0xFF, 9, 0, 0, 0})},
+                                {"/page.html", serve(html)}});
   for (const char* path : {"/plain.xml", "/scrambled.xml"}) {
     SCOPED_TRACE(path);
     [&] {
@@ -412,8 +530,20 @@ TEST(UpdateInfoFetch, FetchesEitherByteFormWithACacheBuster) {
   }
   CUpdateInfo manifest;
   EXPECT_FALSE(manifest.FetchManifest(server.Url("/broken.xml").c_str()));
+  EXPECT_EQ(manifest.FetchFailure(),
+            "not a manifest in either byte form: 8 bytes starting with "
+            "\"\\xFF\\xFD\\xFD\\xFF\\x09\\x00\\x00\\x00\"");
+  EXPECT_FALSE(manifest.FetchManifest(server.Url("/page.html").c_str()));
+  EXPECT_EQ(manifest.FetchFailure(),
+            "not a manifest in either byte form: 44 bytes starting with "
+            "\"<!DOCTYPE html><html>mov...\"");
   EXPECT_FALSE(manifest.FetchManifest(server.Url("/missing.xml").c_str()));
+  EXPECT_NE(manifest.FetchFailure().find("connection failed"), std::string::npos)
+      << manifest.FetchFailure();
   EXPECT_FALSE(manifest.FetchManifest(nullptr));
+  EXPECT_EQ(manifest.FetchFailure(), "no URL");
+  ASSERT_TRUE(manifest.FetchManifest(server.Url("/plain.xml").c_str()));
+  EXPECT_EQ(manifest.FetchFailure(), "");
   // A URL whose cache-buster would not fit the 1024-character buffer is
   // refused before anything is sent, never cut.
   const int before = server.Requests();

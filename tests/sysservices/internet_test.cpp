@@ -45,6 +45,11 @@ std::map<std::string, ScriptedResponse> Routes() {
       {"/longer", {{Declaring("10") + "0123456789EXCESS-BYTES"}}},
       {"/cut", {{Declaring("100"), std::string(50, 'c')}, true}},
       {"/stall", {{Declaring("100"), std::string(10, 's')}, false, true}},
+      {"/server-error", {{Head("500 Internal Server Error", "Content-Length: 4\r\n") + "oops"}}},
+      {"/3GiB", {{Declaring("3221225472") + std::string(1 << 16, 'x')}}},
+      {"/bound", {{Declaring("33554432") + "x"}, true}},   // 32 MiB: taken, then cut
+      {"/bound+1", {{Declaring("33554433") + "x"}}},
+      {"/not-a-number", {{Declaring("12a") + "x"}}},
       {"/4GiB-1", {{Declaring("4294967295") + "x"}}},
       {"/4GiB-2", {{Declaring("4294967294") + "x"}}},
       {"/4GiB", {{Declaring("4294967296") + "x"}}},
@@ -127,30 +132,43 @@ TEST_F(InternetTest, ProgressIsReportedPerChunk) {
   }
 }
 
-TEST_F(InternetTest, RefusedResponses) {
+// Every refusal keeps its own reason, and none allocates more than the
+// body it declared.
+TEST_F(InternetTest, RefusedResponsesSayWhy) {
   struct Case {
     const char* path;
-    bool allocates;  // whether a buffer may exist afterwards
+    FetchError error;
+    bool allocates;    // whether a buffer may exist afterwards
+    const char* text;  // the start of LastFailureText()
   };
   const Case cases[] = {
-      {"/missing", false},         // status other than 200
-      {"/created", false},
-      {"/chunked", false},         // no Content-Length
-      {"/unknown-length", false},
-      {"/two-lengths", false},
-      {"/4GiB-1", false},          // length + 2 would wrap the 32-bit size
-      {"/4GiB-2", false},
-      {"/4GiB", false},            // beyond 32 bits
-      {"/to-file", false},         // only http and https
-      {"/loop", false},            // more than 5 redirects
-      {"/longer", true},           // runs past its declared length
-      {"/cut", true},              // the server closes mid-body
-      {"/nowhere", false},         // the server drops the connection
+      {"/missing", FetchError::Status, false,
+       "the server answered with status 404 (only 200 is taken)"},
+      {"/server-error", FetchError::Status, false, "the server answered with status 500"},
+      {"/created", FetchError::Status, false, "the server answered with status 201"},
+      {"/chunked", FetchError::Encoded, false, "the reply is sent with a Transfer-Encoding"},
+      {"/unknown-length", FetchError::NoLength, false, "the reply has no Content-Length"},
+      {"/two-lengths", FetchError::BadLength, false, "the reply's Content-Length is no number"},
+      {"/not-a-number", FetchError::BadLength, false, "the reply's Content-Length is no number"},
+      {"/3GiB", FetchError::TooLarge, false,
+       "the reply declares 3221225472 bytes, more than the 33554432 a manifest can need"},
+      {"/bound+1", FetchError::TooLarge, false, "the reply declares 33554433 bytes"},
+      {"/4GiB-1", FetchError::TooLarge, false, "the reply declares 4294967295 bytes"},
+      {"/4GiB-2", FetchError::TooLarge, false, "the reply declares 4294967294 bytes"},
+      {"/4GiB", FetchError::TooLarge, false, "the reply declares 4294967296 bytes"},
+      {"/to-file", FetchError::BadRedirect, false, "a redirect that cannot be followed"},
+      {"/loop", FetchError::Redirects, false, "more than 5 redirects"},
+      {"/longer", FetchError::Long, true, "the body runs past the 10 bytes declared"},
+      {"/cut", FetchError::Short, true, "the connection ended after 50 of the 100 bytes"},
+      {"/bound", FetchError::Short, true, "the connection ended after 1 of the 33554432 bytes"},
+      {"/nowhere", FetchError::Connection, false, "connection failed: "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     CInternet net;
     EXPECT_FALSE(net.FetchUrl(server_.Url(c.path).c_str()));
+    EXPECT_EQ(net.lastError, c.error);
+    EXPECT_EQ(net.LastFailureText().rfind(c.text, 0), 0u) << net.LastFailureText();
     if (!c.allocates) {
       EXPECT_EQ(net.buffer, nullptr);
     }
@@ -158,7 +176,14 @@ TEST_F(InternetTest, RefusedResponses) {
   }
   CInternet net;
   EXPECT_FALSE(net.FetchUrl(nullptr));
+  EXPECT_EQ(net.lastError, FetchError::NoUrl);
   EXPECT_FALSE(net.FetchUrl(u"ftp://127.0.0.1:1/x"));
+  EXPECT_EQ(net.lastError, FetchError::BadUrl);
+  EXPECT_NE(net.LastFailureText().find("ftp"), std::string::npos) << net.LastFailureText();
+  // A success clears the last reason.
+  ASSERT_TRUE(net.FetchUrl(server_.Url("/small").c_str()));
+  EXPECT_EQ(net.lastError, FetchError::None);
+  EXPECT_EQ(net.LastFailureText(), "");
 }
 
 TEST_F(InternetTest, LongerBodyNeverWritesPastTheBuffer) {
@@ -178,6 +203,8 @@ TEST_F(InternetTest, ClosedPortFailsQuickly) {
   server_.Stop();  // nobody listens there any more
   CInternet net;
   EXPECT_FALSE(net.FetchUrl(server_.Url("/body").c_str()));
+  EXPECT_EQ(net.lastError, FetchError::Connection);
+  EXPECT_NE(net.LastFailureText().find("127.0.0.1"), std::string::npos) << net.LastFailureText();
 }
 
 // Takes the full stall time once (7 s): the time-out is fixed.
@@ -189,6 +216,8 @@ TEST_F(InternetTest, ServerThatStopsSendingTimesOut) {
   EXPECT_GE(waited, std::chrono::seconds(CInternet::kStallSeconds - 1));
   EXPECT_LT(waited, std::chrono::seconds(CInternet::kStallSeconds + 5));
   EXPECT_EQ(net.received, 10u);
+  EXPECT_EQ(net.lastError, FetchError::Stalled);
+  EXPECT_EQ(net.LastFailureText(), "no data came for 7 s; the fetch was ended");
 }
 
 // A CONNECT proxy of our own: answers the first tunnel request with "200

@@ -9,10 +9,12 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/base/utf.h"
 #include "sysservices/product_registry.h"
 #include "sysservices/registry_store.h"
+#include "sysservices/sqlite_library.h"
 #include "tests/sysservices/test_support.h"
 
 namespace marrowby {
@@ -341,6 +343,96 @@ TEST_F(RegistryTest, StoresThatCannotBeWrittenFailCleanly) {
     EXPECT_FALSE(RegRemoveKey(u"K"));
     EXPECT_FALSE(RegRemoveValue(u"K", u"v")) << "cannot tell whether the value is gone";
   }
+}
+
+// A host looks at the store before a sequence of steps and is told why
+// one cannot be used, rather than failing each step without a reason.
+TEST_F(RegistryTest, StoreCheckSaysWhyAStoreCannotBeUsed) {
+  std::ofstream(dir_ / "garbage.sqlite3") << std::string(4096, 'G');
+  std::ofstream(dir_ / "empty.sqlite3");
+  std::filesystem::create_directory(dir_ / "folder.sqlite3");
+  SetRegistryStorePath(dir_ / "newer.sqlite3");
+  ASSERT_TRUE(RegWriteText(u"K", u"v", u"x"));
+  {
+    registry_detail::StoreLease lease;
+    ASSERT_EQ(registry_detail::OpenRegistryStore(registry_detail::OpenMode::Modify, lease),
+              registry_detail::OpenResult::Opened);
+    ASSERT_EQ(Sqlite()->exec(lease.Get(), "PRAGMA user_version=9", nullptr, nullptr, nullptr), 0);
+  }
+  struct Case {
+    std::string file;
+    bool forWriting;
+    StoreState state;
+    std::string why;  // what the reason holds, after the path
+    bool exists;      // the file afterwards
+  };
+  const Case cases[] = {
+      {"missing.sqlite3", false, StoreState::Missing, "", false},
+      {"made.sqlite3", true, StoreState::Usable, "", true},
+      {"empty.sqlite3", false, StoreState::Missing, "", true},  // an empty database: no keys
+      {"empty.sqlite3", true, StoreState::Usable, "", true},
+      {"garbage.sqlite3", false, StoreState::Failed, "file is not a database", true},
+      {"garbage.sqlite3", true, StoreState::Failed, "file is not a database", true},
+      {"folder.sqlite3", false, StoreState::Failed, "unable to open database file", true},
+      {"garbage.sqlite3/r.sqlite3", true, StoreState::Failed, "Not a directory", false},
+      {"newer.sqlite3", false, StoreState::Failed, "a store of a newer layout (version 9)", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file + (c.forWriting ? " for writing" : ""));
+    SetRegistryStorePath(dir_ / c.file);
+    std::string why = "untouched";
+    EXPECT_EQ(CheckRegistryStore(c.forWriting, why), c.state);
+    if (c.why.empty()) {
+      EXPECT_EQ(why, "");
+    } else {
+      EXPECT_EQ(why.rfind(dir_ / c.file + ": ", 0), 0u) << why;
+      EXPECT_NE(why.find(c.why), std::string::npos) << why;
+      EXPECT_EQ(RegistryStoreError(), why);
+    }
+    EXPECT_EQ(std::filesystem::exists(dir_ / c.file), c.exists);
+  }
+
+  // A store in a folder the user cannot write: found before a write.
+  SetRegistryStorePath(dir_ / "ro/r.sqlite3");
+  std::filesystem::create_directory(dir_ / "ro");
+  ASSERT_EQ(chmod((dir_ / "ro").c_str(), 0555), 0);
+  ASSERT_EQ(chmod(dir_.Path().c_str(), 0755), 0);  // others may look in
+  const int status = test::RunInChild([] {
+    if (!test::DropPrivileges()) return 10;
+    std::string why;
+    if (CheckRegistryStore(true, why) != StoreState::Failed) return 11;
+    if (why.find("it cannot be made in its folder: Permission denied") == std::string::npos) {
+      return 12;
+    }
+    // A failed write leaves the same kind of reason behind.
+    ClearRegistryStoreError();
+    if (RegWriteText(u"K", u"v", u"x")) return 13;
+    if (RegistryStoreError().find("Permission denied") == std::string::npos) return 14;
+    return 0;
+  });
+  chmod((dir_ / "ro").c_str(), 0700);
+  chmod(dir_.Path().c_str(), 0700);
+  EXPECT_EQ(status, 0);
+}
+
+// A process that ends normally closes the store: the log is folded into the
+// database, so the .sqlite3 file alone holds every commit.
+TEST_F(RegistryTest, AtRestTheStoreIsOneFile) {
+  const int status = test::RunInChild([this] {
+    const bool written = RegWriteText(u"Software\\K\\t", u"v", u"kept");
+    std::exit(written ? 0 : 1);  // exit, not _exit: the process ends as a program's does
+    return 1;
+  });
+  ASSERT_EQ(status, 0);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.Path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(names, std::vector<std::string>{"registry.sqlite3"});
+  // A copy of that one file holds the value.
+  std::filesystem::copy_file(store_, dir_ / "copy.sqlite3");
+  SetRegistryStorePath(dir_ / "copy.sqlite3");
+  EXPECT_EQ(Read(u"Software\\K\\t", u"v"), u"kept");
 }
 
 }  // namespace
