@@ -146,6 +146,13 @@ bool CClientInfo::RunUpdater() {
 bool CClientInfo::RunMain() {
   char16_t path[kClientPathCapacity];
   if (!GetMainPath(path) || !Exists(path)) return false;
+  // A name without '/' would be looked up on PATH by the launcher: the file
+  // started might not be the one just checked. "./name" is that one.
+  if (std::u16string_view(path).find(u'/') == std::u16string_view::npos) {
+    char16_t here[kClientPathCapacity];
+    if (!JoinPath(here, {u"./", path})) return false;
+    return LaunchProgram(here, nullptr, true, nullptr);
+  }
   return LaunchProgram(path, nullptr, true, nullptr);
 }
 
@@ -196,19 +203,25 @@ bool CClientInfo::UnregisterInstall() {
   return true;
 }
 
+// The Run value is the record; what starts the program at log-in here is
+// the autostart entry, so autorun is on only with both.
 bool CClientInfo::IsAutorunEnabled() {
   char16_t value[kClientPathCapacity + 1] = {};
-  return ReadAutorunValue(name.Get(), value, kClientPathCapacity);
+  return ReadAutorunValue(name.Get(), value, kClientPathCapacity) && HasAutostartEntry(app.Get());
 }
 
 bool CClientInfo::SetAutorun(bool on) {
-  if (!on) return DeleteAutorunValue(name.Get());
+  if (!on) {
+    const bool valueGone = DeleteAutorunValue(name.Get());
+    return DeleteAutostartEntry(app.Get()) && valueGone;
+  }
   char16_t mainPath[kClientPathCapacity + 1] = {};
   if (!ReadProductValue(company.Get(), app.Get(), u"main", mainPath, kClientPathCapacity)) {
     return false;
   }
   // The whole buffer: the path followed by NUL padding to 260 characters.
-  return WriteAutorunValue(name.Get(), mainPath, kClientPathCapacity);
+  return WriteAutorunValue(name.Get(), mainPath, kClientPathCapacity) &&
+         CreateAutostartEntry(mainPath, app.Get(), name.Get());
 }
 
 }  // namespace marrowby

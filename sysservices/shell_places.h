@@ -1,14 +1,19 @@
 #pragma once
-// Where the client framework puts its shortcuts, over the primitives of
-// special_folder.h, shell_link.h and file_operations.h:
-//   desktop link        <desktop>/<name>.lnk
-//   start-menu link     <start menu>/<name>.lnk
-//   quick-launch link   <application data>/Microsoft/Internet Explorer/Quick Launch/<name>.lnk
+// Where the client framework puts its launchers, over the primitives of
+// special_folder.h, desktop_entry.h and file_operations.h. On this platform
+// a launcher is an XDG desktop entry, not a shell link (a Linux desktop
+// shows no .lnk file):
+//   desktop link        <desktop>/<name>.desktop (executable, as desktops want)
+//   start-menu link     <start menu>/<name>.desktop
+//   quick-launch link   none: no Linux desktop has a quick-launch bar, so
+//                       creating it does nothing and succeeds
 //   programs folder     <programs>/<name>
-//   link in a folder    <folder>/<name>.lnk
-// Names are single path levels: an empty name, one holding '/', "." or ".." is
-// refused, so a name can never place or delete anything elsewhere. Paths
-// longer than 260 characters are refused.
+//   link in a folder    <folder>/<name>.desktop
+//   autostart entry     <application data>/autostart/<app>.desktop
+// Deleting a link also removes a <name>.lnk left there by an earlier
+// version. Names are single path levels: an empty name, one holding '/',
+// "." or ".." is refused, so a name can never place or delete anything
+// elsewhere. Paths longer than 260 characters are refused.
 #include <cstdint>
 
 namespace marrowby {
@@ -31,5 +36,15 @@ bool DeleteDesktopLink(const char16_t* linkName);
 bool DeleteStartMenuLink(const char16_t* linkName);
 bool DeleteQuickLaunchLink(const char16_t* linkName);
 bool DeleteProgramsFolder(const char16_t* folderName);
+
+// The entry that starts targetPath with the session, named entryName (the
+// product's app id) and showing displayName; the autostart folder is made
+// (mode 0700) when missing. Deleting succeeds when no entry is left.
+bool CreateAutostartEntry(const char16_t* targetPath, const char16_t* entryName,
+                          const char16_t* displayName);
+bool DeleteAutostartEntry(const char16_t* entryName);
+bool HasAutostartEntry(const char16_t* entryName);
+// Its path (kShellPathCapacity characters); false as the others fail.
+bool GetAutostartEntryPath(const char16_t* entryName, char16_t* outPath);
 
 }  // namespace marrowby

@@ -1,6 +1,6 @@
 // The update check and installation flow against the real parts: a live
-// HTTP server on 127.0.0.1, the SQLite registry store, link files read back
-// with lnkinfo, and real child processes.
+// HTTP server on 127.0.0.1, the SQLite registry store, desktop entries
+// checked with desktop-file-validate, and real child processes.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,7 +19,7 @@
 #include "sysservices/registry.h"
 #include "sysservices/registry_store.h"
 #include "sysservices/special_folder.h"
-#include "tests/sysservices/lnkinfo.h"
+#include "tests/sysservices/desktop_file_validate.h"
 #include "tests/sysservices/local_http_server.h"
 #include "tests/sysservices/test_support.h"
 
@@ -84,10 +84,7 @@ class ClientInstall : public ::testing::Test {
     ASSERT_FALSE(dir_.Path().empty());
     SetRegistryStorePath(dir_ / "registry.sqlite3");
     SetSpecialFolderRoot(root_);
-    for (const std::string& folder :
-         {desktop_, menu_, root_ + "/.config/Microsoft/Internet Explorer/Quick Launch"}) {
-      std::filesystem::create_directories(folder);
-    }
+    for (const std::string& folder : {desktop_, menu_}) std::filesystem::create_directories(folder);
     std::filesystem::create_directories(install_);
     client_.SetInstallDirectory(Utf8ToUtf16(install_ + "/").c_str());
   }
@@ -100,7 +97,7 @@ class ClientInstall : public ::testing::Test {
   const std::string root_ = dir_ / "root";
   const std::string desktop_ = root_ + "/Desktop";
   const std::string menu_ = root_ + "/.local/share/applications";
-  const std::string quick_ = root_ + "/.config/Microsoft/Internet Explorer/Quick Launch";
+  const std::string autostart_ = root_ + "/.config/autostart/test.desktop";
   const std::string install_ = dir_ / "inst";
   CClientInfo client_;
 };
@@ -195,29 +192,30 @@ TEST_F(ClientInstall, RegisterWritesValuesAndLinksAndUnregisterRemovesThem) {
   EXPECT_EQ(UninstallValue(u"DisplayIcon"), dir + "client.exe");
   EXPECT_EQ(UninstallValue(u"UninstallString"), dir + "unins000.exe");
 
+  // Desktop entries, not shell links; no quick-launch link on this platform.
   const std::pair<std::string, std::string> links[] = {
-      {desktop_ + "/测试.lnk", dir + "client.exe"},
-      {menu_ + "/测试.lnk", dir + "client.exe"},
-      {quick_ + "/测试.lnk", dir + "client.exe"},
-      {menu_ + "/测试/测试.lnk", dir + "client.exe"},
-      {menu_ + "/测试/卸载测试.lnk", dir + "unins000.exe"},
+      {desktop_ + "/测试.desktop", dir + "client.exe"},
+      {menu_ + "/测试.desktop", dir + "client.exe"},
+      {menu_ + "/测试/测试.desktop", dir + "client.exe"},
+      {menu_ + "/测试/卸载测试.desktop", dir + "unins000.exe"},
   };
-  // A failed ASSERT ends only this case: each runs in a lambda of its own.
   for (const auto& [link, target] : links) {
     SCOPED_TRACE(link);
-    [&] {
-      ASSERT_EQ(access(link.c_str(), F_OK), 0) << link;
-      if (test::HaveLnkinfo()) {
-        EXPECT_EQ(test::LnkinfoField(test::RunLnkinfo(link), "Local path"), target) << link;
-      }
-    }();
+    EXPECT_NE(Slurp(link).find("\nExec=\"" + target + "\"\n"), std::string::npos) << Slurp(link);
+    if (test::HaveDesktopFileValidate()) {
+      EXPECT_EQ(test::ValidateDesktopFile(link), "");
+    }
   }
+  EXPECT_FALSE(std::filesystem::exists(root_ + "/.config/Microsoft"));
 
   ASSERT_TRUE(client_.SetAutorun(true));
+  EXPECT_TRUE(client_.IsAutorunEnabled());
+  EXPECT_NE(Slurp(autostart_).find("\nExec=\"" + dir + "client.exe\"\n"), std::string::npos);
   ASSERT_TRUE(client_.UnregisterInstall());
   EXPECT_EQ(ProductValue(u"path"), "<none>");
   EXPECT_EQ(UninstallValue(u"DisplayName"), "<none>");
   EXPECT_FALSE(client_.IsAutorunEnabled());
+  EXPECT_FALSE(std::filesystem::exists(autostart_));
   for (const auto& [link, target] : links) EXPECT_NE(access(link.c_str(), F_OK), 0) << link;
   EXPECT_NE(access((menu_ + "/测试").c_str(), F_OK), 0);
   EXPECT_TRUE(client_.UnregisterInstall()) << "nothing left to remove is no failure";
@@ -228,9 +226,9 @@ TEST_F(ClientInstall, MainPathThatDoesNotFitIsNeitherRecordedNorLinked) {
   CUpdateInfo manifest;
   ASSERT_TRUE(client_.RegisterInstall(&manifest));
   EXPECT_EQ(ProductValue(u"main"), "<none>");
-  EXPECT_NE(access((desktop_ + "/测试.lnk").c_str(), F_OK), 0);
-  EXPECT_NE(access((menu_ + "/测试/测试.lnk").c_str(), F_OK), 0);
-  EXPECT_EQ(access((menu_ + "/测试/卸载测试.lnk").c_str(), F_OK), 0);
+  EXPECT_NE(access((desktop_ + "/测试.desktop").c_str(), F_OK), 0);
+  EXPECT_NE(access((menu_ + "/测试/测试.desktop").c_str(), F_OK), 0);
+  EXPECT_EQ(access((menu_ + "/测试/卸载测试.desktop").c_str(), F_OK), 0);
   EXPECT_FALSE(client_.SetAutorun(true));
 }
 
@@ -253,6 +251,12 @@ TEST_F(ClientInstall, AutorunHoldsTheWholeMainPathBuffer) {
   for (std::size_t i = path.size(); i < 260; ++i) ASSERT_EQ(value[i], 0) << i;
 
   ASSERT_TRUE(client_.SetAutorun(false));
+  EXPECT_FALSE(client_.IsAutorunEnabled());
+
+  // What starts the program at log-in is the autostart entry: without it
+  // autorun is off, whatever the store says.
+  ASSERT_TRUE(client_.SetAutorun(true));
+  ASSERT_EQ(unlink(autostart_.c_str()), 0);
   EXPECT_FALSE(client_.IsAutorunEnabled());
 }
 
@@ -317,6 +321,24 @@ TEST_F(ClientLaunch, MainProgramStartsWithoutParameters) {
   WriteScript(install_ + "/client.exe", "echo \"$#\" > \"$MARROWBY_TEST_REPORT\"");
   ASSERT_TRUE(client_.RunMain());
   EXPECT_EQ(WaitForFile(report_), "0\n");
+}
+
+// With no installation directory the main path is a bare name: the file
+// checked is the one in the current folder, and that one must start, not
+// a program of the same name on PATH.
+TEST_F(ClientLaunch, MainProgramIsTheFileThatWasChecked) {
+  const std::string bin = dir_ / "bin";
+  std::filesystem::create_directories(bin);
+  WriteScript(bin + "/client.exe", "echo PATH > \"$MARROWBY_TEST_REPORT\"");
+  WriteScript(install_ + "/client.exe", "echo here > \"$MARROWBY_TEST_REPORT\"");
+  test::ScopedEnv path("PATH", (bin + ":/usr/bin:/bin").c_str());
+  client_.SetInstallDirectory(u"");
+  const auto before = std::filesystem::current_path();
+  std::filesystem::current_path(install_);
+  const bool started = client_.RunMain();
+  std::filesystem::current_path(before);
+  ASSERT_TRUE(started);
+  EXPECT_EQ(WaitForFile(report_), "here\n");
 }
 
 }  // namespace

@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "platform/base/utf.h"
+#include "sysservices/desktop_entry.h"
 #include "sysservices/file_operations.h"
 #include "sysservices/shell_link.h"
 #include "sysservices/shell_notify.h"
 #include "sysservices/shell_places.h"
 #include "sysservices/special_folder.h"
+#include "tests/sysservices/desktop_file_validate.h"
 #include "tests/sysservices/lnkinfo.h"
 #include "tests/sysservices/test_support.h"
 
@@ -262,29 +264,46 @@ TEST_F(ShellTest, ShellItemDeletion) {
             (E{{kDelete, Path("file")}, {kDelete, Path("folder")}, {kDelete, Path("link")}}));
 }
 
-TEST_F(ShellTest, PlacementsPutAndRemoveTheProductsShortcuts) {
+TEST_F(ShellTest, PlacementsPutAndRemoveTheProductsLaunchers) {
   const std::string home = Path("home");
   const std::string apps = home + "/.local/share/applications";
   const std::string quick = home + "/.config/Microsoft/Internet Explorer/Quick Launch";
   fs::create_directories(home + "/Desktop");
   fs::create_directories(apps);
-  fs::create_directories(quick);
   const char16_t* main = u"/opt/kelvane/main";
   const char16_t* name = u"凯尔文 Test";
 
-  EXPECT_TRUE(CreateDesktopLink(main, name, 0));
+  EXPECT_TRUE(CreateDesktopLink(main, name, 0x41));
   EXPECT_TRUE(CreateStartMenuLink(main, name, 0));
+  // No quick-launch bar here: nothing is made, and that is no failure.
   EXPECT_TRUE(CreateQuickLaunchLink(main, name, 0));
+  EXPECT_FALSE(fs::exists(home + "/.config"));
   std::array<char16_t, kShellPathCapacity> folder{};
   ASSERT_TRUE(CreateProgramsFolder(name, folder.data()));
   EXPECT_EQ(Utf16ToUtf8(folder.data()), apps + "/凯尔文 Test");
   EXPECT_TRUE(CreateLinkInFolder(main, folder.data(), name, 0));
   EXPECT_TRUE(CreateLinkInFolder(u"/opt/kelvane/uninstall", folder.data(), u"卸载凯尔文 Test", 0));
-  for (const std::string& link :
-       {home + "/Desktop/凯尔文 Test.lnk", apps + "/凯尔文 Test.lnk", quick + "/凯尔文 Test.lnk",
-        apps + "/凯尔文 Test/凯尔文 Test.lnk", apps + "/凯尔文 Test/卸载凯尔文 Test.lnk"}) {
-    EXPECT_TRUE(fs::is_regular_file(link)) << link;
+  const std::string desktopEntry = home + "/Desktop/凯尔文 Test.desktop";
+  for (const std::string& entry :
+       {desktopEntry, apps + "/凯尔文 Test.desktop", apps + "/凯尔文 Test/凯尔文 Test.desktop",
+        apps + "/凯尔文 Test/卸载凯尔文 Test.desktop"}) {
+    SCOPED_TRACE(entry);
+    EXPECT_TRUE(fs::is_regular_file(entry));
+    if (test::HaveDesktopFileValidate()) {
+      EXPECT_EQ(test::ValidateDesktopFile(entry), "");
+    }
   }
+  std::ifstream in(desktopEntry);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
+            "[Desktop Entry]\nType=Application\nVersion=1.4\nName=凯尔文 Test\n"
+            "Comment=/opt/kelvane/main\nExec=\"/opt/kelvane/main\"\nPath=/opt/kelvane/\n"
+            "Icon=application-x-executable\nTerminal=false\n");
+  // On the desktop a launcher must be executable to be started; in the menus not.
+  struct stat st;
+  ASSERT_EQ(stat(desktopEntry.c_str(), &st), 0);
+  EXPECT_NE(st.st_mode & S_IXUSR, 0u);
+  ASSERT_EQ(stat((apps + "/凯尔文 Test.desktop").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0111, 0u);
 
   // An existing programs folder: success, its path, no announcement.
   platform::ClearShellChangeEvents();
@@ -294,34 +313,105 @@ TEST_F(ShellTest, PlacementsPutAndRemoveTheProductsShortcuts) {
   EXPECT_TRUE(Events().empty());
   EXPECT_TRUE(CreateProgramsFolder(name, nullptr));
 
+  // Shell links an earlier version placed go with the entries.
+  Touch(home + "/Desktop/凯尔文 Test.lnk");
+  fs::create_directories(quick);
+  Touch(quick + "/凯尔文 Test.lnk");
   EXPECT_TRUE(DeleteDesktopLink(name));
   EXPECT_TRUE(DeleteStartMenuLink(name));
   EXPECT_TRUE(DeleteQuickLaunchLink(name));
   EXPECT_TRUE(DeleteProgramsFolder(name));
   EXPECT_FALSE(DeleteDesktopLink(name)) << "already gone";
+  EXPECT_FALSE(DeleteQuickLaunchLink(name)) << "already gone";
+  EXPECT_TRUE(fs::is_empty(home + "/Desktop"));
   EXPECT_TRUE(fs::is_empty(apps));
   EXPECT_TRUE(fs::is_empty(quick));
 
   // Names are one level: nothing may be placed or removed elsewhere.
-  Touch(home + "/Desktop/../victim.lnk");
+  Touch(home + "/Desktop/../victim.desktop");
   for (const char16_t* bad : {u"", u".", u"..", u"../victim", u"a/b"}) {
     SCOPED_TRACE(Utf16ToUtf8(bad));
     EXPECT_FALSE(CreateDesktopLink(main, bad, 0));
     EXPECT_FALSE(DeleteDesktopLink(bad));
+    EXPECT_FALSE(CreateQuickLaunchLink(main, bad, 0));
     EXPECT_FALSE(CreateProgramsFolder(bad, nullptr));
     EXPECT_FALSE(DeleteProgramsFolder(bad));
     EXPECT_FALSE(CreateLinkInFolder(main, Utf8ToUtf16(apps).c_str(), bad, 0));
+    EXPECT_FALSE(CreateAutostartEntry(main, bad, name));
+    EXPECT_FALSE(DeleteAutostartEntry(bad));
   }
-  EXPECT_TRUE(fs::exists(home + "/victim.lnk"));
+  EXPECT_TRUE(fs::exists(home + "/victim.desktop"));
   EXPECT_TRUE(fs::is_directory(apps));
 
   EXPECT_FALSE(CreateDesktopLink(nullptr, name, 0));
   EXPECT_FALSE(CreateStartMenuLink(main, nullptr, 0));
+  EXPECT_FALSE(CreateQuickLaunchLink(nullptr, name, 0));
   EXPECT_FALSE(CreateLinkInFolder(main, nullptr, name, 0));
   EXPECT_FALSE(DeleteProgramsFolder(nullptr));
-  // The quick-launch folder is not ours to create.
-  fs::remove(quick);
-  EXPECT_FALSE(CreateQuickLaunchLink(main, name, 0));
+  // A name the file format cannot hold is refused, not written damaged.
+  EXPECT_FALSE(CreateStartMenuLink(main, u"bell\a", 0));
+  EXPECT_FALSE(fs::exists(apps + "/bell\a.desktop"));
+}
+
+TEST_F(ShellTest, AutostartEntryIsMadeWithItsFolderAndRemoved) {
+  const std::string entry = Path("home/.config/autostart/kelvane-test.desktop");
+  EXPECT_FALSE(HasAutostartEntry(u"kelvane-test"));
+  EXPECT_TRUE(DeleteAutostartEntry(u"kelvane-test")) << "nothing there: nothing left";
+  ASSERT_TRUE(CreateAutostartEntry(u"/opt/kelvane/main", u"kelvane-test", u"凯尔文"));
+  EXPECT_TRUE(HasAutostartEntry(u"kelvane-test"));
+  struct stat st;
+  ASSERT_EQ(stat(Path("home/.config/autostart").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  std::array<char16_t, kShellPathCapacity> path{};
+  ASSERT_TRUE(GetAutostartEntryPath(u"kelvane-test", path.data()));
+  EXPECT_EQ(Utf16ToUtf8(path.data()), entry);
+  if (test::HaveDesktopFileValidate()) {
+      EXPECT_EQ(test::ValidateDesktopFile(entry), "");
+    }
+  EXPECT_TRUE(DeleteAutostartEntry(u"kelvane-test"));
+  EXPECT_FALSE(fs::exists(entry));
+  EXPECT_FALSE(HasAutostartEntry(u"kelvane-test"));
+}
+
+// Exec quoting as the Desktop Entry Specification gives it: quoted in whole,
+// '"' '`' '$' '\' escaped by a backslash, '%' doubled; then the file's own
+// string escapes, so a literal backslash takes four.
+TEST_F(ShellTest, DesktopEntriesQuoteTheirPrograms) {
+  struct Case {
+    std::u16string target;
+    std::string exec;  // the line in the file
+  };
+  const Case cases[] = {
+      {u"/opt/a/main", "Exec=\"/opt/a/main\""},
+      {u"/opt/漫 步/client.exe", "Exec=\"/opt/漫 步/client.exe\""},
+      {u"/opt/a\"b/c", "Exec=\"/opt/a\\\\\"b/c\""},
+      {u"/opt/$HOME/`id`", "Exec=\"/opt/\\\\$HOME/\\\\`id\\\\`\""},
+      {u"/opt/a\\b", "Exec=\"/opt/a\\\\\\\\b\""},
+      {u"/opt/100%/%f", "Exec=\"/opt/100%%/%%f\""},
+      {u"/opt/it's;a&b|c*d?e#f(g)h<i>j~k", "Exec=\"/opt/it's;a&b|c*d?e#f(g)h<i>j~k\""},
+      {u"/opt/tab\there", "Exec=\"/opt/tab\\there\""},
+      {u"/opt/line\nbreak", "Exec=\"/opt/line\\nbreak\""},
+  };
+  fs::create_directories(Path("apps"));
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Utf16ToUtf8(c.target));
+    const std::string entry = Path("apps/e" + std::to_string(n++) + ".desktop");
+    ASSERT_TRUE(CreateDesktopEntry(c.target.c_str(), U(entry).c_str(), u"Name", false));
+    std::ifstream in(entry);
+    const std::string text(std::istreambuf_iterator<char>(in), {});
+    EXPECT_NE(text.find("\n" + c.exec + "\n"), std::string::npos) << text;
+    if (test::HaveDesktopFileValidate()) {
+      EXPECT_EQ(test::ValidateDesktopFile(entry), "");
+    }
+  }
+  // Names get the string escapes; a leading space would be trimmed.
+  const auto text = EncodeDesktopEntry(u" a\\b", u"/x");
+  ASSERT_TRUE(text.has_value());
+  EXPECT_NE(text->find("\nName=\\sa\\\\b\n"), std::string::npos) << *text;
+  EXPECT_FALSE(EncodeDesktopEntry(u"", u"/x").has_value());
+  EXPECT_FALSE(EncodeDesktopEntry(u"x", u"/a\x1b[31m").has_value());
+  EXPECT_FALSE(EncodeDesktopEntry(u"x", u"/a\xD800").has_value()) << "an unpaired surrogate";
 }
 
 }  // namespace
