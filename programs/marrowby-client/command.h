@@ -19,6 +19,8 @@ namespace marrowby::client_tool {
 constexpr int kDone = 0;
 constexpr int kFailed = 1;  // a file could not be read, parsed or written
 constexpr int kUsage = 2;
+constexpr int kNotFetched = 3;   // update check, install register: no manifest
+constexpr int kStoreFailed = 4;  // the registry store cannot be read or written
 
 // Options given before the command, for every command (see kGlobalOptions in
 // main.cpp, which parses them in a first pass).

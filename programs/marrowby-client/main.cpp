@@ -41,9 +41,10 @@ const char kDescription[] =
 
 const char kCommonRules[] =
     "The registry store is ~/.local/state/marrowby/registry.sqlite3 unless --store\n"
-    "names another file. --root DIR puts the desktop (DIR/Desktop), the menus\n"
-    "(DIR/.local/share/applications) and the quick-launch folder under DIR, made\n"
-    "when missing, to try an installation without touching the real desktop.\n"
+    "names another file; it is one SQLite file whenever no command runs. --root DIR\n"
+    "puts the desktop (DIR/Desktop), the menus (DIR/.local/share/applications)\n"
+    "and the autostart folder (DIR/.config/autostart) under DIR, made when\n"
+    "missing, to try an installation without touching the real desktop.\n"
     "\n"
     "Every command also takes --help, and -- to end its options (for a file whose\n"
     "name starts with '-'). Arguments must be valid UTF-8. An output file is\n"
@@ -55,6 +56,8 @@ const char kExitStatus[] =
     "  1  a file could not be read, parsed or written, or output was lost\n"
     "  2  usage error\n"
     "  3  update check, install register: the manifest cannot be fetched\n"
+    "  4  update check, install, autorun: the registry store cannot be read or\n"
+    "     written (a folder, not a database, read-only); SQLite's reason is named\n"
     "  (update check: 0 an update is due, 1 up to date; autorun status: 0 on, 1 off)\n";
 
 std::string Synopsis(const Command& command) {
@@ -210,6 +213,11 @@ int Run(ToolContext& context, std::vector<std::string_view> args) {
       context.globals.*option->text = std::string(args[++at]);
     } else {
       return context.Usage("option " + std::string(name) + " needs " +
+                           std::string(option->value));
+    }
+    // An empty value would quietly mean the real store or desktop.
+    if (option->text != nullptr && (context.globals.*option->text)->empty()) {
+      return context.Usage("option " + std::string(name) + " needs a non-empty " +
                            std::string(option->value));
     }
   }

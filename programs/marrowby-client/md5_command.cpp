@@ -1,4 +1,6 @@
 // md5 FILE...: digests in the layout md5sum reads back with -c.
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -26,6 +28,23 @@ std::string DigestLine(std::string_view hex, std::string_view name) {
   return (escapedAny ? "\\" : "") + std::string(hex) + "  " + escaped + "\n";
 }
 
+// Standard input, for "-", as md5sum reads it. False with errno set when
+// a read fails.
+bool Md5HexOfStandardInput(char16_t* hex) {
+  XMD5 md5;
+  char piece[65536];
+  for (;;) {
+    const ssize_t got = read(STDIN_FILENO, piece, sizeof piece);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) break;
+    md5.Update(piece, std::size_t(got));
+  }
+  md5.Final();
+  HexEncode(hex, 32, md5.Digest(), 16, true);
+  return true;
+}
+
 int RunMd5(ToolContext& context, CommandArgs args) {
   std::vector<std::string_view> files;
   if (auto problem = SplitArguments(args, {}, files)) return context.Usage(*problem);
@@ -35,7 +54,7 @@ int RunMd5(ToolContext& context, CommandArgs args) {
     const std::u16string path = platform::Utf8ToUtf16(file);
     char16_t hex[33] = {};
     errno = 0;
-    if (!Md5HexOfFile(hex, path.c_str(), true)) {
+    if (!(file == "-" ? Md5HexOfStandardInput(hex) : Md5HexOfFile(hex, path.c_str(), true))) {
       status = context.Fail(file, errno != 0 ? std::strerror(errno) : "cannot be read");
       continue;
     }
@@ -53,8 +72,9 @@ const Command kMd5Command = {
     "  Prints one line per FILE: the digest as 32 upper-case hex digits, two\n"
     "  spaces and the name, as md5sum does, so that 'md5sum -c' checks the list.\n"
     "  A name holding a backslash, newline or carriage return is written with\n"
-    "  \\\\, \\n or \\r and its line starts with a backslash. A file that cannot be\n"
-    "  read is reported and the others are still digested (exit status 1).\n",
+    "  \\\\, \\n or \\r and its line starts with a backslash. A FILE of - is standard\n"
+    "  input (./- names a file called -). A file that cannot be read is reported\n"
+    "  and the others are still digested (exit status 1).\n",
     RunMd5,
 };
 

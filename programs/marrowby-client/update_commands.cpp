@@ -1,6 +1,10 @@
 // manifest build|verify|fetch, update check, install register|unregister,
 // autorun on|off|status: the update road of a product, from a shell.
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <filesystem>
 #include <string>
@@ -23,8 +27,6 @@ namespace {
 
 using platform::Utf16ToUtf8;
 using platform::Utf8ToUtf16;
-
-constexpr int kNotFetched = 3;  // update check, install register: no manifest
 
 // "--name VALUE" or "--name=VALUE" out of args; the rest go to rest.
 // Returns a usage problem, or an empty text.
@@ -70,6 +72,37 @@ bool Split(ToolContext& context, CommandArgs args, std::initializer_list<Flag> f
   return true;
 }
 
+// A manifest that the reader took only in part (cut, or altered on the
+// way) must neither be verified, compared nor recorded.
+bool RefuseDamaged(ToolContext& context, std::string_view what, const CUpdateInfo& manifest,
+                   int& status) {
+  if (manifest.ParseDamage().empty()) return false;
+  status = context.Fail(what, "damaged manifest: " + manifest.ParseDamage());
+  return true;
+}
+
+// The registry store before a command's first step: a store that exists
+// but cannot be used is said once, with SQLite's reason, and nothing is
+// done. forWriting also finds a store that can be read but not written.
+// Missing is no failure: nothing is registered yet.
+bool StoreUsable(ToolContext& context, bool forWriting, int& status) {
+  std::string why;
+  if (CheckRegistryStore(forWriting, why) != StoreState::Failed) return true;
+  context.Warn(why, forWriting ? "the registry store cannot be written"
+                               : "the registry store cannot be read");
+  status = kStoreFailed;
+  return false;
+}
+
+// A store that exists is checked for writing, one that does not only as
+// far as reading goes (nothing to delete or switch off there).
+bool StoreUsableIfThere(ToolContext& context, int& status) {
+  std::string why;
+  const StoreState read = CheckRegistryStore(false, why);
+  if (read == StoreState::Missing) return true;
+  return StoreUsable(context, read == StoreState::Usable, status);
+}
+
 bool LoadClient(ToolContext& context, std::string_view file, CClientInfo& client, int& status) {
   std::string cause;
   if (!LoadRecordFile(file, client, cause)) {
@@ -90,12 +123,16 @@ bool ClientOperand(ToolContext& context, CommandArgs args, CClientInfo& client, 
 
 // The manifest the client's config (or config2) serves, fetched as the
 // update check fetches it.
+// update check fetches it; a damaged one is refused (exit 1).
 bool FetchClientManifest(ToolContext& context, CClientInfo& client, CUpdateInfo& manifest,
                          int& status) {
-  if (client.FetchUpdateInfo(&manifest)) return true;
-  std::string where = Utf16ToUtf8(client.GetConfig());
-  if (client.HasStyle(kClientStyleTryConfig2)) where += " or " + Utf16ToUtf8(client.GetConfig2());
-  context.Warn(where, "the manifest cannot be fetched");
+  const std::string config = Utf16ToUtf8(client.GetConfig());
+  if (client.FetchUpdateInfo(&manifest)) return !RefuseDamaged(context, config, manifest, status);
+  // With config2 tried as well, the reason is that of config2's fetch.
+  const std::string where = client.HasStyle(kClientStyleTryConfig2)
+                                ? config + " or " + Utf16ToUtf8(client.GetConfig2())
+                                : config;
+  context.Warn(where, "the manifest cannot be fetched: " + manifest.FetchFailure());
   status = kNotFetched;
   return false;
 }
@@ -136,11 +173,14 @@ int RunManifestBuild(ToolContext& context, CommandArgs args) {
       prefix.find_first_of(u"\">") != std::u16string::npos) {
     return context.Usage("URL_BASE and PREFIX must hold neither '\"' nor '>'");
   }
-  manifest.AddDirectoryTree(urlBase.c_str(), Utf8ToUtf16(dir).c_str(), prefix.c_str(), &refused);
+  // An output inside the tree is not one of its files: it would be listed
+  // with its old content and fail every verification at once.
+  manifest.AddDirectoryTree(urlBase.c_str(), Utf8ToUtf16(dir).c_str(), prefix.c_str(), &refused,
+                            toFile ? output : std::string());
   if (!refused.empty()) {
     for (const std::u16string& name : refused) {
       context.Warn(std::string(dir) + "/" + Utf16ToUtf8(name),
-                   "a name holding '\"' or '>', or not UTF-8, cannot be listed");
+                   "a name holding '\"', '>' or '\\', or not UTF-8, cannot be listed");
     }
     return context.Fail(dir, std::to_string(refused.size()) +
                                  " name(s) refused; rename them, no manifest written");
@@ -168,6 +208,7 @@ int RunManifestVerify(ToolContext& context, CommandArgs args) {
   CUpdateInfo manifest;
   std::string cause;
   if (!LoadRecordFile(operands[0], manifest, cause)) return context.Fail(operands[0], cause);
+  if (RefuseDamaged(context, operands[0], manifest, status)) return status;
   const std::u16string dir = Utf8ToUtf16(operands[1]);
   std::uint32_t bad = 0;
   if (manifest.VerifyFiles(dir.c_str(), &bad)) {
@@ -196,9 +237,9 @@ int RunManifestFetch(ToolContext& context, CommandArgs args) {
   if (!Split(context, args, {}, 1, 1, operands, status)) return status;
   CUpdateInfo manifest;
   if (!manifest.FetchManifest(Utf8ToUtf16(operands[0]).c_str())) {
-    return context.Fail(operands[0], "no manifest: not fetched (status 200 and a length "
-                                     "needed), or not a manifest in either byte form");
+    return context.Fail(operands[0], manifest.FetchFailure());
   }
+  if (RefuseDamaged(context, operands[0], manifest, status)) return status;
   PrintManifest(context, manifest);
   return kDone;
 }
@@ -210,6 +251,8 @@ int RunUpdateCheck(ToolContext& context, CommandArgs args) {
   std::string record;
   int status = kDone;
   if (!ClientOperand(context, args, client, record, status)) return status;
+  // Otherwise an unreadable store reads as "nothing installed": update due.
+  if (!StoreUsable(context, false, status)) return status;
   CUpdateInfo manifest;
   if (!FetchClientManifest(context, client, manifest, status)) return status;
   if (client.HasUpdate()) {
@@ -227,7 +270,8 @@ int RunUpdateCheck(ToolContext& context, CommandArgs args) {
 struct InstallTrace {
   std::vector<std::pair<std::string, std::string>> productValues;    // name, expected
   std::vector<std::pair<std::string, std::string>> uninstallValues;  // name, expected
-  std::vector<std::string> links;                                     // link files
+  std::vector<std::string> links;                                     // desktop entries
+  std::string quickLaunch;  // where a quick-launch link would have gone
   std::string programsFolder;
 };
 
@@ -257,12 +301,11 @@ InstallTrace ExpectedInstall(CClientInfo& client, CUpdateInfo& manifest) {
                        {"UninstallString", dir + Utf16ToUtf8(client.GetUninstallerFileName())}};
   const std::string name = Utf16ToUtf8(client.GetName());
   t.programsFolder = FolderOf(CSIDL_COMMON_PROGRAMS) + "/" + name;
-  t.links = {FolderOf(CSIDL_COMMON_DESKTOPDIRECTORY) + "/" + name + ".lnk",
-             FolderOf(CSIDL_COMMON_STARTMENU) + "/" + name + ".lnk",
-             FolderOf(CSIDL_APPDATA) + "/Microsoft/Internet Explorer/Quick Launch/" + name +
-                 ".lnk",
-             t.programsFolder + "/" + name + ".lnk",
-             t.programsFolder + "/卸载" + name + ".lnk"};
+  t.links = {FolderOf(CSIDL_COMMON_DESKTOPDIRECTORY) + "/" + name + ".desktop",
+             FolderOf(CSIDL_COMMON_STARTMENU) + "/" + name + ".desktop",
+             t.programsFolder + "/" + name + ".desktop",
+             t.programsFolder + "/卸载" + name + ".desktop"};
+  t.quickLaunch = FolderOf(CSIDL_APPDATA) + "/Microsoft/Internet Explorer/Quick Launch/" + name;
   return t;
 }
 
@@ -279,6 +322,21 @@ bool Exists(const std::string& path) {
   return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
 }
 
+// Why a launcher is not there, as far as can be told afterwards.
+std::string LinkProblem(const std::string& link) {
+  const std::string folder = link.substr(0, link.rfind('/'));
+  if (!Exists(folder)) return "not made: folder " + folder + " does not exist";
+  if (access(folder.c_str(), W_OK | X_OK) != 0) {
+    return "not made: folder " + folder + ": " + std::strerror(errno);
+  }
+  return "not made";
+}
+
+std::string AutostartEntry(const CClientInfo& client) {
+  char16_t path[kShellPathCapacity] = {};
+  return GetAutostartEntryPath(client.GetApp(), path) ? Utf16ToUtf8(path) : std::string("?");
+}
+
 int RunInstallRegister(ToolContext& context, CommandArgs args) {
   std::string dir;
   bool given = false;
@@ -290,6 +348,10 @@ int RunInstallRegister(ToolContext& context, CommandArgs args) {
   int status = kDone;
   if (!Split(context, rest, {}, 1, 1, operands, status)) return status;
   if (!given || dir.empty()) return context.Usage("--dir INSTALL_DIR is required");
+  // The record names the installation for every later run, from any folder.
+  std::error_code ec;
+  dir = std::filesystem::absolute(dir, ec).lexically_normal().string();
+  if (ec) return context.Fail(dir, ec.message());
   if (dir.back() != '/') dir += '/';
   CClientInfo client;
   if (!LoadClient(context, operands[0], client, status)) return status;
@@ -297,14 +359,22 @@ int RunInstallRegister(ToolContext& context, CommandArgs args) {
   if (Utf16ToUtf8(client.GetInstallDirectory()) != dir) {
     return context.Fail(dir, "longer than an installation directory can be (511 characters)");
   }
+  if (!StoreUsable(context, false, status)) return status;
   CUpdateInfo manifest;
   if (!FetchClientManifest(context, client, manifest, status)) return status;
+  // Before the first step: a store that cannot take the values would leave
+  // links to an installation nobody recorded.
+  if (!StoreUsable(context, true, status)) return status;
+  ClearRegistryStoreError();
   client.RegisterInstall(&manifest);
+  const std::string storeError = RegistryStoreError();
 
   // RegisterInstall reports success whatever happened: look at what it left.
   const InstallTrace t = ExpectedInstall(client, manifest);
   const std::u16string productKey = u"Software\\" + std::u16string(client.GetCompany()) + u"\\" +
                                     client.GetApp();
+  const std::string notWritten =
+      storeError.empty() ? "not written" : "not written: " + storeError;
   int missing = 0;
   auto check = [&](const std::string& what, bool done, const std::string& why) {
     if (done) {
@@ -316,18 +386,17 @@ int RunInstallRegister(ToolContext& context, CommandArgs args) {
   };
   for (const auto& [name, expected] : t.productValues) {
     check("product value " + name + " = " + expected,
-          ReadValue(productKey, name) == expected, "not written");
+          ReadValue(productKey, name) == expected, notWritten);
   }
   const std::u16string uninstallKey = UninstallKey(client);
   for (const auto& [name, expected] : t.uninstallValues) {
     check("uninstall value " + name + " = " + expected,
-          ReadValue(uninstallKey, name) == expected, "not written");
+          ReadValue(uninstallKey, name) == expected, notWritten);
   }
   for (const std::string& link : t.links) {
-    const std::string folder = link.substr(0, link.rfind('/'));
-    check("link " + link, Exists(link),
-          Exists(folder) ? "not made" : "not made: folder " + folder + " does not exist");
+    check("launcher " + link, Exists(link), LinkProblem(link));
   }
+  context.out << "skipped: quick-launch link (no Linux desktop has a quick-launch bar)\n";
   if (missing > 0) {
     return context.Fail(operands[0], std::to_string(missing) + " step(s) did not happen");
   }
@@ -339,6 +408,9 @@ int RunInstallUnregister(ToolContext& context, CommandArgs args) {
   std::string record;
   int status = kDone;
   if (!ClientOperand(context, args, client, record, status)) return status;
+  // A store that cannot be changed would keep the record of an
+  // installation whose launchers are gone.
+  if (!StoreUsableIfThere(context, status)) return status;
   client.UnregisterInstall();
 
   CUpdateInfo none;
@@ -358,9 +430,16 @@ int RunInstallUnregister(ToolContext& context, CommandArgs args) {
   for (const auto& value : t.uninstallValues) {
     check("uninstall value " + value.first, ReadValue(UninstallKey(client), value.first) == "\x01");
   }
-  for (const std::string& link : t.links) check("link " + link, !Exists(link));
+  for (const std::string& link : t.links) {
+    check("launcher " + link, !Exists(link));
+    // An earlier version's shell link of the same name goes too.
+    const std::string oldLink = link.substr(0, link.size() - 8) + ".lnk";
+    check("link " + oldLink, !Exists(oldLink));
+  }
+  check("link " + t.quickLaunch + ".lnk", !Exists(t.quickLaunch + ".lnk"));
   check("folder " + t.programsFolder, !Exists(t.programsFolder));
   check("autorun value " + Utf16ToUtf8(client.GetName()), !client.IsAutorunEnabled());
+  check("autostart entry " + AutostartEntry(client), !Exists(AutostartEntry(client)));
   if (left > 0) return context.Fail(record, std::to_string(left) + " item(s) remain");
   context.out << "unregistered " << Utf16ToUtf8(client.GetName()) << "\n";
   return kDone;
@@ -373,16 +452,32 @@ int RunAutorun(ToolContext& context, CommandArgs args, int mode) {
   std::string record;
   int status = kDone;
   if (!ClientOperand(context, args, client, record, status)) return status;
+  const bool changes = mode != 2;
+  if (changes ? !StoreUsableIfThere(context, status) : !StoreUsable(context, false, status)) {
+    return status;
+  }
   const std::string name = Utf16ToUtf8(client.GetName());
+  const std::string entry = AutostartEntry(client);
   if (mode == 1 && !client.SetAutorun(true)) {
-    return context.Fail(name, "cannot switch autorun on: the product is not registered "
-                              "(no product value main)");
+    char16_t main[kClientPathCapacity + 1] = {};
+    if (!ReadProductValue(client.GetCompany(), client.GetApp(), u"main", main,
+                          kClientPathCapacity)) {
+      return context.Fail(name, "cannot switch autorun on: the product is not registered "
+                                "(no product value main)");
+    }
+    return context.Fail(name, "cannot switch autorun on: " + entry + " cannot be written");
   }
   if (mode == 0 && !client.SetAutorun(false) && client.IsAutorunEnabled()) {
     return context.Fail(name, "cannot switch autorun off");
   }
+  // On means both: the Run value records it, the autostart entry does it.
   const bool on = client.IsAutorunEnabled();
   context.out << "autorun " << (on ? "on" : "off") << ": " << name << "\n";
+  if (on) context.out << "autostart entry: " << entry << "\n";
+  char16_t value[kClientPathCapacity + 1] = {};
+  const bool recorded = ReadAutorunValue(client.GetName(), value, kClientPathCapacity);
+  if (!on && recorded) context.Warn(entry, "missing, though the Run value is there");
+  if (!on && !recorded && Exists(entry)) context.Warn(entry, "there without its Run value");
   if (mode == 2) return on ? kDone : kFailed;
   return on == (mode == 1) ? kDone : kFailed;
 }
@@ -404,11 +499,14 @@ const Command kManifestBuildCommand = {
     "print the update manifest of a directory tree",
     "  Lists every non-empty file under DIR as a manifest item: its path below DIR\n"
     "  (after PREFIX/ when given), its size, its MD5 and the URL URL_BASE/path,\n"
-    "  each name percent-encoded. Symbolic links to directories are not followed.\n"
-    "  The manifest is printed as UTF-8 text. A name holding '\"' or '>' (or not\n"
-    "  UTF-8) cannot be written into a manifest: each is named on standard error\n"
-    "  and nothing is written (exit 1). The update check reads a manifest in a\n"
-    "  byte form only: serve what --output writes.\n"
+    "  each name percent-encoded, in the byte order of the names, so the same tree\n"
+    "  gives the same manifest on any file system. Symbolic links to directories\n"
+    "  are not followed; the --output file (and its temporary file while it is\n"
+    "  written) is not listed. The manifest is printed as UTF-8 text. A name\n"
+    "  holding '\"', '>' or '\\' (or not UTF-8) cannot be written into a manifest\n"
+    "  and read back: each is named on standard error and nothing is written\n"
+    "  (exit 1). The update check reads a manifest in a byte form only: serve what\n"
+    "  --output writes.\n"
     "\n"
     "  --manifest-version V  the manifest's version (default 0.0.0.0)\n"
     "  --text T              the manifest's free text\n"
@@ -424,7 +522,10 @@ const Command kManifestVerifyCommand = {
     "  Checks each item of MANIFEST_FILE (either byte form, or the UTF-8 text that\n"
     "  manifest build prints) against DIR: the file must exist with the item's size\n"
     "  and MD5. Exit 0 when all match; 1 naming the first file that does not, and\n"
-    "  why (missing, size differs, digest differs, or a name that would leave DIR).\n",
+    "  why (missing, size differs, digest differs, or a name that would leave DIR).\n"
+    "  A manifest that is not whole (cut short, no </list>, an item or the list\n"
+    "  lacking an attribute) is refused before any file is looked at: exit 1,\n"
+    "  \"damaged manifest: ...\".\n",
     RunManifestVerify,
 };
 
@@ -434,7 +535,10 @@ const Command kManifestFetchCommand = {
     "download a manifest and describe it",
     "  Fetches URL (with a cache-buster appended) as the update check does, in\n"
     "  either byte form, and prints its version, text, item count, total size and\n"
-    "  the MD5 of its text. Exit 1 when it cannot be fetched or read.\n",
+    "  the MD5 of its text. Exit 1 when it cannot be fetched, naming why (the\n"
+    "  connection, a status other than 200, no Content-Length, a length above\n"
+    "  32 MiB, no data for 7 s, a reply that is no manifest), or when it is a\n"
+    "  damaged manifest.\n",
     RunManifestFetch,
 };
 
@@ -446,8 +550,9 @@ const Command kUpdateCheckCommand = {
     "  style has bit 0x400) and compares its MD5 with the one registered at\n"
     "  installation.\n"
     "\n"
-    "  Exit status: 0 an update is due, 1 up to date, 3 the manifest cannot be\n"
-    "  fetched, 2 usage error.\n"
+    "  Exit status: 0 an update is due, 1 up to date (or a damaged manifest), 3 the\n"
+    "  manifest cannot be fetched, 4 the registry store cannot be read, 2 usage\n"
+    "  error.\n"
     "\n" MARROWBY_RECORD_NOTE,
     RunUpdateCheck,
 };
@@ -457,14 +562,16 @@ const Command kInstallRegisterCommand = {
     "CLIENT_RECORD --dir INSTALL_DIR",
     "record an installation: registry values and links",
     "  Fetches the record's manifest and records an installation in INSTALL_DIR\n"
-    "  (a final '/' is added when missing): the product values path, md5, version\n"
-    "  and main, the uninstall entry, and links on the desktop, in the start menu,\n"
-    "  in the quick-launch folder and in a programs folder named after the\n"
-    "  product. Then reads all of it back and names each step that did not happen.\n"
-    "  Nothing is copied into INSTALL_DIR.\n"
+    "  (made absolute, a final '/' added): the product values path, md5, version\n"
+    "  and main, the uninstall entry, and launchers: XDG desktop entries\n"
+    "  (NAME.desktop) on the desktop, in the menu, and in a menu folder named after\n"
+    "  the product with one for the uninstaller. A quick-launch link means nothing\n"
+    "  on a Linux desktop and is skipped. Then reads all of it back and names each\n"
+    "  step that did not happen, and why. Nothing is copied into INSTALL_DIR.\n"
     "\n"
-    "  Exit status: 0 every step done, 1 a step did not happen, 3 the manifest\n"
-    "  cannot be fetched (nothing is recorded), 2 usage error.\n" "\n" MARROWBY_RECORD_NOTE,
+    "  Exit status: 0 every step done, 1 a step did not happen (or a damaged\n"
+    "  manifest), 3 the manifest cannot be fetched, 4 the registry store cannot be\n"
+    "  written (in both cases nothing is recorded), 2 usage error.\n" "\n" MARROWBY_RECORD_NOTE,
     RunInstallRegister,
 };
 
@@ -472,10 +579,12 @@ const Command kInstallUnregisterCommand = {
     "install unregister",
     "CLIENT_RECORD",
     "remove an installation's registry values, links and autorun",
-    "  Deletes the product key, the uninstall entry, the links, the programs\n"
-    "  folder and the autorun value, then checks that none is left (exit 1 naming\n"
-    "  each that is). Installed files are not touched; nothing registered is no\n"
-    "  error.\n" "\n" MARROWBY_RECORD_NOTE,
+    "  Deletes the product key, the uninstall entry, the launchers (and .lnk links\n"
+    "  an earlier version made), the menu folder, the autorun value and the\n"
+    "  autostart entry, then checks that none is left (exit 1 naming each that\n"
+    "  is). Installed files are not touched; nothing registered is no error. Exit\n"
+    "  4, with nothing deleted, when the registry store cannot be written.\n"
+    "\n" MARROWBY_RECORD_NOTE,
     RunInstallUnregister,
 };
 
@@ -483,8 +592,10 @@ const Command kAutorunOnCommand = {
     "autorun on",
     "CLIENT_RECORD",
     "start the product's main program with the session",
-    "  Copies the registered main path into the autorun entry. Exit 1 when the\n"
-    "  product is not registered.\n" "\n" MARROWBY_RECORD_NOTE,
+    "  Copies the registered main path into the Run value and writes the autostart\n"
+    "  entry $XDG_CONFIG_HOME/autostart/APP.desktop that starts it at log-in.\n"
+    "  Exit 1 when the product is not registered, 4 when the registry store\n"
+    "  cannot be written.\n" "\n" MARROWBY_RECORD_NOTE,
     RunAutorunOn,
 };
 
@@ -492,7 +603,8 @@ const Command kAutorunOffCommand = {
     "autorun off",
     "CLIENT_RECORD",
     "stop starting the product with the session",
-    "  Deletes the autorun entry. Exit 0 when autorun is off afterwards.\n" "\n" MARROWBY_RECORD_NOTE,
+    "  Deletes the Run value and the autostart entry. Exit 0 when autorun is off\n"
+    "  afterwards, 4 when the registry store cannot be written.\n" "\n" MARROWBY_RECORD_NOTE,
     RunAutorunOff,
 };
 
@@ -500,7 +612,10 @@ const Command kAutorunStatusCommand = {
     "autorun status",
     "CLIENT_RECORD",
     "tell whether the product starts with the session",
-    "  Prints \"autorun on\" or \"autorun off\". Exit status: 0 on, 1 off.\n" "\n" MARROWBY_RECORD_NOTE,
+    "  Prints \"autorun on\" (with the autostart entry's path) or \"autorun off\".\n"
+    "  On means both the Run value and the autostart entry are there; one without\n"
+    "  the other is named. Exit status: 0 on, 1 off, 4 the registry store cannot\n"
+    "  be read.\n" "\n" MARROWBY_RECORD_NOTE,
     RunAutorunStatus,
 };
 
@@ -512,10 +627,9 @@ bool ApplyPlaceOptions(const ToolContext& context) {
   std::error_code ec;
   const std::filesystem::path root = std::filesystem::absolute(*context.globals.root, ec);
   SetSpecialFolderRoot(root.string());
-  // A trial root gets every folder the links go to, the quick-launch one too.
-  for (const int id : {CSIDL_COMMON_DESKTOPDIRECTORY, CSIDL_COMMON_PROGRAMS, CSIDL_APPDATA}) {
-    std::string folder = FolderOf(id);
-    if (id == CSIDL_APPDATA) folder += "/Microsoft/Internet Explorer/Quick Launch";
+  // A trial root gets the folders the launchers go to, as a desktop has them.
+  for (const int id : {CSIDL_COMMON_DESKTOPDIRECTORY, CSIDL_COMMON_PROGRAMS}) {
+    const std::string folder = FolderOf(id);
     std::filesystem::create_directories(folder, ec);
     if (ec) {
       context.Warn(folder, ec.message());

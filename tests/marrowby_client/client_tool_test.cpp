@@ -199,6 +199,13 @@ TEST_F(ClientTool, Runs) {
        "marrowby-client: cannot write to standard output: No space left on device\n", {"r"}, none},
       {"pack to standard output", text, {"record", "pack", "t", "-"}, no, no, 0, plainRecord, "",
        {"t"}, none},
+      // "-" is standard input, as for md5sum; "./-" the file of that name.
+      {"md5 of standard input", [&] { Write("-", "a file"); }, {"md5", "-", "./-"},
+       "printf abc | ", no, 0,
+       "900150983CD24FB0D6963F7D28E17F72  -\nD6D0C756FB8ABFB33E652A20E85B70BC  ./-\n", "", {"-"},
+       none},
+      {"md5 of an empty standard input", none, {"md5", "-"}, "true | ", no, 0,
+       "D41D8CD98F00B204E9800998ECF8427E  -\n", "", {}, none},
       {"pack through a link", [&] { text(); Write("real.bin", "old"); fs::create_symlink("real.bin", Path("link.bin")); },
        {"record", "pack", "t", "link.bin"}, no, no, 0, "", "", {"link.bin -> real.bin", "real.bin", "t"},
        [&] { EXPECT_EQ(ReadFileBytes(Path("real.bin")), plainRecord); }},
@@ -295,6 +302,10 @@ TEST_F(ClientTool, UsageErrorsAreOneLineAndPointToHelp) {
        "record embed: a numeric TYPE must be from 1 to 65535, not '65536'"},
       {{"record", "show", "f", "", "7"}, "record show: TYPE must not be empty"},
       {{"md5", "ab\xFF\xFE"}, "argument 2, 'ab\\xFF\\xFE', is not valid UTF-8"},
+      // An empty store or root would quietly be the real one.
+      {{"--store", "", "autorun", "status", "c"}, "option --store needs a non-empty DB"},
+      {{"--store=", "autorun", "status", "c"}, "option --store needs a non-empty DB"},
+      {{"--root", "", "install", "unregister", "c"}, "option --root needs a non-empty DIR"},
   };
   for (const auto& c : cases) {
     const ToolRun run = Tool(c.args);

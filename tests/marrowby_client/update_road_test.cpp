@@ -6,8 +6,8 @@
 
 #include "platform/base/utf.h"
 #include "tests/marrowby_client/client_tool_fixture.h"
+#include "tests/sysservices/desktop_file_validate.h"
 #include "tests/sysservices/local_http_server.h"
-#include "tests/sysservices/lnkinfo.h"
 #include "tests/sysservices/test_support.h"
 
 namespace marrowby {
@@ -33,10 +33,19 @@ class UpdateRoad : public ClientTool {
                                "publisher=Kelvane网络;\r\nconfig=" +
                                    platform::Utf16ToUtf8(url) + ";\r\n");
   }
-  ToolRun Placed(std::vector<std::string> args) {
+  ToolRun Placed(std::vector<std::string> args, const std::string& prefix = "") {
     args.insert(args.begin(), {"--store", Path("reg.sqlite3").string(), "--root",
                                Path("desk").string()});
-    return Tool(args);
+    return Tool(args, prefix);
+  }
+  // The manifest of product/, in the plain byte form.
+  std::string BuiltManifest() {
+    const ToolRun run = Tool({"manifest", "build", "--output", Path("built.xml").string(),
+                              "http://h/app", Path("product").string()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string bytes = ReadFileBytes(Path("built.xml"));
+    fs::remove(Path("built.xml"));
+    return bytes;
   }
 };
 
@@ -110,18 +119,42 @@ TEST_F(UpdateRoad, CheckRegisterCheckAgainUnregister) {
 
   EXPECT_EQ(Placed({"update", "check", record}).status, 0) << "nothing installed: due";
   EXPECT_EQ(Placed({"autorun", "on", record}).status, 1) << "not registered yet";
+  // An ordinary desktop: every step is done, the quick-launch link skipped.
   const ToolRun reg = Placed({"install", "register", record, "--dir", dir});
   ASSERT_EQ(reg.status, 0) << reg.out << reg.err;
+  EXPECT_EQ(reg.err, "");
   EXPECT_NE(reg.out.find("done: product value main = " + dir + "/client.exe"), std::string::npos)
       << reg.out;
-  if (test::HaveLnkinfo()) {
-    EXPECT_EQ(test::LnkinfoField(test::RunLnkinfo(Path("desk/Desktop/漫步.lnk").string()),
-                                 "Local path"),
-              dir + "/client.exe");
+  EXPECT_NE(reg.out.find("skipped: quick-launch link"), std::string::npos) << reg.out;
+  for (const char* entry : {"desk/Desktop/漫步.desktop", "desk/.local/share/applications/漫步.desktop",
+                                   "desk/.local/share/applications/漫步/漫步.desktop",
+                                   "desk/.local/share/applications/漫步/卸载漫步.desktop"}) {
+    SCOPED_TRACE(entry);
+    EXPECT_TRUE(fs::is_regular_file(Path(entry)));
+    if (test::HaveDesktopFileValidate()) {
+      EXPECT_EQ(test::ValidateDesktopFile(Path(entry).string()), "");
+    }
   }
+  EXPECT_NE(ReadFileBytes(Path("desk/Desktop/漫步.desktop")).find("\nExec=\"" + dir + "/client.exe\"\n"),
+            std::string::npos);
   EXPECT_EQ(Placed({"update", "check", record}).status, 1) << "the served manifest is installed";
-  EXPECT_EQ(Placed({"autorun", "on", record}).status, 0);
+  const std::string autostart = Path("desk/.config/autostart/road.desktop").string();
+  const ToolRun on = Placed({"autorun", "on", record});
+  EXPECT_EQ(on.status, 0) << on.err;
+  EXPECT_EQ(on.out, "autorun on: 漫步\nautostart entry: " + autostart + "\n");
+  if (test::HaveDesktopFileValidate()) {
+    EXPECT_EQ(test::ValidateDesktopFile(autostart), "");
+  }
   EXPECT_EQ(Placed({"autorun", "status", record}).status, 0);
+  // Status reads the entry back: without it nothing starts at log-in.
+  const std::string entry = ReadFileBytes(autostart);
+  fs::remove(autostart);
+  const ToolRun half = Placed({"autorun", "status", record});
+  EXPECT_EQ(half.status, 1);
+  EXPECT_NE(half.err.find(autostart + ": missing, though the Run value is there"),
+            std::string::npos)
+      << half.err;
+  Write("desk/.config/autostart/road.desktop", entry);
 
   const std::string changed = Client(server.Url("/m2.xml")).string();
   EXPECT_EQ(Placed({"update", "check", changed}).status, 0) << "another manifest: due";
@@ -129,8 +162,27 @@ TEST_F(UpdateRoad, CheckRegisterCheckAgainUnregister) {
   const ToolRun gone = Placed({"install", "unregister", record});
   EXPECT_EQ(gone.status, 0) << gone.err;
   EXPECT_EQ(Placed({"autorun", "status", record}).status, 1);
-  EXPECT_FALSE(fs::exists(Path("desk/Desktop/漫步.lnk")));
+  EXPECT_FALSE(fs::exists(Path("desk/Desktop/漫步.desktop")));
+  EXPECT_FALSE(fs::exists(autostart));
   EXPECT_EQ(Placed({"install", "unregister", record}).status, 0) << "a clean machine";
+  // Between runs the store is one file: nothing of SQLite's log is left.
+  for (const char* left : {"reg.sqlite3-wal", "reg.sqlite3-shm"}) {
+    EXPECT_FALSE(fs::exists(Path(left))) << left;
+  }
+}
+
+// A relative --dir is recorded as the absolute folder it names, so the
+// record means the same from any folder.
+TEST_F(UpdateRoad, InstallDirectoryIsRecordedAbsolute) {
+  test::LocalHttpServer server({{"/m.xml", {{Served(BuiltManifest())}}}});
+  const std::string record = Client(server.Url("/m.xml")).string();
+  const ToolRun reg = Placed({"install", "register", record, "--dir", "./product/../product"});
+  ASSERT_EQ(reg.status, 0) << reg.err;
+  EXPECT_NE(reg.out.find("done: product value path = " + Path("product").string() + "/\n"),
+            std::string::npos)
+      << reg.out;
+  EXPECT_NE(reg.out.find("done: product value main = " + Path("product").string() + "/client.exe\n"),
+            std::string::npos);
 }
 
 TEST_F(UpdateRoad, StepsThatCannotHappenAreNamed) {
@@ -141,8 +193,8 @@ TEST_F(UpdateRoad, StepsThatCannotHappenAreNamed) {
             0);
   test::LocalHttpServer server({{"/m.xml", {{Served(ReadFileBytes(Path("m.xml")))}}}});
   const std::string record = Client(server.Url("/m.xml")).string();
-  // A home with menus but no desktop and no quick-launch folder: those links
-  // cannot be made, and register says so.
+  // A home with menus but no desktop folder: that launcher cannot be made,
+  // and register says so. No quick-launch folder is no failure.
   fs::create_directories(Path("home/.local/share/applications"));
   {
     test::ScopedEnv home("HOME", Path("home").c_str());
@@ -151,13 +203,14 @@ TEST_F(UpdateRoad, StepsThatCannotHappenAreNamed) {
     const ToolRun run = Tool({"--store", Path("reg.sqlite3").string(), "install", "register",
                               record, "--dir", Path("product").string()});
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("Desktop/漫步.lnk: not made: folder " + Path("home/Desktop").string() +
-                           " does not exist"),
+    EXPECT_NE(run.err.find("Desktop/漫步.desktop: not made: folder " +
+                           Path("home/Desktop").string() + " does not exist"),
               std::string::npos)
         << run.err;
-    EXPECT_NE(run.err.find("Quick Launch/漫步.lnk: not made"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("2 step(s) did not happen"), std::string::npos) << run.err;
-    EXPECT_NE(run.out.find("done: link " + Path("home/.local/share/applications/漫步.lnk").string()),
+    EXPECT_EQ(run.err.find("Quick Launch"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("1 step(s) did not happen"), std::string::npos) << run.err;
+    EXPECT_NE(run.out.find("done: launcher " +
+                           Path("home/.local/share/applications/漫步.desktop").string()),
               std::string::npos);
   }
   // A root that cannot hold the folders.
@@ -171,7 +224,10 @@ TEST_F(UpdateRoad, StepsThatCannotHappenAreNamed) {
   const ToolRun check = Tool({"--store", Path("reg.sqlite3").string(), "update", "check",
                               unreachable});
   EXPECT_EQ(check.status, 3) << check.err;
-  EXPECT_NE(check.err.find("cannot be fetched"), std::string::npos) << check.err;
+  EXPECT_NE(check.err.find("http://127.0.0.1:1/m.xml: the manifest cannot be fetched: "
+                           "connection failed: "),
+            std::string::npos)
+      << check.err;
   EXPECT_EQ(Tool({"--store", Path("reg.sqlite3").string(), "install", "register", unreachable,
                   "--dir", "/x"})
                 .status,
@@ -195,9 +251,166 @@ TEST_F(UpdateRoad, ALibraryThatCannotBeLoadedIsNamed) {
   const ToolRun status = Tool({"--store", Path("reg.sqlite3").string(), "autorun", "status",
                                Client(u"http://127.0.0.1:1/m.xml").string()},
                               broken);
-  EXPECT_EQ(status.status, 1);
+  EXPECT_EQ(status.status, 4) << "the store cannot be read";
+  EXPECT_NE(status.err.find("reg.sqlite3: SQLite cannot be loaded"), std::string::npos)
+      << status.err;
   EXPECT_NE(status.err.find("broken/libsqlite3.so.0: "), std::string::npos) << status.err;
   EXPECT_EQ(status.err.find("libcurl"), std::string::npos) << "not needed, so not loaded";
+}
+
+// A manifest cut short or altered on its way is read by the reader as a
+// shorter list; the tool refuses it before verifying, comparing or
+// recording anything.
+TEST_F(UpdateRoad, DamagedManifestsAreRefusedBeforeAnything) {
+  const std::string whole = BuiltManifest();
+  std::string flipped = whole;
+  const std::string version = std::string("v\0e\0r\0s\0i\0o\0n\0", 14);
+  flipped[flipped.find(version) + 14] ^= 0x20;  // "versioN": the version is not found
+  const std::string cut = whole.substr(0, 100);
+  std::string twoCut = whole.substr(0, whole.rfind(std::string("<\0i\0t\0e\0m\0", 10)) + 30);
+  Write("cut.xml", cut);
+  Write("flipped.xml", flipped);
+  test::LocalHttpServer server({{"/cut.xml", {{Served(cut)}}},
+                                {"/flipped.xml", {{Served(flipped)}}},
+                                {"/two-cut.xml", {{Served(twoCut)}}}});
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string named;   // what the message names
+    std::string damage;  // after "damaged manifest: "
+  };
+  const std::string cutRecord = Client(server.Url("/cut.xml")).string();
+  fs::rename(cutRecord, Path("cut-client.txt"));
+  const std::string twoCutRecord = Client(server.Url("/two-cut.xml")).string();
+  const Case cases[] = {
+      {"verify, cut", {"manifest", "verify", "cut.xml", "product"}, "cut.xml",
+       "item 1 cannot be read (0 read before it)"},
+      {"verify, flipped", {"manifest", "verify", "flipped.xml", "product"}, "flipped.xml",
+       "the list has no version"},
+      {"fetch, cut", {"manifest", "fetch", platform::Utf16ToUtf8(server.Url("/cut.xml"))},
+       "/cut.xml", "item 1 cannot be read (0 read before it)"},
+      {"check, cut", {"update", "check", "cut-client.txt"}, "/cut.xml",
+       "item 1 cannot be read (0 read before it)"},
+      {"register, an item cut",
+       {"install", "register", twoCutRecord, "--dir", "product"}, "/two-cut.xml",
+       "item 3 cannot be read (2 read before it)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ToolRun run = Placed(c.args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find(c.named + ": damaged manifest: " + c.damage), std::string::npos)
+        << run.err;
+    EXPECT_FALSE(fs::exists(Path("reg.sqlite3"))) << "nothing recorded";
+    EXPECT_FALSE(fs::exists(Path("desk/Desktop/漫步.desktop")));
+  }
+}
+
+// The reason of a failed fetch, whatever it is, reaches the person.
+TEST_F(UpdateRoad, FetchFailuresSayWhy) {
+  const std::string head = "HTTP/1.1 ";
+  test::LocalHttpServer server({
+      {"/404", {{head + "404 Not Found\r\nContent-Length: 0\r\n\r\n"}}},
+      {"/500", {{head + "500 Internal Server Error\r\nContent-Length: 0\r\n\r\n"}}},
+      {"/chunked", {{head + "200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nbody\r\n0\r\n\r\n"}}},
+      {"/loop", {{head + "302 Found\r\nLocation: /loop\r\nContent-Length: 0\r\n\r\n"}}},
+      {"/huge", {{head + "200 OK\r\nContent-Length: 3221225472\r\n\r\n" + std::string(65536, 'x')}}},
+      {"/html", {{Served("<html><body>moved</body></html>")}}},
+  });
+  const auto url = [&](const char* path) { return platform::Utf16ToUtf8(server.Url(path)); };
+  struct Case {
+    std::string url;
+    std::string why;
+  };
+  const Case cases[] = {
+      {"http://127.0.0.1:1/m.xml", "connection failed: Failed to connect to 127.0.0.1 port 1"},
+      {url("/404"), "the server answered with status 404 (only 200 is taken)"},
+      {url("/500"), "the server answered with status 500 (only 200 is taken)"},
+      {url("/chunked"),
+       "the reply is sent with a Transfer-Encoding (chunked) instead of a Content-Length"},
+      {url("/loop"), "more than 5 redirects"},
+      {url("/huge"), "the reply declares 3221225472 bytes, more than the 33554432 a manifest "
+                     "can need"},
+      {url("/html"), "not a manifest in either byte form: 31 bytes starting with "
+                     "\"<html><body>moved</body>...\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    const ToolRun run = Tool({"manifest", "fetch", c.url});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(c.url + ": " + c.why), std::string::npos) << run.err;
+  }
+}
+
+// A store that cannot be used stops the command before its first step,
+// with SQLite's reason and an exit status of its own.
+TEST_F(UpdateRoad, AStoreThatCannotBeUsedStopsBeforeTheFirstStep) {
+  test::LocalHttpServer server({{"/m.xml", {{Served(BuiltManifest())}}}});
+  const std::string record = Client(server.Url("/m.xml")).string();
+  fs::create_directories(Path("folder.sqlite3"));
+  Write("text.sqlite3", std::string(4096, 'T'));
+  struct Case {
+    std::string store;
+    std::vector<std::string> args;
+    std::string why;
+  };
+  const Case cases[] = {
+      {"folder.sqlite3", {"update", "check", record}, "unable to open database file"},
+      {"text.sqlite3", {"update", "check", record}, "file is not a database"},
+      {"text.sqlite3", {"install", "register", record, "--dir", "product"},
+       "file is not a database"},
+      {"text.sqlite3", {"install", "unregister", record}, "file is not a database"},
+      {"text.sqlite3", {"autorun", "status", record}, "file is not a database"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.store + " " + c.args[0] + " " + c.args[1]);
+    std::vector<std::string> args = {"--store", c.store, "--root", "desk"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ToolRun run = Tool(args);
+    EXPECT_EQ(run.status, 4);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find(c.store + ": " + c.why), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(Path("desk/Desktop/漫步.desktop")));
+  }
+
+  // A store in a folder its user cannot write: no value, no launcher.
+  if (::geteuid() != 0 || test::ShellStatus("setpriv --reuid=65534 --regid=65534 --clear-groups true") != 0) {
+    GTEST_SKIP() << "cannot run as nobody here (not root, or no setpriv)";
+  }
+  fs::permissions(dir_, fs::perms::all);
+  fs::create_directories(Path("ro"));
+  fs::create_directories(Path("desk"));
+  fs::permissions(Path("desk"), fs::perms::all);
+  fs::permissions(Path("ro"), fs::perms::owner_read | fs::perms::owner_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+  const ToolRun run = Tool({"--store", "ro/reg.sqlite3", "--root", "desk", "install", "register",
+                            record, "--dir", "product"},
+                           "setpriv --reuid=65534 --regid=65534 --clear-groups ");
+  EXPECT_EQ(run.status, 4) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "marrowby-client: ro/reg.sqlite3: it cannot be made in its folder: "
+                     "Permission denied: the registry store cannot be written\n");
+  EXPECT_TRUE(fs::is_empty(Path("desk/Desktop")));
+  EXPECT_TRUE(fs::is_empty(Path("desk/.local/share/applications")));
+}
+
+// The manifest written into the tree it lists is not one of its files.
+TEST_F(UpdateRoad, BuildLeavesItsOwnOutputOut) {
+  for (int round = 0; round < 2; ++round) {  // the second finds the first's output there
+    SCOPED_TRACE(round);
+    const ToolRun build = Tool({"manifest", "build", "--output", "product/update.xml",
+                                "http://h/app", "product"});
+    ASSERT_EQ(build.status, 0) << build.err;
+    const ToolRun verify = Tool({"manifest", "verify", "product/update.xml", "product"});
+    EXPECT_EQ(verify.status, 0) << verify.err;
+    EXPECT_EQ(verify.out, "OK 3 files\n");
+  }
+  Write("product/back\\slash", "x");
+  const ToolRun refused = Tool({"manifest", "build", "http://h/app", "product"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("product/back\\slash: a name holding"), std::string::npos)
+      << refused.err;
 }
 
 TEST_F(UpdateRoad, UsageErrors) {
