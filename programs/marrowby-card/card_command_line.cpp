@@ -30,6 +30,25 @@ bool ParseMode(std::string_view text, CardMode& mode) {
   return true;
 }
 
+// The extension of another picture format, lower-cased, with its dot; empty
+// for a name that ends in none of them (.jpg, no extension, any other).
+std::string OtherPictureExtension(std::string_view file) {
+  const auto dot = file.rfind('.');
+  if (dot == std::string_view::npos || file.find('/', dot) != std::string_view::npos) return {};
+  std::string extension(file.substr(dot));
+  for (char& c : extension) {
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  }
+  static constexpr std::string_view kOthers[] = {
+      ".png", ".webp", ".gif",  ".bmp", ".dib", ".tif", ".tiff", ".avif", ".heic", ".heif",
+      ".jxl", ".jp2",  ".j2k",  ".ico", ".tga", ".ppm", ".pgm",  ".pnm",  ".pbm",  ".svg",
+      ".pcx", ".exr",  ".qoi"};
+  for (const std::string_view other : kOthers) {
+    if (extension == other) return extension;
+  }
+  return {};
+}
+
 platform::Failure Fail(std::string message) { return {std::move(message)}; }
 
 }  // namespace
@@ -75,6 +94,11 @@ platform::Result<CardCommandLine> ParseCardCommandLine(std::span<const std::stri
       haveKills = true;
     } else if (name == "--output") {
       if (value->empty()) return Fail("--output needs a file name or -");
+      // The card is always a JPEG: a .png name would hold JPEG bytes.
+      if (const std::string other = OtherPictureExtension(*value); !other.empty()) {
+        return Fail("--output '" + std::string(*value) + "' ends in " + other +
+                    ", but the card is a JPEG; give a name ending in .jpg");
+      }
       o.output = std::string(*value);
     } else if (name == "--time") {
       std::int64_t seconds = 0;
@@ -107,7 +131,8 @@ std::string CardUsage(std::string_view program) {
       "  --mode MODE      solo (default), duo or squad\n"
       "  --name NAME      a player name, in card order; up to four (solo draws the\n"
       "                   first, duo the first two, squad all four; the third is the\n"
-      "                   dialog's field labelled 游戏ID4). The first name may have at\n"
+      "                   dialog's field labelled 游戏ID4; standard error names the\n"
+      "                   ones the mode does not draw). The first name may have at\n"
       "                   most 13 UTF-16 units (a character beyond U+FFFF counts 2);\n"
       "                   the others have no limit.\n"
       "  --kills TEXT     the kill count, drawn exactly as typed. The card reads the\n"
@@ -116,10 +141,13 @@ std::string CardUsage(std::string_view program) {
       "                   not be 0 or missing and must be below 100. So -3, 007, 5x\n"
       "                   and 1e3 are accepted; 0, abc and 100 are not.\n"
       "  --output FILE    where to save; - writes the JPEG to standard output (never\n"
-      "                   to a terminal). Default: NAME_KILLS.jpg in the current\n"
-      "                   folder from the first name and the kill text, with '/',\n"
-      "                   control characters and a leading '.' or '-' turned into\n"
-      "                   '_', cut at a character to fit 255 bytes.\n"
+      "                   to a terminal). The card is a JPEG whatever the name, so\n"
+      "                   a name ending in another picture format's extension\n"
+      "                   (.png, .webp, .gif, .bmp, .tif...) is refused. Default:\n"
+      "                   NAME_KILLS.jpg in the current folder from the first name\n"
+      "                   and the kill text, with '/', control characters and a\n"
+      "                   leading '.' or '-' turned into '_', cut at a character to\n"
+      "                   fit 255 bytes.\n"
       "  --time SECONDS   the clock reading the figures and the template are drawn\n"
       "                   from (default: now); the same second gives the same card\n"
       "  --quality N      JPEG quality 0..100 (default 100)\n"
@@ -149,6 +177,12 @@ std::string CardUsage(std::string_view program) {
       "  3  request rejected by the card's rules (the message on standard error)\n"
       "  4  card not made or not written (which file, and why)\n";
   return usage;
+}
+
+std::vector<std::string> UndrawnNames(const CardCommandLine& options) {
+  const std::size_t drawn = options.mode == CardMode::Solo ? 1 : options.mode == CardMode::Duo ? 2 : 4;
+  if (options.names.size() <= drawn) return {};
+  return {options.names.begin() + std::ptrdiff_t(drawn), options.names.end()};
 }
 
 CardRequest MakeCardRequest(const CardCommandLine& options) {

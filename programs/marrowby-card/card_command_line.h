@@ -29,6 +29,9 @@ platform::Result<CardCommandLine> ParseCardCommandLine(std::span<const std::stri
 
 std::string CardUsage(std::string_view program);
 
+// The names the mode does not draw (duo draws two), in card order.
+std::vector<std::string> UndrawnNames(const CardCommandLine& options);
+
 // The request the options describe: names converted to UTF-16, missing ones empty.
 CardRequest MakeCardRequest(const CardCommandLine& options);
 

@@ -63,6 +63,14 @@ int Run(const std::string& program, std::span<const std::string_view> args) {
     return kRejected;
   }
 
+  // A name given but not drawn is no error, but must not vanish unsaid.
+  if (const std::vector<std::string> undrawn = UndrawnNames(options); !undrawn.empty()) {
+    std::string names;
+    for (const std::string& name : undrawn) names += (names.empty() ? "" : ", ") + cli::Quoted(name);
+    const char* mode = options.mode == CardMode::Solo ? "solo draws one name" : "duo draws two names";
+    cli::Complain(program, std::string("--mode ") + mode + "; not drawn: " + names);
+  }
+
   const std::int64_t now = options.time ? *options.time : static_cast<std::int64_t>(std::time(nullptr));
   const CardPlan plan = PlanCard(request, now);
 

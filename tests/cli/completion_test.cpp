@@ -43,16 +43,23 @@ class GlobBait {
 };
 
 // The sorted candidates for the words typed, the last one being completed.
+// Words are given as readline splits the line: "--mode=s" is the three
+// words "--mode", "=", "s", with no spaces between them on the line.
 std::string Complete(const std::string& program, const std::string& script,
                      const std::string& function, const std::vector<std::string>& words) {
   static const GlobBait folder;
   std::string array;
-  for (const auto& word : words) array += " " + Quote(word);
+  std::string line;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    array += " " + Quote(words[i]);
+    if (i > 0 && words[i] != "=" && words[i - 1] != "=") line += " ";
+    line += words[i];
+  }
   const std::string bash =
       "source " + Quote(kBashCompletion) + "; source " + Quote(script) +
       "; PATH=" + Quote(fs::path(program).parent_path().string()) + ":$PATH" +
       "; COMP_WORDS=(" + array + "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1))" +
-      "; COMP_LINE=\"${COMP_WORDS[*]}\"; COMP_POINT=${#COMP_LINE}; " + function + " " +
+      "; COMP_LINE=" + Quote(line) + "; COMP_POINT=${#COMP_LINE}; " + function + " " +
       Quote(words[0]) + " \"${COMP_WORDS[COMP_CWORD]}\" \"${COMP_WORDS[COMP_CWORD-1]}\"" +
       "; printf '%s\\n' \"${COMPREPLY[@]}\" | sort | tr '\\n' ' '";
   std::FILE* pipe = ::popen(("cd " + Quote(folder.path().string()) + " && bash -c " + Quote(bash) + " 2>&1").c_str(), "r");
@@ -77,8 +84,13 @@ TEST(Completion, OffersEachProgramsCommandsAndOptions) {
   const Case cardCases[] = {
       {{"marrowby-card", "--"}, "--help --kills --mode --name --output --quality --time --version "},
       {{"marrowby-card", "--mode", ""}, "duo solo squad "},
-      {{"marrowby-card", "--mode=s"}, "solo squad "},
+      {{"marrowby-card", "--mode", "=", "s"}, "solo squad "},
+      {{"marrowby-card", "--mode", "=", ""}, "duo solo squad "},
+      // The folder holds only the file "h": no picture, no folder.
+      {{"marrowby-card", "--output", "=", ""}, "- "},
+      {{"marrowby-card", "--output", ""}, "- "},
       {{"marrowby-card", "--kills", ""}, " "},
+      {{"marrowby-card", "--kills", "=", ""}, " "},
   };
   for (const Case& c : cardCases) {
     EXPECT_EQ(Complete(MARROWBY_CARD_PROGRAM, card, "_marrowby_card", c.words), c.offered)
@@ -93,6 +105,9 @@ TEST(Completion, OffersEachProgramsCommandsAndOptions) {
       {{"marrowby-client", "record", ""}, "embed pack show "},
       {{"marrowby-client", "record", "pack", "--"}, "--help --scramble "},
       {{"marrowby-client", "help", "record", "e"}, "embed "},
+      {{"marrowby-client", "install", "register", "c.txt", "--"}, "--dir --help "},
+      {{"marrowby-client", "manifest", "build", "--"},
+       "--help --manifest-version --output --scramble --text "},
   };
   for (const Case& c : clientCases) {
     EXPECT_EQ(Complete(MARROWBY_CLIENT_TOOL, client, "_marrowby_client", c.words), c.offered)

@@ -56,6 +56,53 @@ TEST(CardCommandLine, UsageErrors) {
   }
 }
 
+// The card is a JPEG whatever the file is called: a name that promises
+// another format is refused, any other name is taken.
+TEST(CardCommandLine, OutputNamedForAnotherPictureFormatIsRefused) {
+  struct Case {
+    std::string_view output;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"card.jpg", true},      {"card.JPEG", true},    {"card", true},
+      {"card.dat", true},      {"-", true},            {"dir.png/card", true},
+      {".png", false},         {"card.png", false},    {"card.PNG", false},
+      {"card.webp", false},    {"card.gif", false},    {"card.bmp", false},
+      {"card.tif", false},     {"card.tiff", false},   {"dir/card.avif", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    const auto r = Parse({"--kills", "1", "--output", c.output});
+    EXPECT_EQ(r.ok, c.ok);
+    if (!c.ok) {
+      EXPECT_NE(r.error.find("the card is a JPEG"), std::string::npos) << r.error;
+    }
+  }
+}
+
+TEST(CardCommandLine, NamesTheModeDoesNotDraw) {
+  struct Case {
+    std::vector<std::string_view> args;
+    std::vector<std::string> undrawn;
+  };
+  const Case cases[] = {
+      {{"--kills", "1", "--name", "a"}, {}},
+      {{"--kills", "1", "--name", "a", "--name", "b"}, {"b"}},
+      {{"--kills", "1", "--mode", "duo", "--name", "a", "--name", "b", "--name", "c"}, {"c"}},
+      {{"--kills", "1", "--mode", "duo", "--name", "a", "--name", "b", "--name", "c", "--name",
+        "d"},
+       {"c", "d"}},
+      {{"--kills", "1", "--mode", "squad", "--name", "a", "--name", "b", "--name", "c", "--name",
+        "d"},
+       {}},
+  };
+  for (const Case& c : cases) {
+    const auto r = Parse(c.args);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(UndrawnNames(r.options), c.undrawn);
+  }
+}
+
 TEST(CardCommandLine, HelpAndVersionNeedNoKills) {
   EXPECT_TRUE(Parse({"--help"})->help);
   EXPECT_TRUE(Parse({"--version"})->version);
