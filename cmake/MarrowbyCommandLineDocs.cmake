@@ -1,19 +1,22 @@
-# Man pages and bash completion of the command-line programs.
+# Man pages and bash completion of the programs.
 #
 # A man page is made from the program's own --help and --version by help2man
 # at build time (when help2man is present), so the page says what the program
-# says; build/<preset>/man/<program>.1, and .1.gz to install. The completion
-# scripts live beside each program's source. MARROWBY_MAN_PAGE_<program> and
-# MARROWBY_COMPLETION_<program> name the files for the install rules
-# (cmake/MarrowbyInstall.cmake); the man page's is empty without help2man.
+# says; its NAME, EXAMPLES and SEE ALSO come from <program>.h2m beside the
+# program's source. help2man runs in a UTF-8 locale: in its default "C" every
+# Chinese character became '?'. build/<preset>/man/<program>.1, and .1.gz to
+# install. The completion scripts live beside each program's source.
+# MARROWBY_MAN_PAGE_<program> and MARROWBY_COMPLETION_<program> name the
+# files for the install rules (cmake/MarrowbyInstall.cmake); the man page's
+# is empty without help2man.
 
 find_program(MARROWBY_HELP2MAN help2man)
 find_program(MARROWBY_GZIP gzip)
 set(MARROWBY_MAN_DIR "${PROJECT_BINARY_DIR}/man")
 
-# marrowby_add_command_line_docs(<program> SUMMARY <text> COMPLETION <file>)
+# marrowby_add_command_line_docs(<program> SOURCE_DIR <dir> [COMPLETION <file>])
 function(marrowby_add_command_line_docs program)
-  cmake_parse_arguments(ARG "" "SUMMARY;COMPLETION" "" ${ARGN})
+  cmake_parse_arguments(ARG "" "SOURCE_DIR;COMPLETION" "" ${ARGN})
   if(NOT TARGET ${program})
     return()
   endif()
@@ -24,22 +27,27 @@ function(marrowby_add_command_line_docs program)
     return()
   endif()
   set(page "${MARROWBY_MAN_DIR}/${program}.1")
+  set(include "${ARG_SOURCE_DIR}/${program}.h2m")
   add_custom_command(
     OUTPUT "${page}" "${page}.gz"
     COMMAND "${CMAKE_COMMAND}" -E make_directory "${MARROWBY_MAN_DIR}"
-    COMMAND "${MARROWBY_HELP2MAN}" --no-info --no-discard-stderr --section=1
-            "--name=${ARG_SUMMARY}" "--output=${page}" "$<TARGET_FILE:${program}>"
+    COMMAND "${CMAKE_COMMAND}" -E env LC_ALL=C.UTF-8
+            "${MARROWBY_HELP2MAN}" --no-info --no-discard-stderr --section=1
+            --locale=C.UTF-8 "--include=${include}" "--output=${page}"
+            "$<TARGET_FILE:${program}>"
     COMMAND "${MARROWBY_GZIP}" -9 -n -f -k "${page}"
-    DEPENDS ${program}
+    DEPENDS ${program} "${include}"
     COMMENT "Making the man page of ${program}"
     VERBATIM)
   add_custom_target(${program}-man ALL DEPENDS "${page}")
   set(MARROWBY_MAN_PAGE_${program} "${page}.gz" PARENT_SCOPE)
 endfunction()
 
+marrowby_add_command_line_docs(marrowby
+  SOURCE_DIR "${PROJECT_SOURCE_DIR}/programs/marrowby")
 marrowby_add_command_line_docs(marrowby-card
-  SUMMARY "paint a victory card and save it as a JPEG"
+  SOURCE_DIR "${PROJECT_SOURCE_DIR}/programs/marrowby-card"
   COMPLETION "${PROJECT_SOURCE_DIR}/programs/marrowby-card/marrowby-card.bash-completion")
 marrowby_add_command_line_docs(marrowby-client
-  SUMMARY "digests and client records of the client framework"
+  SOURCE_DIR "${PROJECT_SOURCE_DIR}/programs/marrowby-client"
   COMPLETION "${PROJECT_SOURCE_DIR}/programs/marrowby-client/marrowby-client.bash-completion")

@@ -19,9 +19,9 @@ if(TARGET marrowby)
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons COMPONENT programs)
 endif()
 
-# The command-line programs' man pages (made from their --help) and bash
-# completion (cmake/MarrowbyCommandLineDocs.cmake).
-foreach(program IN ITEMS marrowby-card marrowby-client)
+# The programs' man pages (made from their --help) and the command-line
+# programs' bash completion (cmake/MarrowbyCommandLineDocs.cmake).
+foreach(program IN ITEMS marrowby marrowby-card marrowby-client)
   if(MARROWBY_MAN_PAGE_${program})
     install(FILES "${MARROWBY_MAN_PAGE_${program}}"
             DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT programs)
@@ -34,6 +34,25 @@ endforeach()
 
 install(FILES README.md resources/fonts/OFL-Ruda.txt resources/fonts/OFL-Overpass.txt
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/marrowby COMPONENT programs)
+
+# docs/ beside the README, which points into it (its pictures too), so that
+# the installed README and the programs' help point at files that are there.
+install(DIRECTORY docs DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/marrowby COMPONENT programs)
+
+# The package's own papers, where Debian looks for them: the machine-readable
+# copyright file, the changelog (gzipped), and the lintian override for the
+# libraries marrowby-card carries on purpose (packaging/).
+configure_file(packaging/changelog.in "${PROJECT_BINARY_DIR}/packaging/changelog" @ONLY)
+add_custom_command(
+  OUTPUT "${PROJECT_BINARY_DIR}/packaging/changelog.gz"
+  COMMAND gzip -9 -n -f -k "${PROJECT_BINARY_DIR}/packaging/changelog"
+  DEPENDS "${PROJECT_BINARY_DIR}/packaging/changelog"
+  VERBATIM)
+add_custom_target(marrowby_changelog ALL DEPENDS "${PROJECT_BINARY_DIR}/packaging/changelog.gz")
+install(FILES packaging/copyright "${PROJECT_BINARY_DIR}/packaging/changelog.gz"
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/marrowby COMPONENT programs)
+install(FILES packaging/marrowby.lintian-overrides RENAME marrowby
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides COMPONENT programs)
 
 # cpack -G DEB: one package with the three programs. Library dependencies
 # come from dpkg-shlibdeps; what is loaded at run time without being linked

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "programs/marrowby/dialog_face.h"
 #include "programs/marrowby/dialog_units.h"
 
 namespace marrowby {
@@ -21,6 +22,8 @@ void Place(QWidget* widget, DluRect dlu) {
 
 CAboutDlg::CAboutDlg(const QIcon& icon, QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("关于 Marrowby"));
+  // Template 100's own face: 12-pixel labels clip in a larger default one.
+  dialog::UseDialogFace(this);
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint);
   const PixelRect client = DluToPixels({0, 0, 235, 55});

@@ -5,6 +5,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "programs/marrowby/message_box.h"
+
 namespace marrowby::dialog {
 
 CardSaveDialog::CardSaveDialog(QWidget* owner, const QString& folder, const QString& proposedName)
@@ -40,6 +42,7 @@ void CardSaveDialog::accept() {
                         .arg(QDir::toNativeSeparators(chosen.absolutePath())),
                     QMessageBox::Ok, this);
     box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
+    FitMessageBox(box);
     box.exec();
     return;
   }
@@ -49,6 +52,7 @@ void CardSaveDialog::accept() {
   ask.button(QMessageBox::Yes)->setText(QStringLiteral("是(&Y)"));
   ask.button(QMessageBox::No)->setText(QStringLiteral("否(&N)"));
   ask.setDefaultButton(QMessageBox::Yes);
+  FitMessageBox(ask);
   if (ask.exec() == QMessageBox::Yes) QFileDialog::accept();
 }
 

@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <cerrno>
+#include <utility>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
@@ -23,9 +25,12 @@
 #include "programs/marrowby/about_dlg.h"
 #include "programs/marrowby/card_preview_view.h"
 #include "programs/marrowby/card_save_dialog.h"
+#include "programs/marrowby/dialog_face.h"
 #include "programs/marrowby/dialog_resources.h"
 #include "programs/marrowby/dialog_units.h"
 #include "programs/marrowby/kill_count_edit.h"
+#include "programs/marrowby/message_box.h"
+#include "programs/marrowby/save_failure.h"
 #include "platform/base/utf.h"
 
 namespace marrowby {
@@ -59,9 +64,6 @@ constexpr int kPreviewWidth = 480;
 constexpr int kPreviewHeight = 270;
 constexpr int kPreviewMargin = 11;
 constexpr int kPreviewPauseMs = 150;
-
-// The Song face of the dialog template, from Debian's fonts-arphic-uming.
-constexpr const char* kSongFace = "AR PL UMing CN";
 
 void Place(QWidget* widget, DluRect dlu) {
   const PixelRect r = DluToPixels(dlu);
@@ -140,11 +142,7 @@ CMarrowbyDlg::CMarrowbyDlg(Services services, QWidget* parent)
   setWindowTitle(QStringLiteral("Tavirosa吃鸡图生成器"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-  if (QFontDatabase::hasFamily(QLatin1String(kSongFace))) {
-    QFont song{QString::fromLatin1(kSongFace)};
-    song.setPixelSize(12);  // 9 pt at 96 dpi
-    setFont(song);
-  }
+  dialog::UseDialogFace(this);
   m_hIcon = dialog::LoadAppIcon(m_services.module);
   setWindowIcon(m_hIcon);
   m_aboutText = dialog::LoadResourceString(m_services.module, dialog::kAboutMenuStringId);
@@ -294,13 +292,15 @@ void CMarrowbyDlg::SaveCard(const CardJpeg& jpeg, const CardPlan& plan) {
   const QString path = m_services.chooseSavePath(this, StartFolder(m_saveFolder), proposed);
   if (path.isEmpty()) return;
   m_saveFolder = QFileInfo(path).absolutePath();
+  errno = 0;
   const platform::Result<> written = WriteCardFile(jpeg, QFile::encodeName(path).toStdString());
+  const int error = errno;  // the writer leaves why in errno as well
   if (written) {
     ShowMessage(SavedMessage());
   } else {
     // A person must not believe a card was saved when it was not.
     ShowMessage(QStringLiteral("图片没有保存：\n%1\n%2")
-                    .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(written.reason().c_str())),
+                    .arg(QDir::toNativeSeparators(path), dialog::SaveFailureReason(error)),
                 true);
   }
 }
@@ -309,6 +309,7 @@ void CMarrowbyDlg::ShowMessage(const QString& text, bool warning) {
   QMessageBox box(warning ? QMessageBox::Warning : QMessageBox::NoIcon, AppName(), text,
                   QMessageBox::Ok, this);
   box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
+  dialog::FitMessageBox(box);
   box.exec();
 }
 
@@ -360,15 +361,32 @@ void CMarrowbyDlg::contextMenuEvent(QContextMenuEvent* event) {
   if (chosen == about) OnAbout();
 }
 
+// A click is a press and its release on the banner. The second press of a
+// double click comes as MouseButtonDblClick, and its release is no click
+// (a notifying static sends a double-click notice there, not a click), so
+// a double click opens one window, not two.
 bool CMarrowbyDlg::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == m_banner && event->type() == QEvent::MouseButtonRelease) {
-    const auto* mouse = static_cast<QMouseEvent*>(event);
-    if (mouse->button() == Qt::LeftButton && m_banner->rect().contains(mouse->position().toPoint())) {
-      OnBannerClicked();
-      return true;
-    }
+  if (watched != m_banner) return QDialog::eventFilter(watched, event);
+  const auto* mouse = dynamic_cast<QMouseEvent*>(event);
+  if (mouse == nullptr || mouse->button() != Qt::LeftButton) {
+    return QDialog::eventFilter(watched, event);
   }
-  return QDialog::eventFilter(watched, event);
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+      m_bannerPressed = true;
+      return true;
+    case QEvent::MouseButtonDblClick:
+      m_bannerPressed = false;
+      return true;
+    case QEvent::MouseButtonRelease:
+      if (std::exchange(m_bannerPressed, false) &&
+          m_banner->rect().contains(mouse->position().toPoint())) {
+        OnBannerClicked();
+      }
+      return true;
+    default:
+      return QDialog::eventFilter(watched, event);
+  }
 }
 
 }  // namespace marrowby

@@ -98,6 +98,7 @@ class CMarrowbyDlg : public QDialog {
   QString m_aboutText;
   bool m_bPreview = true;
   bool m_bEdited = false;  // the preview shows a hint until the first edit
+  bool m_bannerPressed = false;  // a left press on the banner awaits its release
   QString m_saveFolder;  // where the last card went, for this run only
 
   QPushButton* m_generate = nullptr;

@@ -10,6 +10,7 @@
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QLabel>
@@ -28,6 +29,8 @@
 #include "programs/marrowby/about_dlg.h"
 #include "programs/marrowby/card_preview_view.h"
 #include "programs/marrowby/marrowby_dlg.h"
+#include "programs/marrowby/message_box.h"
+#include "programs/marrowby/save_failure.h"
 #include "modal_script.h"
 #include "platform/gdi/font.h"
 #include "platform/gdi/gdi_object.h"
@@ -119,6 +122,8 @@ class DialogTest : public QObject {
   void cancelWritesNothing();
   void failedWriteIsReportedAndKeepsOldFile();
   void bannerOpensHomePage();
+  void saveFailureReasonsAreChinese_data();
+  void saveFailureReasonsAreChinese();
   void aboutFromContextMenu();
   void noAboutEntryWithoutString101();
   void previewShowsCardOrMessage();
@@ -319,12 +324,16 @@ void DialogTest::validationMessages() {
   QString text, caption;
   int buttons = 0;
   QWidget* owner = nullptr;
+  int width = 0;
+  Qt::WindowFlags flags;
   ModalScript script;
   script.Then<QMessageBox>([&](QMessageBox* box) {
     text = box->text();
     caption = box->windowTitle();
     buttons = int(box->buttons().size());
     owner = box->parentWidget();
+    width = box->width();
+    flags = box->windowFlags();
     CloseMessageBox(box);
   });
   QTest::mouseClick(Child(dialog, "generateButton"), Qt::LeftButton);
@@ -333,6 +342,13 @@ void DialogTest::validationMessages() {
   QCOMPARE(caption, QStringLiteral("marrowby_dialog_tests"));
   QCOMPARE(buttons, 1);
   QCOMPARE(owner, &dialog);
+  // Wide enough for its caption, and a close button but no maximise one.
+  const int captionWidth = QFontMetrics(QApplication::font()).horizontalAdvance(caption);
+  QVERIFY2(width >= captionWidth + dialog::kCaptionChrome,
+           qPrintable(QStringLiteral("%1 < %2").arg(width).arg(captionWidth)));
+  QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+  QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
+  QVERIFY(flags & Qt::WindowCloseButtonHint);
   QVERIFY(recorder_.proposed.empty());
   QCOMPARE(Child<QLineEdit>(dialog, "name1Edit")->text(), name);
   QCOMPARE(Child<QLineEdit>(dialog, "killsEdit")->text(), kills);
@@ -503,12 +519,22 @@ void DialogTest::failedWriteIsReportedAndKeepsOldFile() {
   ::signal(SIGXFSZ, oldHandler);
   VERIFY_SCRIPT_DONE(script);
   QVERIFY2(text.contains(path), qPrintable(text));
-  QVERIFY2(text.contains(QString::fromLocal8Bit(std::strerror(EFBIG))), qPrintable(text));
+  QVERIFY2(text.contains(QStringLiteral("文件太大")), qPrintable(text));
   QVERIFY(text != CMarrowbyDlg::SavedMessage());
   QCOMPARE(icon, QMessageBox::Warning);
   QCOMPARE(ReadAll(path), QByteArray("old card"));
   QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"card.jpg"});
 }
+
+namespace {
+
+void SendMouse(QWidget* widget, QEvent::Type type, QPoint at) {
+  const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+  QMouseEvent event(type, at, widget->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+  QApplication::sendEvent(widget, &event);
+}
+
+}  // namespace
 
 void DialogTest::bannerOpensHomePage() {
   recorder_ = {};
@@ -520,6 +546,50 @@ void DialogTest::bannerOpensHomePage() {
   QVERIFY(recorder_.opened.front().isValid());
   QTest::mouseClick(Child(dialog, "banner"), Qt::RightButton, {}, QPoint(100, 50));
   QCOMPARE(recorder_.opened.size(), std::size_t{1});
+
+  // A double click, as Qt delivers it: press, release, double-click press,
+  // release. One window, not two.
+  QWidget* banner = Child(dialog, "banner");
+  const QPoint at(100, 50);
+  for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                                  QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+    SendMouse(banner, type, at);
+  }
+  QCOMPARE(recorder_.opened.size(), std::size_t{2});
+  // A release with no press on the banner (dragged in from elsewhere) is no click.
+  SendMouse(banner, QEvent::MouseButtonRelease, at);
+  QCOMPARE(recorder_.opened.size(), std::size_t{2});
+  // Pressed on the banner, released off it: no click either.
+  SendMouse(banner, QEvent::MouseButtonPress, at);
+  SendMouse(banner, QEvent::MouseButtonRelease, QPoint(-5, 50));
+  QCOMPARE(recorder_.opened.size(), std::size_t{2});
+}
+
+// The reasons a save meets, in the dialog's language.
+void DialogTest::saveFailureReasonsAreChinese_data() {
+  QTest::addColumn<int>("error");
+  QTest::addColumn<QString>("reason");
+  QTest::newRow("missing folder") << ENOENT << QStringLiteral("文件夹不存在。");
+  QTest::newRow("permission") << EACCES << QStringLiteral("没有权限写入该文件或文件夹。");
+  QTest::newRow("operation not permitted") << EPERM << QStringLiteral("没有权限写入该文件或文件夹。");
+  QTest::newRow("read-only file system") << EROFS << QStringLiteral("该位置是只读的，不能写入。");
+  QTest::newRow("disk full") << ENOSPC << QStringLiteral("磁盘空间不足。");
+  QTest::newRow("quota") << EDQUOT << QStringLiteral("磁盘空间不足。");
+  QTest::newRow("file too large") << EFBIG << QStringLiteral("文件太大，超出了允许的大小。");
+  QTest::newRow("a folder in the way") << EISDIR << QStringLiteral("已有同名的文件夹。");
+  QTest::newRow("a file in the path") << ENOTDIR << QStringLiteral("路径中有一项不是文件夹。");
+  QTest::newRow("a device") << EINVAL << QStringLiteral("该名称不是普通文件（例如设备或管道）。");
+  QTest::newRow("name too long") << ENAMETOOLONG << QStringLiteral("文件名太长。");
+  QTest::newRow("another") << EXDEV
+                           << QStringLiteral("错误 %1：%2")
+                                  .arg(EXDEV)
+                                  .arg(QString::fromLocal8Bit(std::strerror(EXDEV)));
+}
+
+void DialogTest::saveFailureReasonsAreChinese() {
+  QFETCH(int, error);
+  QFETCH(QString, reason);
+  QCOMPARE(dialog::SaveFailureReason(error), reason);
 }
 
 namespace {
@@ -547,6 +617,7 @@ void DialogTest::aboutFromContextMenu() {
   QStringList entries;
   QString title, version;
   QSize size;
+  QFont face;
   ModalScript script;
   script
       .Then<QMenu>([&](QMenu* menu) {
@@ -557,6 +628,7 @@ void DialogTest::aboutFromContextMenu() {
       .Then<CAboutDlg>([&](CAboutDlg* about) {
         title = about->windowTitle();
         size = about->size();
+        face = about->font();
         version = about->findChild<QLabel*>(QStringLiteral("aboutVersion"))->text();
         QueueClick(about->findChild<QPushButton*>(QStringLiteral("aboutOk")));
       });
@@ -567,6 +639,8 @@ void DialogTest::aboutFromContextMenu() {
   QCOMPARE(title, QStringLiteral("关于 Marrowby"));
   QCOMPARE(size, QSize(353, 83));  // 235 x 55 dialog units
   QCOMPARE(version, QStringLiteral("Marrowby 1.0 版"));
+  // The template's own face, not the application's default.
+  QCOMPARE(face, dialog.font());
 }
 
 void DialogTest::noAboutEntryWithoutString101() {

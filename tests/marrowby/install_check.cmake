@@ -15,6 +15,10 @@ set(expected
   share/applications/${APP_ID}.desktop
   share/metainfo/${APP_ID}.metainfo.xml
   share/doc/marrowby/README.md
+  share/doc/marrowby/copyright share/doc/marrowby/changelog.gz
+  share/doc/marrowby/docs/client-records.md share/doc/marrowby/docs/card-example.jpg
+  share/lintian/overrides/marrowby
+  share/man/man1/marrowby.1.gz
   share/man/man1/marrowby-card.1.gz share/man/man1/marrowby-client.1.gz
   share/bash-completion/completions/marrowby-card
   share/bash-completion/completions/marrowby-client)
@@ -38,4 +42,18 @@ execute_process(COMMAND appstreamcli validate --no-net --explain
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "appstreamcli validate: ${out}")
 endif()
+# The man pages are UTF-8 (in help2man's default C locale every Chinese
+# character became '?'), with the EXAMPLES and SEE ALSO of the .h2m files.
+foreach(row IN ITEMS "marrowby|一键生成" "marrowby-card|游戏ID4" "marrowby-client|update check")
+  string(REPLACE "|" ";" row "${row}")
+  list(GET row 0 program)
+  list(GET row 1 text)
+  execute_process(COMMAND gzip -dc "${PREFIX}/share/man/man1/${program}.1.gz"
+                  OUTPUT_VARIABLE page RESULT_VARIABLE status)
+  string(FIND "${page}" "${text}" at)
+  if(NOT status EQUAL 0 OR at EQUAL -1 OR NOT page MATCHES "\\.SH EXAMPLES"
+     OR NOT page MATCHES "\\.SH \"SEE ALSO\"")
+    message(FATAL_ERROR "man page of ${program}: no '${text}', EXAMPLES or SEE ALSO")
+  endif()
+endforeach()
 file(REMOVE_RECURSE "${PREFIX}")
