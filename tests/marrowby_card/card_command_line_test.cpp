@@ -73,9 +73,9 @@ TEST(CardCommandLine, OutputNamedForAnotherPictureFormatIsRefused) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.output);
     const auto r = Parse({"--kills", "1", "--output", c.output});
-    EXPECT_EQ(r.ok, c.ok);
+    EXPECT_EQ(r.ok(), c.ok);
     if (!c.ok) {
-      EXPECT_NE(r.error.find("the card is a JPEG"), std::string::npos) << r.error;
+      EXPECT_NE(r.reason().find("the card is a JPEG"), std::string::npos) << r.reason();
     }
   }
 }
@@ -98,8 +98,8 @@ TEST(CardCommandLine, NamesTheModeDoesNotDraw) {
   };
   for (const Case& c : cases) {
     const auto r = Parse(c.args);
-    ASSERT_TRUE(r.ok) << r.error;
-    EXPECT_EQ(UndrawnNames(r.options), c.undrawn);
+    ASSERT_TRUE(r) << r.reason();
+    EXPECT_EQ(UndrawnNames(r.value()), c.undrawn);
   }
 }
 
