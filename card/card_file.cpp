@@ -25,8 +25,13 @@ bool EncodeCardJpeg(const IImage& canvas, int quality, CardJpeg& jpeg) {
 }
 
 platform::Result<> WriteCardFile(const CardJpeg& jpeg, const std::string& utf8Path) {
+  return WriteCardFile(jpeg, utf8Path, platform::DiskFlush::Always);
+}
+
+platform::Result<> WriteCardFile(const CardJpeg& jpeg, const std::string& utf8Path,
+                                 platform::DiskFlush flush) {
   if (jpeg.empty()) return platform::Failure{"the picture could not be encoded as JPEG"};
-  return platform::WriteFileAtomically(utf8Path.c_str(), jpeg.pieces());
+  return platform::WriteFileAtomically(utf8Path.c_str(), jpeg.pieces(), flush);
 }
 
 }  // namespace marrowby

@@ -5,6 +5,7 @@
 #include "imaging/image.h"
 #include "imaging/jpeg_codec.h"
 #include "imaging/jpeg_spans.h"
+#include "platform/base/atomic_file.h"
 #include "platform/base/result.h"
 
 namespace marrowby {
@@ -28,5 +29,8 @@ bool EncodeCardJpeg(const IImage& canvas, int quality, CardJpeg& jpeg);
 // an existing file as it was; the failure's reason is short ("No such file
 // or directory").
 platform::Result<> WriteCardFile(const CardJpeg& jpeg, const std::string& utf8Path);
+// The same, waiting for the disk as `flush` says.
+platform::Result<> WriteCardFile(const CardJpeg& jpeg, const std::string& utf8Path,
+                                 platform::DiskFlush flush);
 
 }  // namespace marrowby

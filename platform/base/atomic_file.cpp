@@ -205,7 +205,7 @@ bool KeepOwner(int fd, const struct stat& target) {
   return true;
 }
 
-int Replace(const char* path, std::span<const FilePiece> pieces) {
+int Replace(const char* path, std::span<const FilePiece> pieces, DiskFlush flush) {
   if (path == nullptr || *path == '\0') return EINVAL;
   for (const FilePiece& piece : pieces) {
     if (piece.data == nullptr && piece.size > 0) return EINVAL;
@@ -238,11 +238,12 @@ int Replace(const char* path, std::span<const FilePiece> pieces) {
   // Owner first: a change of owner clears the set-id bits the mode restores.
   if (exists && !KeepOwner(temp.fd(), existing)) return errno;
   if (exists && ::fchmod(temp.fd(), existing.st_mode & 07777) != 0) return errno;
-  if (::fsync(temp.fd()) != 0) return errno;
+  const bool flushed = exists || flush == DiskFlush::Always;
+  if (flushed && ::fsync(temp.fd()) != 0) return errno;
   if (!temp.descriptor().Close()) return errno;
   if (::rename(temp.path().c_str(), target.c_str()) != 0) return errno;
   temp.Keep();
-  SyncDirectory(dir);
+  if (flushed) SyncDirectory(dir);
   return 0;
 }
 
@@ -265,7 +266,12 @@ void IgnoreFileSizeSignal() {
 }
 
 Result<> WriteFileAtomically(const char* path, std::span<const FilePiece> pieces) {
-  return Finish(Replace(path, pieces));
+  return Finish(Replace(path, pieces, DiskFlush::Always));
+}
+
+Result<> WriteFileAtomically(const char* path, std::span<const FilePiece> pieces,
+                             DiskFlush flush) {
+  return Finish(Replace(path, pieces, flush));
 }
 
 Result<> WriteFileAtomically(const char* path, const FilePiece& bytes) {

@@ -45,6 +45,20 @@ Result<> WriteFileAtomically(const char* path, std::span<const FilePiece> pieces
 // progress, or one a killed process left).
 bool IsTemporaryFileOf(std::string_view name, std::string_view targetName);
 
+// Whether a write waits for the disk.
+enum class DiskFlush {
+  // The file and its folder are flushed before the write returns.
+  Always,
+  // Only a write that replaces a file is flushed: what was there is never
+  // lost to a crash. A new file is renamed into place from the page cache,
+  // so a crash before the kernel writes it back can leave it empty. For a
+  // program making many files it can make again (a batch of cards), where
+  // a flush per file would cost more than the work (10-25 ms each here).
+  ReplacementsOnly,
+};
+Result<> WriteFileAtomically(const char* path, std::span<const FilePiece> pieces,
+                             DiskFlush flush);
+
 // Makes a write beyond the file size limit fail with EFBIG instead of
 // killing the process with SIGXFSZ, unless the program handles the signal
 // itself. WriteFileAtomically does this; a program writing elsewhere (its

@@ -56,6 +56,7 @@ platform::Failure Fail(std::string message) { return {std::move(message)}; }
 platform::Result<CardCommandLine> ParseCardCommandLine(std::span<const std::string_view> args) {
   CardCommandLine o;
   bool haveKills = false;
+  std::optional<std::string> requestOption;  // the first option a batch file replaces
 
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string_view arg = args[i];
@@ -74,9 +75,30 @@ platform::Result<CardCommandLine> ParseCardCommandLine(std::span<const std::stri
       name = arg.substr(0, eq);
       value = arg.substr(eq + 1);
     }
+    if (name == "--batch" || name == "--output-dir" || name == "--jobs") {
+      if (!value) {
+        if (i + 1 >= args.size()) return Fail("option " + std::string(name) + " needs a value");
+        value = args[++i];
+      }
+      if (name == "--jobs") {
+        int jobs = 0;
+        if (!ParseInteger(*value, jobs) || jobs < 1 || jobs > kMaxBatchJobs) {
+          return Fail("--jobs must be a whole number from 1 to " + std::to_string(kMaxBatchJobs) +
+                      ", not '" + std::string(*value) + "'");
+        }
+        o.jobs = jobs;
+      } else if (value->empty()) {
+        return Fail(std::string(name) + " needs a " +
+                    (name == "--batch" ? "file name or -" : "folder name"));
+      } else {
+        (name == "--batch" ? o.batch : o.outputDir) = std::string(*value);
+      }
+      continue;
+    }
     const bool known = name == "--mode" || name == "--name" || name == "--kills" ||
                        name == "--output" || name == "--time" || name == "--quality";
     if (!known) return Fail("unknown option '" + std::string(arg) + "'");
+    if (!requestOption && name != "--quality") requestOption = std::string(name);
     if (!value) {
       if (i + 1 >= args.size()) return Fail("option " + std::string(name) + " needs a value");
       value = args[++i];
@@ -116,6 +138,15 @@ platform::Result<CardCommandLine> ParseCardCommandLine(std::span<const std::stri
     }
   }
 
+  if (o.batch && !o.help && !o.version) {
+    if (requestOption) {
+      return Fail(*requestOption + " cannot be given with --batch: the batch file holds the "
+                                   "requests");
+    }
+    return o;
+  }
+  if (!o.help && !o.version && (o.outputDir || o.jobs)) return Fail(std::string(o.jobs ? "--jobs" : "--output-dir") +
+                                         " goes with --batch");
   if (!o.help && !o.version && !haveKills) return Fail("--kills is required");
   return o;
 }
@@ -125,7 +156,12 @@ std::string CardUsage(std::string_view program) {
   usage += program;
   usage +=
       " [OPTION]... --kills TEXT\n"
-      "Paints a victory card and saves it as a 1920x1080 JPEG.\n"
+      "  or:  ";
+  usage += program;
+  usage +=
+      " --batch FILE [--output-dir DIR] [--jobs N] [--quality N]\n"
+      "Paints a victory card and saves it as a 1920x1080 JPEG; with --batch, a card\n"
+      "for every row of a CSV or JSON Lines file.\n"
       "\n"
       "Options:\n"
       "  --mode MODE      solo (default), duo or squad\n"
@@ -151,6 +187,12 @@ std::string CardUsage(std::string_view program) {
       "  --time SECONDS   the clock reading the figures and the template are drawn\n"
       "                   from (default: now); the same second gives the same card\n"
       "  --quality N      JPEG quality 0..100 (default 100)\n"
+      "  --batch FILE     make a card for every row of FILE (- reads standard\n"
+      "                   input), CSV or JSON Lines: see Batch below\n"
+      "  --output-dir DIR the folder a batch's cards go into, which must exist\n"
+      "                   (default: the current folder)\n"
+      "  --jobs N         worker processes making a batch's cards, 1 to 256\n"
+      "                   (default: one per core)\n"
       "  --help           show this help and exit\n"
       "  --version        show the version and exit\n"
       "\n"
@@ -166,6 +208,36 @@ std::string CardUsage(std::string_view program) {
       "A request the card's rules reject gets one of three messages, as the dialog\n"
       "shows them: the first name is too long; the kill count is missing (or 0);\n"
       "the kill count is 100 or more.\n"
+      "\n"
+      "Batch:\n"
+      "  FILE is CSV as spreadsheets export it (RFC 4180: quoted fields, UTF-8 with\n"
+      "  or without a byte-order mark, CRLF or LF lines) or JSON Lines, told apart\n"
+      "  by content. A CSV header row names the columns, in any order: mode, name1,\n"
+      "  kills, and optionally name2, name3, name4 (card order, as --name), time\n"
+      "  and output. A JSON line is an object such as\n"
+      "    {\"mode\": \"duo\", \"names\": [\"Tavi\", \"Rook\"], \"kills\": 12}\n"
+      "  with \"time\" and \"output\" optional. A row without a time takes the\n"
+      "  clock reading at the start of the batch.\n"
+      "\n"
+      "  Each row goes through the card's rules and gets their message when\n"
+      "  refused; a refused or unwritable row does not stop the others. A card is\n"
+      "  saved in the output folder as NAME_KILLS.jpg (as above), or under the\n"
+      "  row's output, which must be a plain file name ending in .jpg or .jpeg:\n"
+      "  no '/', no control character, no leading '.'. A name that an earlier row\n"
+      "  of the batch took gets _2, _3... before its extension, so no card of a\n"
+      "  batch replaces another.\n"
+      "\n"
+      "  Standard output gets one JSON line per row, in the file's order:\n"
+      "    {\"row\":1,\"line\":2,\"file\":\"Tavi_12.jpg\",\"template\":146,\n"
+      "     \"kill_score\":61,\"rank_score\":185,\"health_score\":100,\"reward\":346}\n"
+      "  or {\"row\":2,\"line\":3,\"error\":\"...\"}; each failed row is named on\n"
+      "  standard error too, under a progress line when that is a terminal.\n"
+      "  Ctrl-C stops handing out rows: the cards being made are finished, no\n"
+      "  partial file is left, the rows not made are listed (error \"not made:\n"
+      "  interrupted\"), and the program then ends by the signal. A new card is not\n"
+      "  flushed to disk one by one, which would cost more than making it (a crash\n"
+      "  soon after may leave it empty: run the batch again); a card that replaces\n"
+      "  a file is.\n"
       "\n";
   usage += cli::kOutputFilesHelp;
   usage +=
@@ -175,7 +247,12 @@ std::string CardUsage(std::string_view program) {
       "  1  the card was saved, but the line about it could not be written\n"
       "  2  usage error\n"
       "  3  request rejected by the card's rules (the message on standard error)\n"
-      "  4  card not made or not written (which file, and why)\n";
+      "  4  card not made or not written (which file, and why)\n"
+      "With --batch:\n"
+      "  0  every row made its card\n"
+      "  1  some rows failed (each named)\n"
+      "  2  usage error, or the batch file cannot be read or its header is wrong\n"
+      "  4  no card was made\n";
   return usage;
 }
 

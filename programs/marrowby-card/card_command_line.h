@@ -21,7 +21,14 @@ struct CardCommandLine {
   int quality = 100;
   bool help = false;
   bool version = false;
+  // Many cards: the requests come from a CSV or JSON Lines file ("-" =
+  // standard input), the cards go into a folder, made by worker processes.
+  std::optional<std::string> batch;
+  std::optional<std::string> outputDir;
+  std::optional<int> jobs;  // default: one per core
 };
+
+inline constexpr int kMaxBatchJobs = 256;
 
 // args excludes the program name. A failure's reason is one sentence for
 // stderr.

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "programs/marrowby-card/batch_interruption.h"
+#include "programs/marrowby-card/batch_run.h"
 #include "programs/marrowby-card/card_command_line.h"
 #include "card/card_file.h"
 #include "card/card_engine.h"
@@ -51,6 +53,7 @@ int Run(const std::string& program, std::span<const std::string_view> args) {
     out << program << " " << MARROWBY_VERSION << "\n";
     return kSaved;
   }
+  if (options.batch) return RunBatch(program, options);
   const bool toStdout = options.output == "-";
   if (toStdout && ::isatty(STDOUT_FILENO)) {
     return cli::UsageError(program, "the JPEG is not written to a terminal; redirect standard "
@@ -114,6 +117,7 @@ int main(int argc, char** argv) {
   const ProcessObjects process;  // the framework's process-wide objects, for the whole run
   const std::string program = cli::ProgramName(argc > 0 ? argv[0] : nullptr, "marrowby-card");
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  const int status = Run(program, args);
-  return cli::FinishOutput(program, status, kSummaryLost);
+  const int status = cli::FinishOutput(program, Run(program, args), kSummaryLost);
+  BatchInterruption::EndBySignal();  // a batch that was interrupted ends by the signal
+  return status;
 }

@@ -1,0 +1,39 @@
+#pragma once
+// The requests of a batch file: CSV with a header row, or JSON Lines, told
+// apart by their content (JSON Lines start with '{'), UTF-8 with or
+// without a byte-order mark.
+//
+// CSV columns (the header names them, in any order, any case): mode, name1,
+// kills, and optionally name2, name3, name4 (card order, as --name), time
+// and output. JSON Lines: one object a line with "mode", "names" (up to four
+// strings), "kills" (text or a whole number), and optionally "time" and
+// "output". Blank lines, and CSV rows whose fields are all empty, are no rows.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "card/card_request.h"
+#include "platform/base/result.h"
+
+namespace marrowby {
+
+struct BatchRequest {
+  CardRequest request;
+  std::optional<std::int64_t> time;  // none: the batch's clock reading
+  std::string output;                // a file name asked for; empty: the default
+};
+
+struct BatchRow {
+  std::size_t line = 0;  // where the row starts in the file, from 1
+  std::optional<BatchRequest> request;
+  std::string error;  // why there is no request: the row is malformed
+};
+
+// The rows in file order. A failure is the whole file's (a CSV header that
+// lacks a column or names an unknown one); a malformed row is that row's.
+platform::Result<std::vector<BatchRow>> ReadBatchRows(std::string_view bytes);
+
+}  // namespace marrowby

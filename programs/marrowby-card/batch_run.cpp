@@ -1,0 +1,243 @@
+#include "programs/marrowby-card/batch_run.h"
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <optional>
+
+#include <nlohmann/json.hpp>
+
+#include "card/card_engine.h"
+#include "card/card_file.h"
+#include "card/card_file_name.h"
+#include "cli/checked_output.h"
+#include "cli/program.h"
+#include "platform/base/unique_fd.h"
+#include "platform/base/utf.h"
+#include "programs/marrowby-card/batch_file_names.h"
+#include "programs/marrowby-card/batch_interruption.h"
+#include "programs/marrowby-card/batch_progress.h"
+#include "programs/marrowby-card/batch_rows.h"
+#include "programs/marrowby-card/worker_processes.h"
+
+namespace marrowby {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+platform::Result<std::string> ReadWhole(const std::string& path) {
+  platform::UniqueFd opened;
+  int fd = STDIN_FILENO;
+  if (path != "-") {
+    opened.reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (opened.get() < 0) return platform::Failure{std::strerror(errno)};
+    fd = opened.get();
+  }
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return platform::Failure{std::strerror(errno)};
+    if (n == 0) return bytes;
+    bytes.append(buffer, std::size_t(n));
+  }
+}
+
+// The cores this process may run on.
+int CoresAvailable() {
+  cpu_set_t set;
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return int(std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN)));
+}
+
+std::string InFolder(const std::optional<std::string>& folder, const std::string& name) {
+  if (!folder) return name;
+  return folder->ends_with('/') ? *folder + name : *folder + "/" + name;
+}
+
+// "3", "3 and 5", "3 to 9, 12 and 15".
+std::string RowList(const std::vector<std::size_t>& rows) {
+  std::vector<std::string> parts;
+  for (std::size_t i = 0; i < rows.size();) {
+    std::size_t j = i;
+    while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1) ++j;
+    parts.push_back(j == i ? std::to_string(rows[i])
+                           : std::to_string(rows[i]) + " to " + std::to_string(rows[j]));
+    i = j + 1;
+  }
+  std::string text;
+  for (std::size_t k = 0; k < parts.size(); ++k) {
+    if (k > 0) text += k + 1 == parts.size() ? " and " : ", ";
+    text += parts[k];
+  }
+  return text;
+}
+
+// A row's card, for a worker.
+struct CardJob {
+  std::size_t row;
+  CardPlan plan;
+  std::string path;
+};
+
+// A row's result, once known.
+struct RowResult {
+  bool settled = false;
+  std::string failure;  // empty: made
+  bool interrupted = false;
+};
+
+}  // namespace
+
+int RunBatch(const std::string& program, const CardCommandLine& options) {
+  const std::string& source = *options.batch;
+  const std::string sourceName = source == "-" ? "standard input" : cli::Quoted(source);
+  if (options.outputDir) {
+    struct stat info {};
+    const bool found = ::stat(options.outputDir->c_str(), &info) == 0;
+    if (!found || !S_ISDIR(info.st_mode)) {
+      cli::Complain(program, "the output folder " + cli::Quoted(*options.outputDir) + ": " +
+                                 std::strerror(found ? ENOTDIR : errno));
+      return kBatchUnreadable;
+    }
+  }
+  const platform::Result<std::string> bytes = ReadWhole(source);
+  if (!bytes) {
+    cli::Complain(program, "cannot read " + sourceName + ": " + bytes.reason());
+    return kBatchUnreadable;
+  }
+  const platform::Result<std::vector<BatchRow>> read = ReadBatchRows(bytes.value());
+  if (!read) {
+    cli::Complain(program, sourceName + ": " + read.reason());
+    return kBatchUnreadable;
+  }
+  const std::vector<BatchRow>& rows = read.value();
+
+  // Everything a worker needs is settled here, before the workers are
+  // forked: the checks, the figures and every file name, so names are
+  // distinct in the file's order whoever makes the card.
+  const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+  std::vector<RowResult> results(rows.size());
+  std::vector<CardJob> jobs;
+  DistinctFileNames names;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    RowResult& result = results[i];
+    if (!rows[i].request) {
+      result = {true, rows[i].error};
+      continue;
+    }
+    const BatchRequest& asked = *rows[i].request;
+    if (const CardRequestError error = ValidateCardRequest(asked.request);
+        error != CardRequestError::Valid) {
+      result = {true, platform::Utf16ToUtf8(CardRequestErrorMessage(error))};
+      continue;
+    }
+    if (!asked.output.empty()) {
+      if (std::string refused = RefusedCardFileName(asked.output); !refused.empty()) {
+        result = {true, std::move(refused)};
+        continue;
+      }
+    }
+    const std::string name =
+        asked.output.empty()
+            ? CardFileName(asked.request.playerNames[0], asked.request.killText)
+            : asked.output;
+    jobs.push_back({i, PlanCard(asked.request, asked.time.value_or(now)),
+                    InFolder(options.outputDir, names.Take(name))});
+  }
+  std::vector<const CardJob*> jobOfRow(rows.size(), nullptr);
+  for (const CardJob& job : jobs) jobOfRow[job.row] = &job;
+
+  cli::CheckedOutput& out = cli::StandardOutput();
+  BatchProgress progress(rows.size(), ::isatty(STDERR_FILENO) == 1);
+  std::size_t settled = 0;
+  std::size_t printed = 0;
+  std::size_t made = 0;
+  for (const RowResult& result : results) settled += result.settled ? 1 : 0;
+
+  // Rows go out in the file's order, each as soon as it and all before it
+  // are known.
+  const auto printReady = [&] {
+    const std::size_t before = printed;
+    for (; printed < rows.size() && results[printed].settled; ++printed) {
+      const RowResult& result = results[printed];
+      Json line;
+      line["row"] = printed + 1;
+      line["line"] = rows[printed].line;
+      if (result.failure.empty()) {
+        const CardJob& job = *jobOfRow[printed];
+        line["file"] = job.path;
+        line["template"] = job.plan.templateId;
+        line["kill_score"] = job.plan.killScore;
+        line["rank_score"] = job.plan.rankScore;
+        line["health_score"] = job.plan.healthScore;
+        line["reward"] = job.plan.rewardTotal;
+        ++made;
+      } else {
+        line["error"] = result.failure;
+        // The rows an interruption left are told together at the end.
+        if (!result.interrupted) progress.Note(program + ": row " + std::to_string(printed + 1) + " (line " +
+                      std::to_string(rows[printed].line) + "): " + result.failure + "\n");
+      }
+      out << line.dump(-1, ' ', false, Json::error_handler_t::replace) << "\n";
+    }
+    if (printed != before) out.Flush();
+  };
+  printReady();
+
+  // One engine for every card a worker makes, set up by its first.
+  std::unique_ptr<CardEngine> engine;
+  CardJpeg jpeg;
+  WorkerJobs work;
+  work.count = jobs.size();
+  work.workers = options.jobs ? *options.jobs : CoresAvailable();
+  work.work = [&](std::size_t j) -> std::string {
+    const CardJob& job = jobs[j];
+    if (!engine) engine = std::make_unique<CardEngine>();
+    if (!engine->MakeCard(job.plan, options.quality, jpeg)) {
+      return "the card could not be made (out of memory?)";
+    }
+    // A new card is not flushed to disk one by one: that would cost more
+    // than making it. A card that replaces a file is.
+    const platform::Result<> written =
+        WriteCardFile(jpeg, job.path, platform::DiskFlush::ReplacementsOnly);
+    if (!written) return "cannot write " + cli::Quoted(job.path) + ": " + written.reason();
+    return {};
+  };
+  work.done = [&](std::size_t j, const std::string& failure) {
+    results[jobs[j].row] = {true, failure};
+    ++settled;
+    printReady();
+    progress.Update(settled);
+  };
+  work.tick = [&] { progress.Update(settled); };
+
+  std::vector<std::size_t> notMade;
+  {
+    BatchInterruption interruption;
+    for (const std::size_t j : RunWorkerJobs(work, interruption)) {
+      results[jobs[j].row] = {true, "not made: interrupted", true};
+      notMade.push_back(jobs[j].row + 1);
+    }
+  }
+  printReady();
+  progress.Finish();
+
+  if (!notMade.empty()) {
+    cli::Complain(program, "interrupted: " + std::string(notMade.size() == 1 ? "row " : "rows ") +
+                               RowList(notMade) + " not made");
+  }
+  if (made == rows.size()) return kBatchAllMade;
+  cli::Complain(program, std::to_string(made) + " of " + std::to_string(rows.size()) +
+                             " cards made");
+  return made == 0 ? kBatchNoneMade : kBatchSomeFailed;
+}
+
+}  // namespace marrowby
