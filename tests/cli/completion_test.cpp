@@ -82,7 +82,11 @@ TEST(Completion, OffersEachProgramsCommandsAndOptions) {
       std::string(MARROWBY_SOURCE_DIR) + "/programs/marrowby-client/marrowby-client.bash-completion";
 
   const Case cardCases[] = {
-      {{"marrowby-card", "--"}, "--help --kills --mode --name --output --quality --time --version "},
+      {{"marrowby-card", "--"},
+       "--batch --help --jobs --kills --mode --name --output --output-dir --quality --time "
+       "--version "},
+      {{"marrowby-card", "--o"}, "--output --output-dir "},
+      {{"marrowby-card", "--batch", ""}, "- "},  // no CSV or JSON file in the folder
       {{"marrowby-card", "--mode", ""}, "duo solo squad "},
       {{"marrowby-card", "--mode", "=", "s"}, "solo squad "},
       {{"marrowby-card", "--mode", "=", ""}, "duo solo squad "},

@@ -47,6 +47,15 @@ TEST(CardCommandLine, UsageErrors) {
       {"--kills", "1", "--colour", "red"},
       {"--kills", "1", "extra"},
       {"--kills", "1", "--name", "a", "--name", "b", "--name", "c", "--name", "d", "--name", "e"},
+      {"--batch"},
+      {"--batch", ""},
+      {"--batch", "rows.csv", "--kills", "1"},
+      {"--batch", "rows.csv", "--output", "card.jpg"},
+      {"--batch", "rows.csv", "--jobs", "0"},
+      {"--batch", "rows.csv", "--jobs", "257"},
+      {"--batch", "rows.csv", "--output-dir", ""},
+      {"--kills", "1", "--output-dir", "cards"},
+      {"--kills", "1", "--jobs", "2"},
   };
   for (const auto& args : cases) {
     SCOPED_TRACE(args.empty() ? std::string("(none)") : std::string(args.back()));
@@ -101,6 +110,16 @@ TEST(CardCommandLine, NamesTheModeDoesNotDraw) {
     ASSERT_TRUE(r) << r.reason();
     EXPECT_EQ(UndrawnNames(r.value()), c.undrawn);
   }
+}
+
+TEST(CardCommandLine, ABatchNeedsNoRequest) {
+  const auto r = Parse({"--batch", "-", "--output-dir=cards", "--jobs", "3", "--quality", "90"});
+  ASSERT_TRUE(r) << r.reason();
+  EXPECT_EQ(r->batch, "-");
+  EXPECT_EQ(r->outputDir, "cards");
+  EXPECT_EQ(r->jobs, 3);
+  EXPECT_EQ(r->quality, 90);
+  EXPECT_FALSE(Parse({"--kills", "1"})->batch);
 }
 
 TEST(CardCommandLine, HelpAndVersionNeedNoKills) {
