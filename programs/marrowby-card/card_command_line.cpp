@@ -145,8 +145,9 @@ platform::Result<CardCommandLine> ParseCardCommandLine(std::span<const std::stri
     }
     return o;
   }
-  if (!o.help && !o.version && (o.outputDir || o.jobs)) return Fail(std::string(o.jobs ? "--jobs" : "--output-dir") +
-                                         " goes with --batch");
+  if (!o.help && !o.version && (o.outputDir || o.jobs)) {
+    return Fail(std::string(o.jobs ? "--jobs" : "--output-dir") + " goes with --batch");
+  }
   if (!o.help && !o.version && !haveKills) return Fail("--kills is required");
   return o;
 }
@@ -189,7 +190,8 @@ std::string CardUsage(std::string_view program) {
       "  --quality N      JPEG quality 0..100 (default 100)\n"
       "  --batch FILE     make a card for every row of FILE (- reads standard\n"
       "                   input), CSV or JSON Lines: see Batch below\n"
-      "  --output-dir DIR the folder a batch's cards go into, which must exist\n"
+      "  --output-dir DIR\n"
+      "                   the folder a batch's cards go into, which must exist\n"
       "                   (default: the current folder)\n"
       "  --jobs N         worker processes making a batch's cards, 1 to 256\n"
       "                   (default: one per core)\n"
