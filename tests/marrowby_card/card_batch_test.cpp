@@ -122,6 +122,11 @@ TEST_F(CardBatch, Runs) {
            Complaint(11, 12, "field 2 has text after its closing quote") +
            "marrowby-card: 2 of 12 cards made\n",
        {"last_9.jpg", "ok_3.jpg", "rows"}, nullptr},
+      {"a quote never closed takes the rest of the file",
+       rows("mode,name1,kills,time\nsolo,a,1,1\nsolo,\"b,2,1\nsolo,c,3,1\n"), {"--batch", "rows"},
+       no, no, 1, Made(1, 2, "a_1.jpg", 145, 1) + Failed(2, 3, "a quoted field is not closed"),
+       Complaint(2, 3, "a quoted field is not closed") + "marrowby-card: 1 of 2 cards made\n",
+       {"a_1.jpg", "rows"}, nullptr},
       {"JSON lines the batch cannot read",
        rows("{\"mode\":\"solo\",\"names\":[\"a\"],\"kills\":3,\"time\":1}\n"
             "{\"mode\":\"solo\",\"names\":[\"a\"]}\n"
