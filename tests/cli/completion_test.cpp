@@ -86,7 +86,10 @@ TEST(Completion, OffersEachProgramsCommandsAndOptions) {
        "--batch --help --jobs --kills --mode --name --output --output-dir --quality --time "
        "--version "},
       {{"marrowby-card", "--o"}, "--output --output-dir "},
-      {{"marrowby-card", "--batch", ""}, "- "},  // no CSV or JSON file in the folder
+      // No CSV or JSON file and no folder where completion runs.
+      {{"marrowby-card", "--batch", ""}, "- "},
+      {{"marrowby-card", "--batch", "=", ""}, "- "},
+      {{"marrowby-card", "--output-dir", ""}, " "},
       {{"marrowby-card", "--mode", ""}, "duo solo squad "},
       {{"marrowby-card", "--mode", "=", "s"}, "solo squad "},
       {{"marrowby-card", "--mode", "=", ""}, "duo solo squad "},
