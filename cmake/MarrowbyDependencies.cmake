@@ -9,6 +9,9 @@ pkg_check_modules(HARFBUZZ REQUIRED IMPORTED_TARGET harfbuzz)
 pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 pkg_check_modules(SQLITE REQUIRED IMPORTED_TARGET sqlite3)
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
+# marrowby-serve: Boost.Beast and Asio (headers only) and nlohmann/json.
+find_package(Boost 1.74 REQUIRED)
+find_package(nlohmann_json 3 REQUIRED)
 # Loaded when first used, not linked: only fetching and the registry store
 # need libcurl and SQLite (sysservices), and libcurl alone maps some thirty
 # libraries into a process; only a look-up among installed fonts needs

@@ -1,0 +1,88 @@
+// marrowby-serve: the card over HTTP. A supervisor process holds the address
+// and forks the workers; each worker has its own card engine, made once, and
+// serves its own SO_REUSEPORT socket.
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "card/card_engine.h"
+#include "cli/checked_output.h"
+#include "cli/program.h"
+#include "process/process_objects.h"
+#include "programs/marrowby-serve/serve_command_line.h"
+#include "serve/card_service.h"
+#include "serve/http_worker.h"
+#include "serve/service_metrics.h"
+#include "serve/worker_supervisor.h"
+
+namespace {
+
+using namespace marrowby;
+
+constexpr int kFailed = 1;
+constexpr int kListenBacklog = 1024;
+
+int Run(const std::string& program, std::span<const std::string_view> args) {
+  if (const auto problem = cli::NonUtf8Argument(args)) return cli::UsageError(program, *problem);
+  const ServeCommandLineResult parsed = ParseServeCommandLine(args);
+  if (!parsed.ok) return cli::UsageError(program, parsed.error);
+  const ServeCommandLine& options = parsed.options;
+  cli::CheckedOutput& out = cli::StandardOutput();
+  if (options.help) {
+    out << ServeUsage(program);
+    return 0;
+  }
+  if (options.version) {
+    out << program << " " << MARROWBY_VERSION << "\n";
+    return 0;
+  }
+
+  const std::unique_ptr<serve::ServiceMetrics> metrics = serve::ServiceMetrics::CreateShared();
+  if (!metrics) {
+    cli::Complain(program, "cannot map the shared counters");
+    return kFailed;
+  }
+  serve::SupervisorOptions supervision;
+  supervision.listen = options.listen;
+  supervision.workers = options.workers > 0
+                            ? options.workers
+                            : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  serve::HttpWorkerOptions workerOptions;
+  workerOptions.idleTimeout = options.idleTimeout;
+
+  const auto worker = [&](int fd, const std::function<void()>& ready) {
+    if (::listen(fd, kListenBacklog) != 0) return kFailed;
+    CardEngine engine;
+    serve::CardService service(engine, serve::MakeProgramTag(engine, MARROWBY_VERSION),
+                               metrics.get(),
+                               [] { return static_cast<std::int64_t>(std::time(nullptr)); });
+    ready();
+    return serve::RunHttpWorker(fd, service, metrics.get(), workerOptions);
+  };
+  const auto announce = [&](const serve::ListenAddress& address) {
+    out << program << ": listening on http://" << serve::FormatListenAddress(address) << "/ ("
+        << supervision.workers << (supervision.workers == 1 ? " worker)\n" : " workers)\n");
+    out.Flush();
+  };
+  std::string error;
+  const int status = serve::RunSupervisor(supervision, *metrics, worker, announce, &error);
+  if (!error.empty()) cli::Complain(program, error);
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const ProcessObjects process;
+  const std::string program = cli::ProgramName(argc > 0 ? argv[0] : nullptr, "marrowby-serve");
+  const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const int status = Run(program, args);
+  return cli::FinishOutput(program, status, kFailed);
+}

@@ -1,0 +1,120 @@
+#include "programs/marrowby-serve/serve_command_line.h"
+
+#include <charconv>
+#include <optional>
+
+#include "cli/program.h"
+
+namespace marrowby {
+namespace {
+
+bool ParseInteger(std::string_view text, int& out) {
+  if (text.empty()) return false;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, out);
+  return ec == std::errc() && ptr == end;
+}
+
+ServeCommandLineResult Fail(std::string message) {
+  ServeCommandLineResult result;
+  result.error = std::move(message);
+  return result;
+}
+
+}  // namespace
+
+ServeCommandLineResult ParseServeCommandLine(std::span<const std::string_view> args) {
+  ServeCommandLineResult result;
+  ServeCommandLine& o = result.options;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    if (arg == "--help" || arg == "-h") {
+      o.help = true;
+      continue;
+    }
+    if (arg == "--version") {
+      o.version = true;
+      continue;
+    }
+    std::string_view name = arg;
+    std::optional<std::string_view> value;
+    if (const auto eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
+      name = arg.substr(0, eq);
+      value = arg.substr(eq + 1);
+    }
+    if (name != "--listen" && name != "--workers" && name != "--idle-timeout") {
+      return Fail("unknown option " + cli::Quoted(arg));
+    }
+    if (!value) {
+      if (i + 1 >= args.size()) return Fail("option " + std::string(name) + " needs a value");
+      value = args[++i];
+    }
+    if (name == "--listen") {
+      const auto address = serve::ParseListenAddress(*value);
+      if (!address) {
+        return Fail("--listen must be ADDRESS:PORT with a numeric address (127.0.0.1:8080, "
+                    "[::1]:8080) or localhost, not " + cli::Quoted(*value));
+      }
+      o.listen = *address;
+    } else if (name == "--workers") {
+      if (!ParseInteger(*value, o.workers) || o.workers < 1 || o.workers > kMaxWorkers) {
+        return Fail("--workers must be a whole number from 1 to " + std::to_string(kMaxWorkers) +
+                    ", not " + cli::Quoted(*value));
+      }
+    } else {
+      int seconds = 0;
+      if (!ParseInteger(*value, seconds) || seconds < 1 || seconds > 3600) {
+        return Fail("--idle-timeout must be a whole number of seconds from 1 to 3600, not " +
+                    cli::Quoted(*value));
+      }
+      o.idleTimeout = std::chrono::seconds(seconds);
+    }
+  }
+  result.ok = true;
+  return result;
+}
+
+std::string ServeUsage(std::string_view program) {
+  std::string usage = "Usage: ";
+  usage += program;
+  usage +=
+      " [OPTION]...\n"
+      "Serves victory cards over HTTP: a URL API whose URL holds the whole request,\n"
+      "and a web page that makes cards in the browser.\n"
+      "\n"
+      "  GET /card/MODE/NAME.../KILLS.jpg?time=T[&width=N]   the card (JPEG)\n"
+      "  GET /card/MODE/NAME.../KILLS.json?time=T            its plan (JSON)\n"
+      "  GET /                                               the page\n"
+      "  GET /openapi.json, /healthz, /metrics\n"
+      "\n"
+      "MODE is solo, duo or squad (or 单排, 双排, 四排), with one, two or four\n"
+      "names, each a percent-encoded path segment ('/' as %2F). Without time the\n"
+      "answer is a redirect to the same URL at the current second; with it the\n"
+      "bytes are those of marrowby-card --time T, cached for good. width=N (64 to\n"
+      "1920) gives a scaled copy at quality 85.\n"
+      "\n"
+      "Options:\n"
+      "  --listen ADDRESS:PORT  where to listen (default 127.0.0.1:8080); a numeric\n"
+      "                         IPv4 or [IPv6] address or localhost; port 0 picks a\n"
+      "                         free one, which the first line of output names\n"
+      "  --workers N            worker processes (default: one per core)\n"
+      "  --idle-timeout SECONDS how long a connection may wait for, or take to\n"
+      "                         send, a request head (default 10)\n"
+      "  --help                 show this help and exit\n"
+      "  --version              show the version and exit\n"
+      "\n"
+      "Once every worker takes connections, one line goes to standard output:\n"
+      "  marrowby-serve: listening on http://ADDRESS:PORT/ (N workers)\n"
+      "\n"
+      "SIGTERM or SIGINT: the workers stop accepting, finish the requests in\n"
+      "flight and exit; then the program exits. A worker that dies is started\n"
+      "again.\n"
+      "\n"
+      "Exit status:\n"
+      "  0  stopped by a signal after every worker drained\n"
+      "  1  could not listen or start the workers, or a worker did not drain\n"
+      "  2  usage error\n";
+  return usage;
+}
+
+}  // namespace marrowby

@@ -1,0 +1,33 @@
+#pragma once
+// Options of marrowby-serve, parsed apart from main() so they can be tested.
+#include <chrono>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "serve/listen_address.h"
+
+namespace marrowby {
+
+struct ServeCommandLine {
+  serve::ListenAddress listen{"127.0.0.1", 8080};
+  int workers = 0;  // 0: one per core
+  std::chrono::seconds idleTimeout{10};
+  bool help = false;
+  bool version = false;
+};
+
+struct ServeCommandLineResult {
+  bool ok = false;
+  std::string error;  // one sentence for stderr when !ok
+  ServeCommandLine options;
+};
+
+inline constexpr int kMaxWorkers = 256;
+
+// args excludes the program name.
+ServeCommandLineResult ParseServeCommandLine(std::span<const std::string_view> args);
+
+std::string ServeUsage(std::string_view program);
+
+}  // namespace marrowby

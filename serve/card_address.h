@@ -1,0 +1,53 @@
+#pragma once
+// The URL of a card holds the whole request, so a link is the card:
+//
+//   /card/{mode}/{name 1}[/{name 2}...]/{kills}.jpg|.json[?time=T][&width=N]
+//
+// mode is solo, duo or squad (or 单排, 双排, 四排), then one segment per name
+// the mode draws (1, 2 or 4, in card order), then the kill text as typed.
+// Segments are percent-encoded UTF-8, decoded after the path is split, so
+// "%2F" is a '/' inside a name. Parameters other than time and width are
+// ignored (chat apps append their own).
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "card/card_request.h"
+
+namespace marrowby::serve {
+
+enum class CardFormat { Jpeg, Json };
+
+struct CardAddress {
+  CardMode mode = CardMode::Solo;
+  std::vector<std::string> names;  // UTF-8, decoded; as many as the mode draws
+  std::string kills;               // UTF-8, decoded
+  CardFormat format = CardFormat::Jpeg;
+  std::optional<std::int64_t> time;  // seconds, as marrowby-card --time
+  std::optional<int> width;          // a scaled copy, kMinScaledWidth..kMaxScaledWidth
+};
+
+struct CardAddressResult {
+  // 0 when the address is whole; else 404 (not a card's path) or 400 (a card's
+  // path that cannot be read), with a message that quotes nothing of the URL.
+  int status = 0;
+  std::string error;
+  CardAddress address;
+};
+
+// path is the target before '?', still encoded; query what follows it.
+CardAddressResult ParseCardAddress(std::string_view path, std::string_view query);
+
+// The names the mode draws: 1, 2 or 4.
+std::size_t NamesDrawn(CardMode mode);
+
+// The canonical path of the card (English mode, every segment encoded),
+// without the query.
+std::string CardPath(const CardAddress& address);
+
+// The request the card code checks and plans, as marrowby-card makes it.
+CardRequest MakeCardRequest(const CardAddress& address);
+
+}  // namespace marrowby::serve

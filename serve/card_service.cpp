@@ -1,0 +1,214 @@
+#include "serve/card_service.h"
+
+#include <nlohmann/json.hpp>
+
+#include "card/card_file_name.h"
+#include "platform/base/utf.h"
+#include "serve/card_address.h"
+#include "serve/entity_tag.h"
+#include "serve/openapi_document.h"
+#include "serve/page_assets.h"
+#include "serve/percent_encoding.h"
+#include "serve/service_limits.h"
+
+namespace marrowby::serve {
+namespace {
+
+constexpr std::string_view kJson = "application/json";
+constexpr std::string_view kImmutable = "public, max-age=31536000, immutable";
+// The page may load and fetch from its own origin only.
+constexpr std::string_view kPagePolicy =
+    "default-src 'self'; img-src 'self'; connect-src 'self'; script-src 'self'; "
+    "style-src 'self'; base-uri 'none'; form-action 'self'; frame-ancestors 'none'; "
+    "object-src 'none'";
+
+std::string Json(const nlohmann::json& value) {
+  // Every text put in has been checked as UTF-8; replace rather than throw
+  // should one ever slip through.
+  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// "filename" for old readers (ASCII, no quote or backslash) and "filename*"
+// with the name in full (RFC 6266, RFC 8187).
+std::string ContentDisposition(const std::string& fileName) {
+  std::string ascii;
+  for (const char c : fileName) {
+    const auto byte = static_cast<unsigned char>(c);
+    ascii.push_back(byte < 0x20 || byte >= 0x7F || c == '"' || c == '\\' ? '_' : c);
+  }
+  return "inline; filename=\"" + ascii + "\"; filename*=UTF-8''" + PercentEncode(fileName);
+}
+
+
+}  // namespace
+
+ServiceAnswer ErrorAnswer(int status, std::string_view message) {
+  ServiceAnswer answer;
+  answer.status = status;
+  answer.headers.emplace_back("Content-Type", kJson);
+  answer.headers.emplace_back("Cache-Control", "no-store");
+  answer.text = Json({{"error", message}});
+  return answer;
+}
+
+CardService::CardService(CardEngine& engine, std::string programTag, ServiceMetrics* metrics,
+                         std::function<std::int64_t()> clock)
+    : engine_(engine),
+      scaled_(engine),
+      programTag_(std::move(programTag)),
+      metrics_(metrics),
+      clock_(std::move(clock)) {}
+
+ServiceAnswer CardService::Answer(const ServiceRequest& request) {
+  const bool head = request.method == "HEAD";
+  if (request.method != "GET" && !head) {
+    ServiceAnswer answer = ErrorAnswer(405, "only GET and HEAD are answered");
+    answer.headers.emplace_back("Allow", "GET, HEAD");
+    return answer;
+  }
+  if (!request.target.starts_with('/')) return ErrorAnswer(400, "the target must be a path");
+  const std::size_t mark = request.target.find('?');
+  const std::string_view path = request.target.substr(0, mark);
+  const std::string_view query =
+      mark == std::string_view::npos ? std::string_view() : request.target.substr(mark + 1);
+
+  ServiceAnswer answer;
+  if (path.starts_with("/card/")) {
+    answer = AnswerCard(path, query, request.ifNoneMatch);
+  } else if (path == "/healthz") {
+    answer.headers.emplace_back("Content-Type", kJson);
+    answer.headers.emplace_back("Cache-Control", "no-store");
+    answer.text = "{\"status\":\"ok\"}";
+  } else if (path == "/metrics") {
+    answer.headers.emplace_back("Content-Type", "text/plain; version=0.0.4; charset=utf-8");
+    answer.headers.emplace_back("Cache-Control", "no-store");
+    if (metrics_ != nullptr) answer.text = metrics_->PrometheusText();
+  } else if (path == "/openapi.json") {
+    answer = AnswerStatic(kJson, OpenApiDocument(), request.ifNoneMatch, false);
+  } else if (const PageAsset* asset = FindPageAsset(path)) {
+    answer = AnswerStatic(asset->contentType, asset->bytes, request.ifNoneMatch, true);
+  } else {
+    answer = ErrorAnswer(404, "no such path; the API is described at /openapi.json");
+  }
+  answer.omitBody = head;
+  return answer;
+}
+
+ServiceAnswer CardService::AnswerStatic(std::string_view contentType, std::string_view bytes,
+                                        std::string_view ifNoneMatch, bool page) {
+  ServiceAnswer answer;
+  const std::string tag = EntityTag(programTag_, bytes);
+  // Revalidated at every use: a new build's page shows at once.
+  answer.headers.emplace_back("Cache-Control", "no-cache");
+  answer.headers.emplace_back("ETag", tag);
+  if (page) answer.headers.emplace_back("Content-Security-Policy", kPagePolicy);
+  if (IfNoneMatchMatches(ifNoneMatch, tag)) {
+    answer.status = 304;
+    return answer;
+  }
+  answer.headers.emplace_back("Content-Type", contentType);
+  answer.text.assign(bytes);
+  return answer;
+}
+
+ServiceAnswer CardService::AnswerCard(std::string_view path, std::string_view query,
+                                      std::string_view ifNoneMatch) {
+  const CardAddressResult parsed = ParseCardAddress(path, query);
+  if (parsed.status != 0) return ErrorAnswer(parsed.status, parsed.error);
+  const CardAddress& address = parsed.address;
+
+  const CardRequest request = MakeCardRequest(address);
+  if (const CardRequestError error = ValidateCardRequest(request); error != CardRequestError::Valid) {
+    return ErrorAnswer(400, platform::Utf16ToUtf8(CardRequestErrorMessage(error)));
+  }
+  // The first name has the card's own bound; the other texts get ours.
+  for (std::size_t i = 1; i < NamesDrawn(address.mode); ++i) {
+    if (request.playerNames[i].size() > kMaxTextUnits) {
+      return ErrorAnswer(400, "name " + std::to_string(i + 1) + " is longer than " +
+                                  std::to_string(kMaxTextUnits) + " UTF-16 units");
+    }
+  }
+  if (request.killText.size() > kMaxTextUnits) {
+    return ErrorAnswer(400, "the kill text is longer than " + std::to_string(kMaxTextUnits) +
+                                " UTF-16 units");
+  }
+
+  if (!address.time) {
+    // The same URL at the current second: every card URL stays immutable.
+    ServiceAnswer answer;
+    answer.status = 302;
+    std::string location(path);
+    location += '?';
+    if (!query.empty()) {
+      location += query;
+      location += '&';
+    }
+    location += "time=" + std::to_string(clock_());
+    answer.headers.emplace_back("Location", std::move(location));
+    answer.headers.emplace_back("Cache-Control", "no-store");
+    return answer;
+  }
+
+  const CardPlan plan = PlanCard(request, *address.time);
+  std::string key = CardPath(address) + "?time=" + std::to_string(*address.time);
+  if (address.width) key += "&width=" + std::to_string(*address.width);
+  ServiceAnswer answer;
+  const std::string tag = EntityTag(programTag_, key);
+  answer.headers.emplace_back("Cache-Control", kImmutable);
+  answer.headers.emplace_back("ETag", tag);
+  if (IfNoneMatchMatches(ifNoneMatch, tag)) {
+    answer.status = 304;
+    return answer;
+  }
+
+  const std::string fileName = CardFileName(request.playerNames[0], request.killText);
+  if (address.format == CardFormat::Json) {
+    static constexpr std::string_view kModes[] = {"solo", "duo", "squad"};
+    CardAddress image = address;
+    image.format = CardFormat::Jpeg;
+    nlohmann::json plain = {
+        {"mode", kModes[static_cast<int>(address.mode)]},
+        {"names", address.names},
+        {"kills", address.kills},
+        {"template", plan.templateId},
+        {"kill_score", plan.killScore},
+        {"rank_score", plan.rankScore},
+        {"health_score", plan.healthScore},
+        {"reward", plan.rewardTotal},
+        {"time", *address.time},
+        {"image", CardPath(image) + "?time=" + std::to_string(*address.time)},
+        {"file_name", fileName},
+    };
+    answer.headers.emplace_back("Content-Type", kJson);
+    answer.text = Json(plain);
+    return answer;
+  }
+
+  const bool made = address.width ? scaled_.Make(plan, *address.width, answer.card)
+                                  : engine_.MakeCard(plan, 100, answer.card);
+  if (!made) return ErrorAnswer(500, "the card could not be made");
+  if (metrics_ != nullptr) metrics_->CountCard(address.width ? CardSize::Scaled : CardSize::Full);
+  answer.headers.emplace_back("Content-Type", "image/jpeg");
+  answer.headers.emplace_back("Content-Disposition", ContentDisposition(fileName));
+  return answer;
+}
+
+std::string MakeProgramTag(CardEngine& engine, std::string_view version) {
+  CardRequest request;
+  request.mode = CardMode::Squad;
+  request.playerNames = {u"Tavi_小明", u"Rook", u"夜行者", u"Mika"};
+  request.killText = u"12";
+  CardJpeg card;
+  std::string digest;
+  if (engine.MakeCard(PlanCard(request, 0), 100, card)) {
+    std::string bytes;
+    bytes.reserve(card.size());
+    for (const platform::FilePiece& piece : card.pieces()) {
+      bytes.append(static_cast<const char*>(piece.data), piece.size);
+    }
+    digest = EntityTag(version, bytes);
+  }
+  return std::string(version) + " " + digest;
+}
+
+}  // namespace marrowby::serve

@@ -1,0 +1,202 @@
+#include "serve/scaled_card.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "card/card_composer.h"
+#include "card/card_layout.h"
+#include "imaging/jpeg_codec.h"
+#include "imaging/jpeg_scaled_decode.h"
+
+namespace marrowby::serve {
+namespace {
+
+constexpr int kQuality = 85;
+// Templates kept at some factor: the five at the page's preview width and a
+// few others. About 1.2 MiB each at 1/4.
+constexpr std::size_t kMaxScaledTemplates = 8;
+
+int FloorTo(int value, int step) { return value / step * step; }
+int CeilTo(int value, int step) { return (value + step - 1) / step * step; }
+
+bool Overlap(const platform::RECT& a, const platform::RECT& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// The mean of each factor x factor block of a full-size area (whole blocks)
+// into the scaled picture, rounded to nearest: the area average a halftone
+// stretch gives for a whole factor.
+void AverageBlocks(const std::uint8_t* source, std::size_t sourceStride, int width, int height,
+                   int factor, std::uint8_t* target, std::size_t targetStride) {
+  const int outWidth = width / factor;
+  const std::uint32_t area = static_cast<std::uint32_t>(factor * factor);
+  std::vector<std::uint32_t> columns(static_cast<std::size_t>(width) * 4);
+  for (int y = 0; y < height / factor; ++y) {
+    std::fill(columns.begin(), columns.end(), 0u);
+    for (int dy = 0; dy < factor; ++dy) {
+      const std::uint8_t* row = source + (static_cast<std::size_t>(y) * factor + dy) * sourceStride;
+      for (std::size_t i = 0; i < columns.size(); ++i) columns[i] += row[i];
+    }
+    std::uint8_t* out = target + static_cast<std::size_t>(y) * targetStride;
+    const std::uint32_t* block = columns.data();
+    for (int x = 0; x < outWidth; ++x, out += 4) {
+      std::uint32_t sum[4] = {};
+      for (int dx = 0; dx < factor; ++dx, block += 4) {
+        for (int c = 0; c < 4; ++c) sum[c] += block[c];
+      }
+      for (int c = 0; c < 4; ++c) out[c] = static_cast<std::uint8_t>((sum[c] + area / 2) / area);
+    }
+  }
+}
+
+bool Encode(const std::uint8_t* bgrx, int width, int height, CardJpeg& jpeg) {
+  std::uint8_t* block = nullptr;
+  unsigned long size = 0;
+  if (!EncodeJpegBgrx(bgrx, width, height, &block, &size, kQuality)) return false;
+  jpeg.Adopt(MallocBlock(block), size);
+  return true;
+}
+
+}  // namespace
+
+int ScaledCardHeight(int width) {
+  return std::max(1, static_cast<int>((std::int64_t{width} * kCardHeight + kCardWidth / 2) /
+                                      kCardWidth));
+}
+
+int WholeBlockFactor(int width) {
+  if (width <= 0 || kCardWidth % width != 0) return 0;
+  const int factor = kCardWidth / width;
+  return kCardHeight % factor == 0 ? factor : 0;
+}
+
+std::vector<platform::RECT> RepaintedRectangles(int factor) {
+  std::vector<platform::RECT> rects;
+  for (const CardTextItem& item : CardLayoutTable()) {
+    rects.push_back({FloorTo(std::max(0, int(item.rect.left)), factor),
+                     FloorTo(std::max(0, int(item.rect.top)), factor),
+                     std::min(kCardWidth, CeilTo(item.rect.right, factor)),
+                     std::min(kCardHeight, CeilTo(item.rect.bottom, factor))});
+  }
+  // Merge until no two overlap; a merged box is still in whole blocks.
+  for (bool merged = true; merged;) {
+    merged = false;
+    for (std::size_t i = 0; i < rects.size() && !merged; ++i) {
+      for (std::size_t j = i + 1; j < rects.size() && !merged; ++j) {
+        if (!Overlap(rects[i], rects[j])) continue;
+        rects[i] = {std::min(rects[i].left, rects[j].left), std::min(rects[i].top, rects[j].top),
+                    std::max(rects[i].right, rects[j].right),
+                    std::max(rects[i].bottom, rects[j].bottom)};
+        rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(j));
+        merged = true;
+      }
+    }
+  }
+  return rects;
+}
+
+ScaledCardMaker::ScaledCardMaker(CardEngine& engine, platform::HMODULE module)
+    : engine_(engine),
+      module_(module != nullptr ? module : platform::GetModuleHandleW(nullptr)),
+      fonts_(RegisterCardFonts(module_)),
+      renderer_(CreateRenderGDI()),
+      piece_(CreateImage()) {}
+
+ScaledCardMaker::~ScaledCardMaker() {
+  if (renderer_) renderer_->BindImage(nullptr);
+}
+
+const ScaledCardMaker::ScaledTemplate* ScaledCardMaker::Template(int id, int factor) {
+  for (auto it = templates_.begin(); it != templates_.end(); ++it) {
+    if (it->id == id && it->factor == factor) {
+      templates_.splice(templates_.begin(), templates_, it);
+      return &templates_.front();
+    }
+  }
+  const std::unique_ptr<IImage> picture(CreateImage());
+  if (!picture || !picture->LoadFromResource(module_, id, u"PNG") ||
+      picture->GetWidth() != kCardWidth || picture->GetHeight() != kCardHeight) {
+    return nullptr;
+  }
+  ScaledTemplate made;
+  made.id = id;
+  made.factor = factor;
+  const std::size_t stride = std::size_t{kCardWidth} * 4;
+  const int width = kCardWidth / factor;
+  made.scaled.resize(std::size_t(width) * 4 * (kCardHeight / factor));
+  AverageBlocks(picture->GetBits(), stride, kCardWidth, kCardHeight, factor, made.scaled.data(),
+                std::size_t(width) * 4);
+  made.rectangles = RepaintedRectangles(factor);
+  for (const platform::RECT& r : made.rectangles) {
+    const std::size_t rowBytes = std::size_t(r.right - r.left) * 4;
+    std::vector<std::uint8_t>& piece = made.pieces.emplace_back(rowBytes * (r.bottom - r.top));
+    for (int y = r.top; y < r.bottom; ++y) {
+      std::memcpy(piece.data() + (y - r.top) * rowBytes,
+                  picture->GetBits() + y * stride + std::size_t(r.left) * 4, rowBytes);
+    }
+  }
+  if (templates_.size() == kMaxScaledTemplates) templates_.pop_back();
+  templates_.push_front(std::move(made));
+  return &templates_.front();
+}
+
+bool ScaledCardMaker::MakeByBlocks(const CardPlan& plan, int factor, CardJpeg& jpeg) {
+  jpeg.Reset();
+  if (!renderer_ || !piece_ || factor < 2 || kCardWidth % factor != 0 ||
+      kCardHeight % factor != 0) {
+    return false;
+  }
+  const ScaledTemplate* scaled = Template(plan.templateId, factor);
+  if (scaled == nullptr) return false;
+  const int width = kCardWidth / factor;
+  const int height = kCardHeight / factor;
+  std::vector<std::uint8_t> card = scaled->scaled;
+  const auto rows = CardRowsForMode(plan.mode);
+  for (std::size_t k = 0; k < scaled->rectangles.size(); ++k) {
+    const platform::RECT& r = scaled->rectangles[k];
+    const int w = r.right - r.left;
+    const int h = r.bottom - r.top;
+    if (!piece_->Create(w, h, 32, scaled->pieces[k].data())) return false;
+    {
+      const ScopedImageBinding binding(*renderer_, piece_.get());
+      for (const CardTextItem* row : rows) {
+        if (Overlap(row->rect, r)) PaintCardRow(*renderer_, plan, *row, -r.left, -r.top);
+      }
+    }
+    AverageBlocks(piece_->GetBits(), std::size_t(w) * 4, w, h, factor,
+                  card.data() + (std::size_t(r.top / factor) * width + r.left / factor) * 4,
+                  std::size_t(width) * 4);
+  }
+  return Encode(card.data(), width, height, jpeg);
+}
+
+bool ScaledCardMaker::MakeByDecoding(const CardPlan& plan, int width, CardJpeg& jpeg) {
+  jpeg.Reset();
+  CardJpeg full;
+  if (width < 1 || width > kCardWidth || !engine_.MakeCard(plan, 100, full)) return false;
+  int decodedWidth = 0;
+  int decodedHeight = 0;
+  const std::unique_ptr<IImage> decoded(CreateImage());
+  if (!decoded) return false;
+  const bool ok = DecodeJpegScaled(full.pieces(), width, [&](int w, int h) -> std::uint8_t* {
+    decodedWidth = w;
+    decodedHeight = h;
+    return decoded->Create(w, h, 32, nullptr) ? decoded->GetBits() : nullptr;
+  });
+  if (!ok) return false;
+  const int height = ScaledCardHeight(width);
+  if (decodedWidth == width && decodedHeight == height) {
+    return Encode(decoded->GetBits(), width, height, jpeg);
+  }
+  const std::unique_ptr<IImage> stretched(CreateImage());
+  if (!stretched || !stretched->CreateFromBitmap(decoded->GetBitmap(), width, height)) return false;
+  return Encode(stretched->GetBits(), width, height, jpeg);
+}
+
+bool ScaledCardMaker::Make(const CardPlan& plan, int width, CardJpeg& jpeg) {
+  const int factor = WholeBlockFactor(width);
+  if (factor >= 2 && MakeByBlocks(plan, factor, jpeg)) return true;
+  return MakeByDecoding(plan, width, jpeg);
+}
+
+}  // namespace marrowby::serve
