@@ -57,6 +57,18 @@ bool Encode(const std::uint8_t* bgrx, int width, int height, CardJpeg& jpeg) {
   return true;
 }
 
+// Area averaging (a halftone stretch) down to width, then encoded.
+bool Stretch(const std::uint8_t* bgrx, int fromWidth, int fromHeight, int width, CardJpeg& jpeg) {
+  const std::unique_ptr<IImage> source(CreateImage());
+  const std::unique_ptr<IImage> target(CreateImage());
+  const int height = ScaledCardHeight(width);
+  if (!source || !target || !source->Create(fromWidth, fromHeight, 32, bgrx) ||
+      !target->CreateFromBitmap(source->GetBitmap(), width, height)) {
+    return false;
+  }
+  return Encode(target->GetBits(), width, height, jpeg);
+}
+
 }  // namespace
 
 int ScaledCardHeight(int width) {
@@ -140,7 +152,7 @@ const ScaledCardMaker::ScaledTemplate* ScaledCardMaker::Template(int id, int fac
   return &templates_.front();
 }
 
-bool ScaledCardMaker::MakeByBlocks(const CardPlan& plan, int factor, CardJpeg& jpeg) {
+bool ScaledCardMaker::MakeByBlocks(const CardPlan& plan, int factor, int width, CardJpeg& jpeg) {
   jpeg.Reset();
   if (!renderer_ || !piece_ || factor < 2 || kCardWidth % factor != 0 ||
       kCardHeight % factor != 0) {
@@ -148,8 +160,9 @@ bool ScaledCardMaker::MakeByBlocks(const CardPlan& plan, int factor, CardJpeg& j
   }
   const ScaledTemplate* scaled = Template(plan.templateId, factor);
   if (scaled == nullptr) return false;
-  const int width = kCardWidth / factor;
-  const int height = kCardHeight / factor;
+  const int blocksWide = kCardWidth / factor;
+  const int blocksHigh = kCardHeight / factor;
+  if (width < 1 || width > blocksWide) return false;
   std::vector<std::uint8_t> card = scaled->scaled;
   const auto rows = CardRowsForMode(plan.mode);
   for (std::size_t k = 0; k < scaled->rectangles.size(); ++k) {
@@ -164,10 +177,11 @@ bool ScaledCardMaker::MakeByBlocks(const CardPlan& plan, int factor, CardJpeg& j
       }
     }
     AverageBlocks(piece_->GetBits(), std::size_t(w) * 4, w, h, factor,
-                  card.data() + (std::size_t(r.top / factor) * width + r.left / factor) * 4,
-                  std::size_t(width) * 4);
+                  card.data() + (std::size_t(r.top / factor) * blocksWide + r.left / factor) * 4,
+                  std::size_t(blocksWide) * 4);
   }
-  return Encode(card.data(), width, height, jpeg);
+  if (width == blocksWide) return Encode(card.data(), blocksWide, blocksHigh, jpeg);
+  return Stretch(card.data(), blocksWide, blocksHigh, width, jpeg);
 }
 
 bool ScaledCardMaker::MakeByDecoding(const CardPlan& plan, int width, CardJpeg& jpeg) {
@@ -184,18 +198,24 @@ bool ScaledCardMaker::MakeByDecoding(const CardPlan& plan, int width, CardJpeg& 
     return decoded->Create(w, h, 32, nullptr) ? decoded->GetBits() : nullptr;
   });
   if (!ok) return false;
-  const int height = ScaledCardHeight(width);
-  if (decodedWidth == width && decodedHeight == height) {
-    return Encode(decoded->GetBits(), width, height, jpeg);
+  if (decodedWidth == width && decodedHeight == ScaledCardHeight(width)) {
+    return Encode(decoded->GetBits(), decodedWidth, decodedHeight, jpeg);
   }
-  const std::unique_ptr<IImage> stretched(CreateImage());
-  if (!stretched || !stretched->CreateFromBitmap(decoded->GetBitmap(), width, height)) return false;
-  return Encode(stretched->GetBits(), width, height, jpeg);
+  return Stretch(decoded->GetBits(), decodedWidth, decodedHeight, width, jpeg);
 }
 
 bool ScaledCardMaker::Make(const CardPlan& plan, int width, CardJpeg& jpeg) {
-  const int factor = WholeBlockFactor(width);
-  if (factor >= 2 && MakeByBlocks(plan, factor, jpeg)) return true;
+  if (width < 1 || width > kCardWidth) return false;
+  // The smallest whole-block copy at least as wide; above 960 there is none
+  // but the card itself.
+  int factor = 0;
+  for (int f = kCardWidth / 2; f >= 2; --f) {
+    if (WholeBlockFactor(kCardWidth / f) == f && kCardWidth / f >= width) {
+      factor = f;
+      break;
+    }
+  }
+  if (factor != 0 && MakeByBlocks(plan, factor, width, jpeg)) return true;
   return MakeByDecoding(plan, width, jpeg);
 }
 

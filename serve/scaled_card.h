@@ -2,15 +2,17 @@
 // Scaled copies of a card (?width=N), JPEG at quality 85, for previews and
 // chat apps. Two ways, with the same look:
 //
-// - Where N divides the card into whole blocks (480 = 1/4, 240, 320 ... a
-//   factor that divides both 1920 and 1080), the template's copy at that
-//   factor is kept, averaged down once; a card then repaints only the
-//   rectangles its texts can reach, at full size over the template's own
-//   pixels there, and averages those blocks into the copy. No card is made
-//   and nothing is decoded: a preview costs its texts and a small encode.
-// - Otherwise the card is made whole and decoded smaller in the DCT
-//   (libjpeg-turbo's scaling to the nearest size of at least N), then
-//   stretched (area averaging) to N.
+// - Up to 960, by blocks: the template's copy at a whole factor (one that
+//   divides both 1920 and 1080: 480 is 1/4) is kept, averaged down once; a
+//   card repaints only the rectangles its texts can reach, at full size over
+//   the template's own pixels there, and averages those blocks into the
+//   copy. No card is made and nothing is decoded: a preview costs its texts
+//   and a small encode. A width between whole factors takes the next larger
+//   one and is stretched (area averaging) down to N.
+// - Above 960, by decoding: the card is made whole and decoded smaller in the
+//   DCT (libjpeg-turbo's scaling to the nearest size of at least N), then
+//   stretched to N. Decoding the card is the dear part, tens of times a
+//   preview by blocks, whatever the scale (docs/serve.md).
 //
 // The full-size rectangles that are repainted are each row's rectangle,
 // widened to whole blocks and merged where they meet: a text is clipped to
@@ -53,7 +55,9 @@ class ScaledCardMaker {
   // width from 1 to 1920. False when the card cannot be made.
   bool Make(const CardPlan& plan, int width, CardJpeg& jpeg);
   // Each way on its own, for the tests and the benchmark.
-  bool MakeByBlocks(const CardPlan& plan, int factor, CardJpeg& jpeg);
+  // By blocks at factor (2 .. 120, dividing 1920 and 1080), then stretched to
+  // width when that is less than 1920 / factor.
+  bool MakeByBlocks(const CardPlan& plan, int factor, int width, CardJpeg& jpeg);
   bool MakeByDecoding(const CardPlan& plan, int width, CardJpeg& jpeg);
 
  private:
