@@ -26,6 +26,8 @@ using Clock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds kDrainGrace{1000};
 // Room for the request head and what a client pipelines behind it.
 constexpr std::size_t kReadBufferBytes = 64 * 1024;
+// One read from a connection at most: the bound check runs between reads.
+constexpr std::size_t kReadBytes = 8 * 1024;
 constexpr int kListenBacklog = 1024;
 
 // The answer as a Beast body: its text, or the card's spans handed to the
@@ -169,25 +171,50 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
  private:
+  // The head goes through Beast's parser as it arrives, counted here:
+  // Beast's own header limit bounds each pass of its parser, not the sum.
   void ReadHead() {
     parser_.emplace();
     parser_->header_limit(static_cast<std::uint32_t>(kMaxRequestHeadBytes));
     parser_->body_limit(0);
+    headBytes_ = 0;
     reading_ = true;
     stream_.expires_after(worker_.options().idleTimeout);
-    http::async_read_header(stream_, buffer_, *parser_,
-                            [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                              self->OnHead(ec);
+    Parse();
+  }
+
+  void Parse() {
+    while (buffer_.size() != 0) {
+      beast::error_code ec;
+      const std::size_t used = parser_->put(buffer_.data(), ec);
+      buffer_.consume(used);
+      headBytes_ += used;
+      if (ec && ec != http::error::need_more) return OnHead(ec);
+      if (parser_->is_header_done()) return OnHead({});
+      if (ec || used == 0) break;
+    }
+    const std::size_t seen = headBytes_ + buffer_.size();
+    const bool lineDone = !parser_->get().target().empty();
+    if (seen > (lineDone ? kMaxRequestHeadBytes : kMaxRequestLineBytes)) {
+      return OnHead(http::error::header_limit);
+    }
+    stream_.async_read_some(buffer_.prepare(kReadBytes),
+                            [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                              if (ec) {
+                                self->OnHead(ec == net::error::eof ? http::error::end_of_stream : ec);
+                                return;
+                              }
+                              self->buffer_.commit(n);
+                              self->Parse();
                             });
   }
 
-  // Which bound a head over kMaxRequestHeadBytes broke: a request line that
-  // has not ended within its own bound is 414, else the fields are 431.
+  // Which bound a head broke: a request line that has not ended within its
+  // own bound, or ended beyond it, is 414; else the fields are 431.
   int OverlongStatus() const {
-    const auto data = static_cast<const char*>(buffer_.data().data());
-    const std::string_view received(data, buffer_.size());
-    const std::size_t lineEnd = received.find("\r\n");
-    return lineEnd == std::string_view::npos || lineEnd > kMaxRequestLineBytes ? 414 : 431;
+    const auto& request = parser_->get();
+    const std::size_t line = request.method_string().size() + request.target().size() + 10;
+    return request.target().empty() || line > kMaxRequestLineBytes ? 414 : 431;
   }
 
   void OnHead(beast::error_code ec) {
@@ -197,11 +224,13 @@ class Session : public std::enable_shared_from_this<Session> {
       // Closed, reset, timed out or cancelled: nothing to answer.
       if (ec == http::error::end_of_stream || ec == beast::error::timeout ||
           ec == net::error::operation_aborted || ec == net::error::connection_reset ||
-          ec == net::error::eof || buffer_.size() == 0) {
+          ec == net::error::eof || (buffer_.size() == 0 && headBytes_ == 0)) {
         return;
       }
       headRead_ = Clock::now();
-      if (ec == http::error::header_limit || ec == http::error::buffer_overflow) {
+      if (ec == http::error::body_limit) {
+        Send(ErrorAnswer(413, "a request may not have a body"), false, 11);
+      } else if (ec == http::error::header_limit || ec == http::error::buffer_overflow) {
         const int status = OverlongStatus();
         Send(ErrorAnswer(status, status == 414 ? "the request line is longer than 8192 bytes"
                                                : "the request head is longer than 16384 bytes"),
@@ -282,6 +311,7 @@ class Session : public std::enable_shared_from_this<Session> {
   http::response<AnswerBody> response_;
   net::steady_timer grace_;
   bool reading_ = false;
+  std::size_t headBytes_ = 0;  // taken by the parser for this request
   unsigned answered_ = 0;
   Clock::time_point headRead_;
 };

@@ -1,0 +1,51 @@
+#include "programs/marrowby-serve/serve_command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace marrowby {
+namespace {
+
+struct Case {
+  const char* what;
+  std::vector<std::string_view> args;
+  bool ok;
+  std::string error;  // a part of it
+  std::string host = "127.0.0.1";
+  int port = 8080;
+  int workers = 0;
+  int idle = 10;
+};
+
+TEST(ServeCommandLine, ParsesOptions) {
+  const Case cases[] = {
+      {"defaults", {}, true, ""},
+      {"listen and workers", {"--listen", "[::1]:0", "--workers=3"}, true, "", "::1", 0, 3},
+      {"idle time-out", {"--idle-timeout=2"}, true, "", "127.0.0.1", 8080, 0, 2},
+      {"help", {"--help"}, true, ""},
+      {"unknown", {"--port", "80"}, false, "unknown option '--port'"},
+      {"missing value", {"--workers"}, false, "option --workers needs a value"},
+      {"zero workers", {"--workers", "0"}, false, "--workers must be a whole number from 1 to 256"},
+      {"too many workers", {"--workers", "257"}, false, "from 1 to 256, not '257'"},
+      {"bad address", {"--listen", "host:80"}, false, "--listen must be ADDRESS:PORT"},
+      {"no port", {"--listen=127.0.0.1"}, false, "--listen must be ADDRESS:PORT"},
+      {"zero time-out", {"--idle-timeout", "0"}, false, "--idle-timeout must be"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ServeCommandLineResult result = ParseServeCommandLine(c.args);
+    EXPECT_EQ(result.ok, c.ok);
+    if (!c.ok) {
+      EXPECT_NE(result.error.find(c.error), std::string::npos) << result.error;
+      continue;
+    }
+    EXPECT_EQ(result.options.listen.host, c.host);
+    EXPECT_EQ(result.options.listen.port, c.port);
+    EXPECT_EQ(result.options.workers, c.workers);
+    EXPECT_EQ(result.options.idleTimeout.count(), c.idle);
+  }
+}
+
+}  // namespace
+}  // namespace marrowby

@@ -1,0 +1,147 @@
+// Hostile and careless clients against a live marrowby-serve: malformed and
+// oversized requests each get their 4xx (or a closed connection) and the
+// next good request is served; idle and trickling connections neither hold
+// the worker nor outlive the time-out.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <thread>
+#include <vector>
+
+#include "tests/marrowby_serve/live_service.h"
+
+namespace marrowby {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using test::HttpConnection;
+using test::HttpReply;
+using test::LiveService;
+
+std::string Repeat(const std::string& piece, std::size_t times) {
+  std::string out;
+  out.reserve(piece.size() * times);
+  for (std::size_t i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+TEST(ServeHostile, EachGetsItsAnswerAndTheNextIsServed) {
+  LiveService service({"--workers", "1"});
+  ASSERT_TRUE(service.started());
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::vector<int> statuses;  // the replies in order
+    bool closes = true;         // then the connection is closed
+    bool mayClose = false;      // a reset before the reply is read is fine too
+  };
+  const std::string host = "Host: x\r\n";
+  const Case cases[] = {
+      {"bad percent-encoding", "GET /card/solo/%G1/5.jpg?time=1 HTTP/1.1\r\n" + host + "\r\n", {400}, false},
+      {"overlong UTF-8", "GET /card/solo/%C0%AF/5.jpg?time=1 HTTP/1.1\r\n" + host + "\r\n", {400}, false},
+      {"raw invalid UTF-8", "GET /card/solo/\xFF\xFE/5.jpg?time=1 HTTP/1.1\r\n" + host + "\r\n", {400},
+       false},
+      {"encoded NUL", "GET /card/solo/a%00/5.jpg?time=1 HTTP/1.1\r\n" + host + "\r\n", {400}, false},
+      {"raw NUL", std::string("GET /card/solo/a\0/5.jpg HTTP/1.1\r\n", 35) + host + "\r\n", {400}},
+      {"10,000-segment path", "GET /card/solo" + Repeat("/a", 10000) + "/5.jpg HTTP/1.1\r\n" + host + "\r\n",
+       {414}, true},
+      {"100 KB header", "GET /healthz HTTP/1.1\r\n" + host + "X-Big: " + std::string(100 * 1024, 'b') + "\r\n\r\n",
+       {431}, true},
+      {"many small headers", "GET /healthz HTTP/1.1\r\n" + Repeat("X-A: b\r\n", 4000) + "\r\n", {431}, true},
+      {"1 MB name", "GET /card/solo/" + std::string(1 << 20, 'n') + "/5.jpg HTTP/1.1\r\n" + host + "\r\n",
+       {414}, true},
+      {"a body on GET", "GET /healthz HTTP/1.1\r\n" + host + "Content-Length: 5\r\n\r\nhello", {413}},
+      {"a chunked body", "GET /healthz HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n",
+       {413}},
+      {"pipelined garbage", "GET /healthz HTTP/1.1\r\n" + host + "\r\nGARBAGE\x01\x02\r\n\r\n",
+       {200, 400}},
+      {"a bad method token", "G(T /healthz HTTP/1.1\r\n" + host + "\r\n", {400}},
+      {"an HTTP/2 preface", "PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n", {400}},
+      {"an absolute target", "GET http://x/healthz HTTP/1.1\r\n" + host + "\r\n", {400}, false},
+      {"a field without a colon", "GET /healthz HTTP/1.1\r\n" + host + "broken\r\n\r\n", {400}},
+      {"a bare LF request", "GET /healthz HTTP/1.1\n\n", {400}},
+      {"HTTP/1.0 without Host", "GET /healthz HTTP/1.0\r\n\r\n", {200}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      HttpConnection connection(service.port());
+      ASSERT_TRUE(connection.connected());
+      const bool sent = connection.Send(c.bytes);
+      bool closedEarly = false;
+      for (const int status : c.statuses) {
+        const std::optional<HttpReply> reply = connection.Read();
+        if (!reply && c.mayClose) {
+          closedEarly = true;
+          break;
+        }
+        ASSERT_TRUE(reply) << "no reply (sent whole: " << sent << ")";
+        EXPECT_EQ(reply->status, status);
+        if (status >= 400) {
+          EXPECT_EQ(reply->Header("content-type"), "application/json");
+          EXPECT_FALSE(nlohmann::json::parse(reply->body, nullptr, false).is_discarded());
+        }
+      }
+      if (!closedEarly && c.closes) {
+        EXPECT_TRUE(connection.ClosedWithin(std::chrono::seconds(5)));
+      }
+    }
+    const auto good = test::Request(service.port(), "/card/solo/a/5.jpg?time=1&width=240");
+    ASSERT_TRUE(good);
+    EXPECT_EQ(good->status, 200);
+  }
+}
+
+// 200 connections: half sit idle, half trickle a byte a second. A normal
+// request is still answered within a second, and all 200 are closed at the
+// idle time-out (2 s here), the tricklers included.
+TEST(ServeHostile, IdleAndTricklingClientsDoNotHoldTheWorker) {
+  LiveService service({"--workers", "1", "--idle-timeout", "2"});
+  ASSERT_TRUE(service.started());
+  constexpr int kConnections = 200;
+  std::vector<std::unique_ptr<HttpConnection>> connections;
+  for (int i = 0; i < kConnections; ++i) {
+    connections.push_back(std::make_unique<HttpConnection>(service.port()));
+    ASSERT_TRUE(connections.back()->connected()) << i;
+  }
+  const Clock::time_point opened = Clock::now();
+  std::atomic<bool> stop{false};
+  std::thread trickler([&] {
+    const std::string request = "GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n";
+    for (std::size_t k = 0; k < request.size() && !stop; ++k) {
+      for (int i = 1; i < kConnections; i += 2) connections[i]->Send(request.substr(k, 1));
+      for (int t = 0; t < 10 && !stop; ++t) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  });
+
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const Clock::time_point asked = Clock::now();
+  const auto reply = test::Request(service.port(), "/card/squad/a/b/c/d/12.jpg?time=3");
+  const auto took = Clock::now() - asked;
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->status, 200);
+  EXPECT_LT(took, std::chrono::seconds(1));
+
+  int closed = 0;
+  for (auto& connection : connections) {
+    const auto left = std::chrono::seconds(5) - (Clock::now() - opened);
+    closed += connection->ClosedWithin(
+                  std::chrono::duration_cast<std::chrono::milliseconds>(left).count() > 0
+                      ? std::chrono::duration_cast<std::chrono::milliseconds>(left)
+                      : std::chrono::milliseconds(1))
+                  ? 1
+                  : 0;
+  }
+  const auto allClosedAfter = Clock::now() - opened;
+  stop = true;
+  trickler.join();
+  EXPECT_EQ(closed, kConnections);
+  EXPECT_GE(allClosedAfter, std::chrono::milliseconds(1900));  // not before the time-out
+  EXPECT_EQ(test::Request(service.port(), "/healthz").value_or(HttpReply{}).status, 200);
+}
+
+}  // namespace
+}  // namespace marrowby
