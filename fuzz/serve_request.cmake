@@ -1,0 +1,1 @@
+marrowby_add_fuzzer(serve_request LIBS marrowby_serve)

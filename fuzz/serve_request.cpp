@@ -1,0 +1,72 @@
+// Fuzzes what marrowby-serve reads from a client before any card is made:
+// the request head through Beast's parser with the service's bound, then the
+// card's URL (path segments, percent-decoding, UTF-8, query) and
+// If-None-Match. Input that is no head is taken as a target itself. Whatever
+// the URL reader accepts must be a card address that writes back to a path
+// which reads again as the same address.
+#include <boost/asio/buffer.hpp>
+#include <boost/beast/http.hpp>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "platform/base/utf.h"
+#include "serve/card_address.h"
+#include "serve/entity_tag.h"
+#include "serve/service_limits.h"
+
+namespace http = boost::beast::http;
+using namespace marrowby::serve;
+
+namespace {
+
+void CheckAddress(std::string_view target) {
+  const std::size_t mark = target.find('?');
+  const std::string_view path = target.substr(0, mark);
+  const std::string_view query = mark == std::string_view::npos ? std::string_view() : target.substr(mark + 1);
+  const CardAddressResult read = ParseCardAddress(path, query);
+  if (read.status != 0) {
+    if ((read.status != 400 && read.status != 404) || read.error.empty()) std::abort();
+    return;
+  }
+  const CardAddress& address = read.address;
+  if (address.names.size() != NamesDrawn(address.mode)) std::abort();
+  for (const std::string& name : address.names) {
+    if (!marrowby::platform::IsValidUtf8(name) || name.find('\0') != std::string::npos) std::abort();
+  }
+  if (!marrowby::platform::IsValidUtf8(address.kills)) std::abort();
+  if (address.width && (*address.width < kMinScaledWidth || *address.width > kMaxScaledWidth)) {
+    std::abort();
+  }
+  const CardAddressResult again = ParseCardAddress(CardPath(address), "");
+  if (again.status != 0 || again.address.mode != address.mode ||
+      again.address.names != address.names || again.address.kills != address.kills ||
+      again.address.format != address.format) {
+    std::abort();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  http::request_parser<http::empty_body> parser;
+  parser.header_limit(static_cast<std::uint32_t>(kMaxRequestHeadBytes));
+  parser.body_limit(0);
+  boost::beast::error_code ec;
+  parser.put(boost::asio::buffer(bytes.data(), bytes.size()), ec);
+  if (!ec && parser.is_header_done()) {
+    const auto& request = parser.get();
+    const std::string target(request.target());
+    CheckAddress(target);
+    const auto field = request.find(http::field::if_none_match);
+    const std::string tag = EntityTag("fuzz", target);
+    if (field != request.end()) IfNoneMatchMatches(std::string(field->value()), tag);
+    return 0;
+  }
+  CheckAddress(bytes);
+  IfNoneMatchMatches(bytes, EntityTag("fuzz", bytes));
+  return 0;
+}
