@@ -335,9 +335,9 @@ void Worker::Run() {
 
 void Worker::Accept() {
   acceptor_.async_accept([this](beast::error_code ec, tcp::socket socket) {
-    if (draining_ || !acceptor_.is_open()) return;
+    // Accepted before a drain began but handed over after: still served.
     if (!ec) StartSession(std::move(socket));
-    Accept();
+    if (!draining_ && acceptor_.is_open()) Accept();
   });
 }
 
@@ -345,7 +345,9 @@ void Worker::StartSession(tcp::socket socket) {
   if (sessions_.size() >= kMaxConnectionsPerWorker) return;  // closed as it goes out of scope
   beast::error_code ignored;
   socket.set_option(tcp::no_delay(true), ignored);
-  std::make_shared<Session>(*this, std::move(socket))->Start();
+  const auto session = std::make_shared<Session>(*this, std::move(socket));
+  session->Start();
+  if (draining_) session->Drain();
 }
 
 void Worker::Remove(Session* session) {

@@ -194,7 +194,7 @@ int Supervisor::Run(const std::function<void(const ListenAddress&)>& announce, s
     if (polled[0].revents & POLLIN) {
       signalfd_siginfo info{};
       while (::read(signals_, &info, sizeof info) == sizeof info) {
-        if (info.ssi_signo == SIGTERM || info.ssi_signo == SIGINT) Stop();
+        if (info.ssi_signo != SIGCHLD) Stop();  // SIGTERM, SIGINT, SIGHUP
       }
       Reap();
     }

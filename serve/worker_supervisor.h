@@ -22,7 +22,7 @@ using WorkerMain = std::function<int(int listenFd, const std::function<void()>& 
 
 // Binds the address (port 0: the kernel picks one, which every worker then
 // shares), starts the workers, calls announce with the address once all are
-// ready, and supervises them until SIGTERM or SIGINT. Returns 0 when every
+// ready, and supervises them until SIGTERM, SIGINT or SIGHUP. Returns 0 when every
 // worker drained cleanly; 1 when the address cannot be bound or the first
 // workers do not start, with the reason in *error.
 int RunSupervisor(const SupervisorOptions& options, ServiceMetrics& metrics,

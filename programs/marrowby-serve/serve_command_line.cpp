@@ -106,7 +106,7 @@ std::string ServeUsage(std::string_view program) {
       "Once every worker takes connections, one line goes to standard output:\n"
       "  marrowby-serve: listening on http://ADDRESS:PORT/ (N workers)\n"
       "\n"
-      "SIGTERM or SIGINT: the workers stop accepting, finish the requests in\n"
+      "SIGTERM, SIGINT or SIGHUP: the workers stop accepting, finish the requests in\n"
       "flight and exit; then the program exits. A worker that dies is started\n"
       "again.\n"
       "\n"
