@@ -11,6 +11,11 @@
 namespace marrowby::serve {
 namespace {
 
+int HeightFor(int width) {
+  return std::max(1, static_cast<int>((std::int64_t{width} * kCardHeight + kCardWidth / 2) /
+                                      kCardWidth));
+}
+
 constexpr int kQuality = 85;
 // Templates kept at some factor: the five at the page's preview width and a
 // few others. About 1.2 MiB each at 1/4.
@@ -57,24 +62,89 @@ bool Encode(const std::uint8_t* bgrx, int width, int height, CardJpeg& jpeg) {
   return true;
 }
 
-// Area averaging (a halftone stretch) down to width, then encoded.
+// Area averaging down to width, then encoded.
 bool Stretch(const std::uint8_t* bgrx, int fromWidth, int fromHeight, int width, CardJpeg& jpeg) {
-  const std::unique_ptr<IImage> source(CreateImage());
-  const std::unique_ptr<IImage> target(CreateImage());
-  const int height = ScaledCardHeight(width);
-  if (!source || !target || !source->Create(fromWidth, fromHeight, 32, bgrx) ||
-      !target->CreateFromBitmap(source->GetBitmap(), width, height)) {
-    return false;
-  }
-  return Encode(target->GetBits(), width, height, jpeg);
+  const int height = HeightFor(width);
+  std::vector<std::uint8_t> scaled(static_cast<std::size_t>(width) * height * 4);
+  AreaScale(bgrx, fromWidth, fromHeight, scaled.data(), width, height);
+  return Encode(scaled.data(), width, height, jpeg);
 }
 
 }  // namespace
 
-int ScaledCardHeight(int width) {
-  return std::max(1, static_cast<int>((std::int64_t{width} * kCardHeight + kCardWidth / 2) /
-                                      kCardWidth));
+// Each target pixel the mean of the source area it covers, partly covered
+// source pixels weighted by their share (what a halftone stretch computes),
+// one axis after the other in exact integer arithmetic: a stretch of a few
+// hundred thousand pixels in a millisecond.
+namespace {
+
+struct Coverage {
+  int first;                        // first source pixel
+  std::vector<std::uint32_t> parts;  // its share and the next ones', in units of 1/target
+};
+
+std::vector<Coverage> Coverages(int source, int target) {
+  std::vector<Coverage> out(static_cast<std::size_t>(target));
+  for (int t = 0; t < target; ++t) {
+    // Target pixel t covers [t * source, (t + 1) * source) in units where a
+    // source pixel is `target` long.
+    const std::int64_t begin = std::int64_t{t} * source;
+    const std::int64_t end = begin + source;
+    Coverage& c = out[static_cast<std::size_t>(t)];
+    c.first = static_cast<int>(begin / target);
+    for (std::int64_t i = c.first; i * target < end; ++i) {
+      const std::int64_t from = std::max(begin, i * target);
+      const std::int64_t to = std::min(end, (i + 1) * target);
+      c.parts.push_back(static_cast<std::uint32_t>(to - from));
+    }
+  }
+  return out;
 }
+
+}  // namespace
+
+void AreaScale(const std::uint8_t* source, int sourceWidth, int sourceHeight, std::uint8_t* target,
+               int width, int height) {
+  const std::vector<Coverage> across = Coverages(sourceWidth, width);
+  const std::vector<Coverage> down = Coverages(sourceHeight, height);
+  // Rows scaled across, each value times sourceWidth (at most 255 * 1920).
+  std::vector<std::uint32_t> rows(static_cast<std::size_t>(width) * 3 * sourceHeight);
+  for (int y = 0; y < sourceHeight; ++y) {
+    const std::uint8_t* in = source + static_cast<std::size_t>(y) * sourceWidth * 4;
+    std::uint32_t* out = rows.data() + static_cast<std::size_t>(y) * width * 3;
+    for (int x = 0; x < width; ++x, out += 3) {
+      const Coverage& c = across[static_cast<std::size_t>(x)];
+      std::uint32_t sum[3] = {};
+      const std::uint8_t* pixel = in + static_cast<std::size_t>(c.first) * 4;
+      for (const std::uint32_t part : c.parts) {
+        for (int k = 0; k < 3; ++k) sum[k] += pixel[k] * part;
+        pixel += 4;
+      }
+      for (int k = 0; k < 3; ++k) out[k] = sum[k];
+    }
+  }
+  // A sum is at most 255 * 1920 * 1080, so 32 bits hold it, and a double
+  // divides it exactly enough (a division per byte would cost more than
+  // everything else here).
+  const double perArea = 1.0 / (static_cast<double>(sourceWidth) * sourceHeight);
+  for (int y = 0; y < height; ++y) {
+    const Coverage& c = down[static_cast<std::size_t>(y)];
+    std::uint8_t* out = target + static_cast<std::size_t>(y) * width * 4;
+    for (int x = 0; x < width; ++x, out += 4) {
+      std::uint32_t sum[3] = {};
+      const std::uint32_t* value =
+          rows.data() + (static_cast<std::size_t>(c.first) * width + x) * 3;
+      for (const std::uint32_t part : c.parts) {
+        for (int k = 0; k < 3; ++k) sum[k] += value[k] * part;
+        value += static_cast<std::size_t>(width) * 3;
+      }
+      for (int k = 0; k < 3; ++k) out[k] = static_cast<std::uint8_t>(sum[k] * perArea + 0.5);
+      out[3] = 255;
+    }
+  }
+}
+
+int ScaledCardHeight(int width) { return HeightFor(width); }
 
 int WholeBlockFactor(int width) {
   if (width <= 0 || kCardWidth % width != 0) return 0;

@@ -43,6 +43,12 @@ int WholeBlockFactor(int width);
 // factor and merged until none overlap.
 std::vector<platform::RECT> RepaintedRectangles(int factor);
 
+// Rows of B, G, R, X (width x 4 bytes) to a size no larger, each target
+// pixel the mean of the source area it covers, partly covered pixels weighted
+// by their share, rounded to nearest; the fourth byte becomes 255.
+void AreaScale(const std::uint8_t* source, int sourceWidth, int sourceHeight, std::uint8_t* target,
+               int width, int height);
+
 class ScaledCardMaker {
  public:
   // The engine makes the cards the decoded way; templates and faces come

@@ -44,6 +44,35 @@ TEST(ScaledCard, RepaintedRectanglesHoldEveryRowOnTheBlockGrid) {
   }
 }
 
+TEST(ScaledCard, AreaScaleWeighsWhatEachPixelCovers) {
+  struct Case {
+    const char* what;
+    int sourceWidth, sourceHeight, width, height;
+    std::vector<std::uint8_t> blues;  // the first byte of each source pixel, rows top-down
+    std::vector<std::uint8_t> expected;
+  };
+  const Case cases[] = {
+      {"halves", 4, 1, 2, 1, {0, 100, 200, 255}, {50, 228}},
+      {"thirds into halves", 3, 1, 2, 1, {0, 90, 180}, {30, 150}},
+      {"a block", 2, 2, 1, 1, {10, 20, 30, 41}, {25}},
+      {"down only", 1, 3, 1, 2, {0, 90, 180}, {30, 150}},
+      {"the same size", 2, 1, 2, 1, {7, 9}, {7, 9}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::uint8_t> source;
+    for (const std::uint8_t blue : c.blues) source.insert(source.end(), {blue, 1, 2, 0});
+    std::vector<std::uint8_t> target(static_cast<std::size_t>(c.width) * c.height * 4);
+    AreaScale(source.data(), c.sourceWidth, c.sourceHeight, target.data(), c.width, c.height);
+    for (std::size_t i = 0; i < c.expected.size(); ++i) {
+      EXPECT_EQ(target[i * 4], c.expected[i]) << "pixel " << i;
+      EXPECT_EQ(target[i * 4 + 1], 1);
+      EXPECT_EQ(target[i * 4 + 2], 2);
+      EXPECT_EQ(target[i * 4 + 3], 255);
+    }
+  }
+}
+
 TEST(ScaledCard, WidthsAndHeights) {
   EXPECT_EQ(ScaledCardHeight(480), 270);
   EXPECT_EQ(ScaledCardHeight(500), 281);
