@@ -7,6 +7,7 @@
 #include "card/card_layout.h"
 #include "imaging/jpeg_codec.h"
 #include "imaging/jpeg_scaled_decode.h"
+#include "platform/base/pixel_rounding.h"
 
 namespace marrowby::serve {
 namespace {
@@ -49,7 +50,7 @@ void AverageBlocks(const std::uint8_t* source, std::size_t sourceStride, int wid
       for (int dx = 0; dx < factor; ++dx, block += 4) {
         for (int c = 0; c < 4; ++c) sum[c] += block[c];
       }
-      for (int c = 0; c < 4; ++c) out[c] = static_cast<std::uint8_t>((sum[c] + area / 2) / area);
+      for (int c = 0; c < 4; ++c) out[c] = platform::MeanRounded(sum[c], area);
     }
   }
 }
@@ -58,7 +59,7 @@ bool Encode(const std::uint8_t* bgrx, int width, int height, CardJpeg& jpeg) {
   std::uint8_t* block = nullptr;
   unsigned long size = 0;
   if (!EncodeJpegBgrx(bgrx, width, height, &block, &size, kQuality)) return false;
-  jpeg.Adopt(MallocBlock(block), size);
+  jpeg.Adopt(platform::MallocBlock(block, size));
   return true;
 }
 
@@ -123,9 +124,9 @@ void AreaScale(const std::uint8_t* source, int sourceWidth, int sourceHeight, st
       for (int k = 0; k < 3; ++k) out[k] = sum[k];
     }
   }
-  // A sum is at most 255 * 1920 * 1080, so 32 bits hold it, and a double
-  // divides it exactly enough (a division per byte would cost more than
-  // everything else here).
+  // MeanRounded's rounding of the weighted mean, by a multiply: a sum is at
+  // most 255 * 1920 * 1080, which a double holds exactly, and a division
+  // per byte would cost more than everything else here.
   const double perArea = 1.0 / (static_cast<double>(sourceWidth) * sourceHeight);
   for (int y = 0; y < height; ++y) {
     const Coverage& c = down[static_cast<std::size_t>(y)];
