@@ -1,0 +1,257 @@
+'use strict';
+// The generator in a browser: the same fields and kill-count filter as the
+// desktop dialog, a preview redrawn once typing pauses, and the card's own
+// message when it refuses the request. Every card is a URL that holds the
+// whole request and its second, so the preview, the saved file and the
+// shared link are one and the same picture.
+(() => {
+  const PREVIEW_PAUSE_MS = 150;
+  const NAMES_DRAWN = { solo: 1, duo: 2, squad: 4 };
+  const TEXT = {
+    loading: '正在生成预览…',
+    unreachable: '连不上服务器，稍后再试。',
+    previewFailed: '预览没能载入，稍后再试。',
+    dotName: '游戏ID不能只是“.”或“..”：链接里放不下。',
+    badText: '游戏ID或击杀数里有无法识别的字符。',
+    copied: '链接已复制。',
+    copyFailed: '没能复制：请选中上面的链接手动复制。',
+    saving: (name) => (name ? `正在保存 ${name}` : '正在保存图片'),
+    refusedStatus: (status) => `服务器没有接受这个请求（${status}）。`,
+  };
+
+  const $ = (id) => document.getElementById(id);
+  const form = $('request');
+  const kills = $('kills');
+  const names = [$('name1'), $('name2'), $('name3'), $('name4')];
+  const frame = $('frame');
+  const preview = $('preview');
+  const previewLink = $('preview-link');
+  const message = $('message');
+  const link = $('link');
+  const save = $('save');
+  const copied = $('copied');
+  const buttons = { generate: $('generate'), reroll: $('reroll'), copy: $('copy') };
+
+  // ---- the request --------------------------------------------------------
+
+  const mode = () => form.elements.mode.value;
+
+  function showModeFields() {
+    const current = mode();
+    for (const field of document.querySelectorAll('[data-modes]')) {
+      // Hidden fields keep their text for when the mode comes back.
+      field.hidden = !field.dataset.modes.split(' ').includes(current);
+    }
+  }
+
+  // "card/<mode>/<name>…/<kills>", relative so that the page also works
+  // behind a proxy that serves it below a prefix. Null with a message when
+  // no URL can carry the request.
+  function cardPath() {
+    const drawn = names.slice(0, NAMES_DRAWN[mode()]).map((input) => input.value);
+    // Browsers (and proxies) fold "." and ".." segments away, even escaped.
+    if (drawn.some((name) => name === '.' || name === '..')) return { error: TEXT.dotName };
+    try {
+      const segments = [mode(), ...drawn, kills.value].map(encodeURIComponent);
+      return { path: 'card/' + segments.join('/') };
+    } catch {
+      return { error: TEXT.badText };  // a lone surrogate
+    }
+  }
+
+  // ---- the kill-count filter ----------------------------------------------
+  // Typed text must be decimal digits of any script (so fullwidth digits from
+  // an input method pass); pasted or dropped text goes in as it is and the
+  // card's own checks judge it.
+
+  const ALL_DIGITS = /^\p{Nd}+$/u;
+
+  function refuseKey() {
+    kills.classList.remove('refused');
+    void kills.offsetWidth;  // restarts the animation
+    kills.classList.add('refused');
+  }
+  kills.addEventListener('animationend', () => kills.classList.remove('refused'));
+
+  kills.addEventListener('beforeinput', (event) => {
+    if (event.inputType !== 'insertText' || event.data == null) return;
+    if (!ALL_DIGITS.test(event.data)) {
+      event.preventDefault();
+      refuseKey();
+    }
+  });
+
+  // An input method's commit cannot be cancelled before it lands: put the
+  // field back as it was when the composition began.
+  let beforeComposition = null;
+  kills.addEventListener('compositionstart', () => {
+    beforeComposition = {
+      value: kills.value, start: kills.selectionStart, end: kills.selectionEnd,
+    };
+  });
+  kills.addEventListener('compositionend', (event) => {
+    const saved = beforeComposition;
+    beforeComposition = null;
+    if (!saved || !event.data || ALL_DIGITS.test(event.data)) return;
+    kills.value = saved.value;
+    kills.setSelectionRange(saved.start, saved.end);
+    refuseKey();
+    scheduleRedraw();
+  });
+
+  // ---- the preview --------------------------------------------------------
+
+  let timer = 0;
+  let generation = 0;
+  let inFlight = null;     // the fetch of the newest plan
+  let pending = null;      // promise of the newest redraw
+  let card = null;         // { url, time, fileName } shown now, or null
+  let stale = true;        // the fields changed since card was drawn
+
+  function setState(state, text) {
+    frame.dataset.state = state;
+    if (text !== undefined) message.textContent = text;
+  }
+
+  function showProblem(state, text) {
+    card = null;
+    setCardButtons(false);
+    setState(state, text);
+    return null;
+  }
+
+  function setCardButtons(enabled) {
+    buttons.reroll.disabled = !enabled;
+    buttons.copy.disabled = !enabled;
+    if (!enabled) {
+      link.value = '';
+      previewLink.removeAttribute('href');
+    }
+  }
+
+  // The smallest width that fills the frame on this screen, in the steps the
+  // JPEG decoder scales by cheaply (1920 × n/8).
+  function previewWidth() {
+    const pixels = frame.clientWidth * (window.devicePixelRatio || 1);
+    return Math.min(1920, Math.max(240, Math.ceil(pixels / 240) * 240));
+  }
+
+  function scheduleRedraw() {
+    stale = true;
+    setCardButtons(false);
+    buttons.generate.disabled = false;
+    clearTimeout(timer);
+    timer = setTimeout(redraw, PREVIEW_PAUSE_MS);
+  }
+
+  function redraw(minTime = 0) {
+    clearTimeout(timer);
+    pending = draw(++generation, minTime);
+    return pending;
+  }
+
+  async function draw(id, minTime) {
+    inFlight?.abort();
+    stale = false;
+    const request = cardPath();
+    if (request.error) return showProblem('refused', request.error);
+    const time = Math.max(Math.floor(Date.now() / 1000), minTime);
+    const url = `${request.path}.jpg?time=${time}`;
+    if (frame.dataset.state !== 'card') setState('loading', TEXT.loading);
+    else frame.dataset.state = 'card-loading';
+
+    const controller = new AbortController();
+    inFlight = controller;
+    let response;
+    let plan = null;
+    try {
+      response = await fetch(`${request.path}.json?time=${time}`, {
+        signal: controller.signal, headers: { Accept: 'application/json' },
+      });
+      plan = await response.json().catch(() => null);
+    } catch (error) {
+      if (id !== generation) return pending;
+      return showProblem('failed', TEXT.unreachable);
+    }
+    if (id !== generation) return pending;
+
+    if (!response.ok) {
+      const text = plan && typeof plan.error === 'string' ? plan.error
+                                                          : TEXT.refusedStatus(response.status);
+      return showProblem('refused', text);
+    }
+
+    card = { url, time, fileName: (plan && plan.file_name) || '' };
+    showCard(id, card);
+    return card;
+  }
+
+  function showCard(id, shown) {
+    const absolute = new URL(shown.url, document.baseURI).href;
+    link.value = absolute;
+    previewLink.href = shown.url;
+    save.href = shown.url;
+    save.download = shown.fileName;
+    setCardButtons(true);
+
+    preview.onload = () => {
+      if (id === generation) setState('card');
+    };
+    preview.onerror = () => {
+      if (id === generation) showProblem('failed', TEXT.previewFailed);
+    };
+    preview.src = `${shown.url}&width=${previewWidth()}`;
+  }
+
+  // ---- the buttons --------------------------------------------------------
+
+  // 一键生成, and Enter in any field: save the card shown (drawn first when
+  // the fields changed since), as the dialog's button saves its card.
+  form.addEventListener('submit', async (event) => {
+    event.preventDefault();
+    const shown = stale || !card ? await redraw() : card;
+    if (!shown) return;  // the message is in the frame, and read out
+    copied.textContent = TEXT.saving(shown.fileName);
+    save.click();
+  });
+
+  buttons.reroll.addEventListener('click', () => {
+    // A new second gives new figures (and for duo and squad maybe the other
+    // template), even when pressed twice within one.
+    redraw(card ? card.time + 1 : 0);
+  });
+
+  buttons.copy.addEventListener('click', async () => {
+    let ok = false;
+    try {
+      await navigator.clipboard.writeText(link.value);
+      ok = true;
+    } catch {
+      // No clipboard API on a plain-HTTP origin other than this machine.
+      link.focus();
+      link.select();
+      try {
+        ok = document.execCommand('copy');
+      } catch {
+        ok = false;
+      }
+    }
+    copied.textContent = ok ? TEXT.copied : TEXT.copyFailed;
+  });
+
+  // ---- wiring ---------------------------------------------------------------
+
+  for (const radio of form.elements.mode) {
+    radio.addEventListener('change', () => {
+      showModeFields();
+      scheduleRedraw();
+    });
+  }
+  for (const input of [...names, kills]) input.addEventListener('input', scheduleRedraw);
+
+  showModeFields();
+  setCardButtons(false);
+  buttons.generate.disabled = false;
+  // A page restored with its fields filled (back button) shows their card.
+  if ([...names, kills].some((input) => input.value !== '')) redraw();
+})();
