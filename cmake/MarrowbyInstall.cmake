@@ -4,7 +4,7 @@
 # here too.
 include(GNUInstallDirs)
 
-foreach(program IN ITEMS marrowby marrowby-card marrowby-client)
+foreach(program IN ITEMS marrowby marrowby-card marrowby-client marrowby-serve)
   if(TARGET ${program})
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
   endif()
@@ -17,6 +17,25 @@ if(TARGET marrowby)
           DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT programs)
   install(DIRECTORY "${MARROWBY_DESKTOP_DIR}/icons/hicolor"
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons COMPONENT programs)
+endif()
+
+# marrowby-serve carries its page inside itself. Beside it: the systemd unit
+# (not enabled: `systemctl enable --now marrowby-serve`), an nginx site that
+# caches the card URLs; how to run several is in docs/ (installed below).
+if(TARGET marrowby-serve)
+  set(marrowby_serve_deploy "${PROJECT_SOURCE_DIR}/programs/marrowby-serve/deploy")
+  # The unit names the installed program, so it is made when the prefix is
+  # known: at install time (cpack installs with its own prefix).
+  install(CODE "
+    set(MARROWBY_SERVE_BIN \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/marrowby-serve\")
+    set(MARROWBY_SERVE_DOC \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/doc/marrowby/docs/serve-deploy.md\")
+    configure_file(\"${marrowby_serve_deploy}/marrowby-serve.service.in\"
+                   \"${PROJECT_BINARY_DIR}/unit/marrowby-serve.service\" @ONLY)
+    file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/lib/systemd/system\"
+         TYPE FILE FILES \"${PROJECT_BINARY_DIR}/unit/marrowby-serve.service\")"
+    COMPONENT programs)
+  install(FILES "${marrowby_serve_deploy}/nginx-marrowby-serve.conf" RENAME marrowby-serve.conf
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/marrowby/nginx COMPONENT programs)
 endif()
 
 # The programs' man pages (made from their --help) and the command-line
@@ -65,8 +84,10 @@ set(CPACK_PACKAGE_DESCRIPTION
     "Marrowby paints the victory card of a battle-royale match: a mode, up to four\n"
     "player names and a kill count go in, invented scores are added, and the card\n"
     "is saved as a 1920x1080 JPEG picture. marrowby is the desktop dialog with a\n"
-    "live preview, marrowby-card the same generator on the command line, and\n"
-    "marrowby-client a tool for the records of the client framework.")
+    "live preview, marrowby-card the same generator on the command line,\n"
+    "marrowby-serve the cards over HTTP with a web page (a systemd unit and an\n"
+    "nginx site come with it), and marrowby-client a tool for the records of the\n"
+    "client framework.")
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_PACKAGE_HOMEPAGE_URL "${MARROWBY_HOME_PAGE_URL}")
 set(CPACK_STRIP_FILES ON)
@@ -94,5 +115,6 @@ string(JOIN ", " CPACK_DEBIAN_PACKAGE_DEPENDS ${marrowby_loaded_depends}
        "fonts-noto-cjk" "fonts-arphic-uming")
 # Chinese texts in Qt's own dialogs; the banner opens the browser via xdg-open.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, xdg-utils")
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "qt6-wayland")
+# nginx in front of marrowby-serve, with the site the package ships.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "qt6-wayland, nginx")
 include(CPack)

@@ -104,13 +104,18 @@
   let timer = 0;
   let generation = 0;
   let inFlight = null;     // the fetch of the newest plan
-  let pending = null;      // promise of the newest redraw
   let card = null;         // { url, time, fileName } shown now, or null
   let stale = true;        // the fields changed since card was drawn
+
+  // aria-busy: from the first keystroke until the new card (or message) shows.
+  function setBusy(busy) {
+    frame.setAttribute('aria-busy', busy ? 'true' : 'false');
+  }
 
   function setState(state, text) {
     frame.dataset.state = state;
     if (text !== undefined) message.textContent = text;
+    if (!state.endsWith('loading')) setBusy(false);
   }
 
   function showProblem(state, text) {
@@ -137,22 +142,26 @@
   }
 
   function scheduleRedraw() {
+    // What is on its way now is already out of date.
+    ++generation;
+    inFlight?.abort();
     stale = true;
+    setBusy(true);
     setCardButtons(false);
-    buttons.generate.disabled = false;
+    copied.textContent = '';
     clearTimeout(timer);
     timer = setTimeout(redraw, PREVIEW_PAUSE_MS);
   }
 
   function redraw(minTime = 0) {
     clearTimeout(timer);
-    pending = draw(++generation, minTime);
-    return pending;
+    return draw(++generation, minTime);
   }
 
   async function draw(id, minTime) {
     inFlight?.abort();
     stale = false;
+    setBusy(true);
     const request = cardPath();
     if (request.error) return showProblem('refused', request.error);
     const time = Math.max(Math.floor(Date.now() / 1000), minTime);
@@ -170,10 +179,10 @@
       });
       plan = await response.json().catch(() => null);
     } catch (error) {
-      if (id !== generation) return pending;
+      if (id !== generation) return null;  // superseded
       return showProblem('failed', TEXT.unreachable);
     }
-    if (id !== generation) return pending;
+    if (id !== generation) return null;
 
     if (!response.ok) {
       const text = plan && typeof plan.error === 'string' ? plan.error
