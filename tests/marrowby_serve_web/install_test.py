@@ -69,9 +69,9 @@ class InstallTest(unittest.TestCase):
         run = subprocess.run([analyze, "verify", self.installed(UNIT)],
                              capture_output=True, text=True)
         self.assertEqual((run.returncode, run.stdout + run.stderr), (0, ""))
-        # The hardening stays: systemd's own exposure score (0 best, 10
-        # worst) must stay at "OK".
-        run = subprocess.run([analyze, "security", "--offline=true", "--threshold=2",
+        # The hardening stays: systemd's own exposure score (shown as 0 best
+        # to 10 worst, the threshold in tenths) must stay at "OK".
+        run = subprocess.run([analyze, "security", "--offline=true", "--threshold=20",
                               "--no-pager", self.installed(UNIT)],
                              capture_output=True, text=True)
         self.assertEqual(run.returncode, 0, run.stdout + run.stderr)

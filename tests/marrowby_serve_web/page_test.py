@@ -336,7 +336,10 @@ class PageTest(unittest.TestCase):
 def save_screenshots(directory):
     """The page with a squad request, the whole page at 1280 and at 390 px."""
     from selenium.webdriver.common.keys import Keys
-    with tempfile.TemporaryDirectory() as downloads, fx.Server(ARGS.serve) as server:
+    # The address scripts/serve starts on, when it is free: the link in the
+    # picture is then the one a newcomer sees.
+    port = 8080 if fx.port_is_free(8080) else None
+    with tempfile.TemporaryDirectory() as downloads, fx.Server(ARGS.serve, port=port) as server:
         driver = start_browser(downloads)
         try:
             page = Page(driver, server.origin)

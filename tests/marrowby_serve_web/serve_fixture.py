@@ -18,6 +18,15 @@ def free_port():
         return s.getsockname()[1]
 
 
+def port_is_free(port):
+    with socket.socket() as s:
+        try:
+            s.bind(("127.0.0.1", port))
+            return True
+        except OSError:
+            return False
+
+
 def card_path(mode, names, kills, suffix=".jpg"):
     """The API's path for a request: one percent-encoded segment per name."""
     segments = [mode, *names, kills]
@@ -40,8 +49,8 @@ class Server:
     """marrowby-serve on a free port; stopped with SIGTERM, which must end it
     with status 0."""
 
-    def __init__(self, program, extra_args=()):
-        self.port = free_port()
+    def __init__(self, program, extra_args=(), port=None):
+        self.port = port or free_port()
         self.process = subprocess.Popen(
             [program, "--listen", f"127.0.0.1:{self.port}", *extra_args],
             stdin=subprocess.DEVNULL)
