@@ -210,6 +210,9 @@ class PageTest(unittest.TestCase):
         self.assertIn(f"time={seconds}", preview[0])
         self.assertEqual(preview[1:], [width, width * 9 // 16])
 
+        # The preview opens the same full card.
+        self.assertEqual(page.js("return document.getElementById('preview-link').href"), link)
+
         # Enter in a field is 一键生成: the card downloads under its proposed name.
         page.keys(Keys.ENTER)
         saved = os.path.join(self.downloads, "夜行者Tavi_12.jpg")
@@ -227,6 +230,15 @@ class PageTest(unittest.TestCase):
         clipboard = self.driver.execute_async_script(
             "navigator.clipboard.readText().then(arguments[0], (e) => arguments[0](String(e)));")
         self.assertEqual(clipboard, link)
+
+        # 换一组分数: the same request at a later second, a card of its own.
+        self.driver.find_element("id", "reroll").click()
+        rerolled = page.wait_card()
+        path_again, later = split_link(rerolled)
+        self.assertEqual(path_again, path)
+        self.assertGreater(later, seconds)
+        self.assertEqual(fx.get(self.server.port, f"{path}?time={later}")[2],
+                         fx.card_bytes(ARGS.card, "squad", SQUAD, "12", later))
 
     def test_the_cards_message_shown_in_place(self):
         page = self.page
@@ -274,6 +286,17 @@ class PageTest(unittest.TestCase):
         for typed, kept in cases:
             with self.subTest(typed=typed):
                 page.set_field("kills", typed)
+                self.assertEqual(page.field("kills"), kept)
+
+        # An input method's commits: digits of any script stay, the rest is
+        # taken back out.
+        page.set_field("kills", "")
+        commits = [("１２", "１２"), ("十二", "１２"), ("3", "１２3")]
+        for text, kept in commits:
+            with self.subTest(commit=text):
+                self.driver.execute_cdp_cmd("Input.imeSetComposition", {
+                    "text": text, "selectionStart": len(text), "selectionEnd": len(text)})
+                self.driver.execute_cdp_cmd("Input.insertText", {"text": text})
                 self.assertEqual(page.field("kills"), kept)
 
         # Pasted text goes in as it is, and the card judges it: "5x" is 5.
