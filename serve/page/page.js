@@ -135,10 +135,11 @@
   }
 
   // The smallest width that fills the frame on this screen, in the steps the
-  // JPEG decoder scales by cheaply (1920 × n/8).
+  // JPEG decoder scales by cheaply (1920 × n/8); past 960 a preview shows
+  // nothing more and costs the server more.
   function previewWidth() {
     const pixels = frame.clientWidth * (window.devicePixelRatio || 1);
-    return Math.min(1920, Math.max(240, Math.ceil(pixels / 240) * 240));
+    return Math.min(960, Math.max(240, Math.ceil(pixels / 240) * 240));
   }
 
   function scheduleRedraw() {
