@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "card/card_composer.h"
 #include "card/card_layout.h"
@@ -56,10 +57,9 @@ void AverageBlocks(const std::uint8_t* source, std::size_t sourceStride, int wid
 }
 
 bool Encode(const std::uint8_t* bgrx, int width, int height, CardJpeg& jpeg) {
-  std::uint8_t* block = nullptr;
-  unsigned long size = 0;
-  if (!EncodeJpegBgrx(bgrx, width, height, &block, &size, kQuality)) return false;
-  jpeg.Adopt(platform::MallocBlock(block, size));
+  platform::MallocBlock stream;
+  if (!EncodeJpegBgrx(bgrx, width, height, JpegEncoding{kQuality}, stream)) return false;
+  jpeg.Adopt(std::move(stream));
   return true;
 }
 
