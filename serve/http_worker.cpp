@@ -28,7 +28,8 @@ constexpr std::chrono::milliseconds kDrainGrace{1000};
 constexpr std::size_t kReadBufferBytes = 64 * 1024;
 // One read from a connection at most: the bound check runs between reads.
 constexpr std::size_t kReadBytes = 8 * 1024;
-constexpr int kListenBacklog = 1024;
+// When accept fails for want of descriptors or memory, the next try waits this.
+constexpr std::chrono::milliseconds kAcceptPause{100};
 
 // The answer as a Beast body: its text, or the card's spans handed to the
 // socket as they lie (one gathered write, no copy).
@@ -102,6 +103,7 @@ class Worker {
         acceptor_(io),
         signals_(io, SIGTERM, SIGINT),
         drainTimer_(io),
+        acceptPause_(io),
         service_(service),
         metrics_(metrics),
         options_(options) {}
@@ -128,6 +130,7 @@ class Worker {
   tcp::acceptor acceptor_;
   net::signal_set signals_;
   net::steady_timer drainTimer_;
+  net::steady_timer acceptPause_;
   CardService& service_;
   ServiceMetrics* metrics_;
   HttpWorkerOptions options_;
@@ -337,7 +340,17 @@ void Worker::Accept() {
   acceptor_.async_accept([this](beast::error_code ec, tcp::socket socket) {
     // Accepted before a drain began but handed over after: still served.
     if (!ec) StartSession(std::move(socket));
-    if (!draining_ && acceptor_.is_open()) Accept();
+    if (draining_ || !acceptor_.is_open()) return;
+    if (ec == net::error::no_descriptors || ec == net::error::no_buffer_space ||
+        ec == net::error::no_memory) {
+      // Out of descriptors or memory: trying again at once would spin.
+      acceptPause_.expires_after(kAcceptPause);
+      acceptPause_.async_wait([this](beast::error_code waitEc) {
+        if (!waitEc && !draining_) Accept();
+      });
+      return;
+    }
+    Accept();
   });
 }
 
@@ -367,6 +380,7 @@ void Worker::Drain() {
     StartSession(std::move(socket));
   }
   acceptor_.close(ec);
+  acceptPause_.cancel();
   // Copied: a session may end while we go through them.
   std::vector<std::weak_ptr<Session>> sessions;
   for (Session* session : sessions_) sessions.push_back(session->weak_from_this());
@@ -387,7 +401,6 @@ int RunHttpWorker(int listenFd, CardService& service, ServiceMetrics* metrics,
   net::io_context io(1);
   Worker worker(io, service, metrics, options);
   if (!worker.Open(listenFd)) return 1;
-  if (::listen(listenFd, kListenBacklog) != 0) return 1;
   worker.Run();
   return 0;
 }

@@ -1,6 +1,7 @@
 // marrowby-serve: the card over HTTP. A supervisor process holds the address
 // and forks the workers; each worker has its own card engine, made once, and
 // serves its own SO_REUSEPORT socket.
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -42,6 +43,13 @@ int Run(const std::string& program, std::span<const std::string_view> args) {
   if (options.version) {
     out << program << " " << MARROWBY_VERSION << "\n";
     return 0;
+  }
+
+  // A worker holds up to 1024 connections besides its own descriptors, more
+  // than the usual soft limit of 1024: take what the hard limit allows.
+  if (rlimit files{}; ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = files.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &files);
   }
 
   const std::unique_ptr<serve::ServiceMetrics> metrics = serve::ServiceMetrics::CreateShared();

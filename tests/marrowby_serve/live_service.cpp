@@ -135,11 +135,15 @@ std::optional<HttpReply> Request(std::uint16_t port, std::string_view target,
   return connection.Read(method == "HEAD");
 }
 
-LiveService::LiveService(const std::vector<std::string>& args) {
+LiveService::LiveService(const std::vector<std::string>& args, const std::string& shell) {
   int out[2];
   if (::pipe2(out, O_CLOEXEC) != 0) return;
   std::vector<std::string> words = {ServeProgram(), "--listen", "127.0.0.1:0"};
   words.insert(words.end(), args.begin(), args.end());
+  if (!shell.empty()) {
+    // sh -c 'PREFIX; exec "$0" "$@"' PROGRAM ARGS...
+    words.insert(words.begin(), {"/bin/sh", "-c", shell + "; exec \"$0\" \"$@\""});
+  }
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);

@@ -59,8 +59,9 @@ std::optional<HttpReply> Request(std::uint16_t port, std::string_view target,
 class LiveService {
  public:
   // Starts the program with --listen 127.0.0.1:0 and args, and waits for it
-  // to say where it listens.
-  explicit LiveService(const std::vector<std::string>& args = {});
+  // to say where it listens. shell: commands run first in a shell that then
+  // becomes the program ("ulimit -n 64").
+  explicit LiveService(const std::vector<std::string>& args = {}, const std::string& shell = "");
   ~LiveService();
   LiveService(const LiveService&) = delete;
   LiveService& operator=(const LiveService&) = delete;

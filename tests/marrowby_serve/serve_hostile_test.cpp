@@ -6,6 +6,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -141,6 +144,41 @@ TEST(ServeHostile, IdleAndTricklingClientsDoNotHoldTheWorker) {
   EXPECT_EQ(closed, kConnections);
   EXPECT_GE(allClosedAfter, std::chrono::milliseconds(1900));  // not before the time-out
   EXPECT_EQ(test::Request(service.port(), "/healthz").value_or(HttpReply{}).status, 200);
+}
+
+// Out of descriptors: connections beyond what the worker may open wait in the
+// queue or are refused, the worker does not spin on the failing accept, and
+// it serves again once connections close.
+TEST(ServeHostile, RunningOutOfDescriptorsDoesNotSpin) {
+  LiveService service({"--workers", "1"}, "ulimit -n 48");
+  ASSERT_TRUE(service.started());
+  const std::vector<pid_t> workers = service.Workers();
+  ASSERT_EQ(workers.size(), 1u);
+  std::vector<std::unique_ptr<HttpConnection>> connections;
+  for (int i = 0; i < 80; ++i) connections.push_back(std::make_unique<HttpConnection>(service.port()));
+  const auto cpuTicks = [&] {
+    std::ifstream stat("/proc/" + std::to_string(workers[0]) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    long ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+      if (i == 14 || i == 15) ticks += std::stol(field);
+    }
+    return ticks;
+  };
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const long before = cpuTicks();
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_LT(cpuTicks() - before, 30) << "the worker spun while out of descriptors";
+  connections.clear();
+  std::optional<HttpReply> reply;
+  for (int attempt = 0; attempt < 50 && !(reply && reply->status == 200); ++attempt) {
+    reply = test::Request(service.port(), "/healthz");
+    if (!reply) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->status, 200);
 }
 
 }  // namespace
