@@ -35,7 +35,7 @@ class InstallTest(unittest.TestCase):
         return os.path.join(self.prefix, path)
 
     def test_files_in_place(self):
-        for path in ("bin/marrowby-serve", UNIT, SITE, "share/doc/marrowby/serve-deploy.md"):
+        for path in ("bin/marrowby-serve", UNIT, SITE, "share/doc/marrowby/docs/serve-deploy.md"):
             with self.subTest(path=path):
                 self.assertTrue(os.path.isfile(self.installed(path)))
 
