@@ -3,6 +3,8 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <cerrno>
+
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -341,8 +343,9 @@ void Worker::Accept() {
     // Accepted before a drain began but handed over after: still served.
     if (!ec) StartSession(std::move(socket));
     if (draining_ || !acceptor_.is_open()) return;
-    if (ec == net::error::no_descriptors || ec == net::error::no_buffer_space ||
-        ec == net::error::no_memory) {
+    // By errno: accept's failures are the system's own codes.
+    const int code = ec.value();
+    if (ec && (code == EMFILE || code == ENFILE || code == ENOBUFS || code == ENOMEM)) {
       // Out of descriptors or memory: trying again at once would spin.
       acceptPause_.expires_after(kAcceptPause);
       acceptPause_.async_wait([this](beast::error_code waitEc) {

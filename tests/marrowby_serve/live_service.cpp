@@ -89,6 +89,7 @@ std::optional<HttpReply> HttpConnection::Read(bool head, std::chrono::millisecon
     const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
+      if (!parser.got_some()) return std::nullopt;  // closed before a reply
       boost::beast::error_code ec;
       parser.put_eof(ec);
       if (ec || !parser.is_done()) return std::nullopt;

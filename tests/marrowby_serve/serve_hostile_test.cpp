@@ -150,6 +150,11 @@ TEST(ServeHostile, IdleAndTricklingClientsDoNotHoldTheWorker) {
 // queue or are refused, the worker does not spin on the failing accept, and
 // it serves again once connections close.
 TEST(ServeHostile, RunningOutOfDescriptorsDoesNotSpin) {
+#if defined(__SANITIZE_ADDRESS__)
+  // UBSan reads /proc/self/maps to check a virtual call; without a free
+  // descriptor it cannot, and reports the call as invalid.
+  GTEST_SKIP() << "the sanitizers need descriptors of their own";
+#endif
   LiveService service({"--workers", "1"}, "ulimit -n 48");
   ASSERT_TRUE(service.started());
   const std::vector<pid_t> workers = service.Workers();
@@ -173,10 +178,13 @@ TEST(ServeHostile, RunningOutOfDescriptorsDoesNotSpin) {
   EXPECT_LT(cpuTicks() - before, 30) << "the worker spun while out of descriptors";
   connections.clear();
   std::optional<HttpReply> reply;
-  for (int attempt = 0; attempt < 50 && !(reply && reply->status == 200); ++attempt) {
-    reply = test::Request(service.port(), "/healthz");
-    if (!reply) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  for (int attempt = 0; attempt < 20 && !(reply && reply->status == 200); ++attempt) {
+    HttpConnection connection(service.port());
+    if (connection.Send("GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n")) {
+      reply = connection.Read(false, std::chrono::seconds(2));
+    }
   }
+  EXPECT_EQ(service.Workers(), workers) << "the worker died";
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->status, 200);
 }
