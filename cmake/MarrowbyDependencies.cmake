@@ -7,6 +7,7 @@ pkg_check_modules(PIXMAN REQUIRED IMPORTED_TARGET pixman-1)
 pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 pkg_check_modules(HARFBUZZ REQUIRED IMPORTED_TARGET harfbuzz)
 pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
+pkg_check_modules(FRIBIDI REQUIRED IMPORTED_TARGET fribidi)
 pkg_check_modules(SQLITE REQUIRED IMPORTED_TARGET sqlite3)
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 # marrowby-serve: Boost.Beast and Asio (headers only) and nlohmann/json.
@@ -17,13 +18,15 @@ find_package(nlohmann_json 3 REQUIRED)
 # libraries into a process; only a look-up among installed fonts needs
 # fontconfig (platform/gdi), which a card in its embedded faces never makes;
 # HarfBuzz (platform/gdi) brings GLib, PCRE2 and graphite2, which a card
-# loads only for a name that needs shaping. The build needs their headers;
+# loads only for a name that needs shaping; only a line that may run right
+# to left needs FriBidi (platform/gdi). The build needs their headers;
 # the programs find them by these names at run time, and the package depends
 # on them by the same names (MarrowbyInstall.cmake).
 set(MARROWBY_CURL_SONAME "libcurl.so.4")
 set(MARROWBY_SQLITE_SONAME "libsqlite3.so.0")
 set(MARROWBY_FONTCONFIG_SONAME "libfontconfig.so.1")
 set(MARROWBY_HARFBUZZ_SONAME "libharfbuzz.so.0")
+set(MARROWBY_FRIBIDI_SONAME "libfribidi.so.0")
 
 # marrowby-card links static copies of libjpeg, libpng, zlib, pixman and
 # FreeType (and of libstdc++), which saves the dynamic loader's work at every

@@ -94,11 +94,12 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION "graphics")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# dpkg-shlibdeps sees only what is linked. libcurl, SQLite, fontconfig and
-# HarfBuzz are loaded at run time (sysservices, platform/gdi), so the packages that hold
-# their sonames here are named, at least at the version built against.
+# dpkg-shlibdeps sees only what is linked. libcurl, SQLite, fontconfig,
+# HarfBuzz and FriBidi are loaded at run time (sysservices, platform/gdi), so
+# the packages that hold their sonames here are named, at least at the
+# version built against.
 set(marrowby_loaded_depends "")
-foreach(library IN ITEMS CURL SQLITE FONTCONFIG HARFBUZZ)
+foreach(library IN ITEMS CURL SQLITE FONTCONFIG HARFBUZZ FRIBIDI)
   set(soname "${MARROWBY_${library}_SONAME}")
   execute_process(COMMAND dpkg-query --search "*/${soname}"
                   OUTPUT_VARIABLE owners RESULT_VARIABLE status ERROR_QUIET)
@@ -113,8 +114,10 @@ endforeach()
 # dialog's Song face.
 string(JOIN ", " CPACK_DEBIAN_PACKAGE_DEPENDS ${marrowby_loaded_depends}
        "fonts-noto-cjk" "fonts-arphic-uming")
-# Chinese texts in Qt's own dialogs; the banner opens the browser via xdg-open.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, xdg-utils")
+# Chinese texts in Qt's own dialogs; the banner opens the browser via
+# xdg-open; names in the other scripts (Devanagari, Thai, Ethiopic, Arabic
+# ...) fall back to the Noto core faces, else they show boxes.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, xdg-utils, fonts-noto-core")
 # nginx in front of marrowby-serve, with the site the package ships.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "qt6-wayland, nginx")
 include(CPack)

@@ -25,6 +25,7 @@ struct HarfBuzzFunctions {
   decltype(&hb_buffer_allocation_successful) buffer_allocation_successful = nullptr;
   decltype(&hb_buffer_clear_contents) buffer_clear_contents = nullptr;
   decltype(&hb_buffer_add_utf16) buffer_add_utf16 = nullptr;
+  decltype(&hb_buffer_set_direction) buffer_set_direction = nullptr;
   decltype(&hb_buffer_guess_segment_properties) buffer_guess_segment_properties = nullptr;
   decltype(&hb_buffer_get_script) buffer_get_script = nullptr;
   decltype(&hb_buffer_get_glyph_infos) buffer_get_glyph_infos = nullptr;
@@ -49,6 +50,7 @@ struct HarfBuzzFunctions {
            bind(buffer_allocation_successful, "hb_buffer_allocation_successful") &&
            bind(buffer_clear_contents, "hb_buffer_clear_contents") &&
            bind(buffer_add_utf16, "hb_buffer_add_utf16") &&
+           bind(buffer_set_direction, "hb_buffer_set_direction") &&
            bind(buffer_guess_segment_properties, "hb_buffer_guess_segment_properties") &&
            bind(buffer_get_script, "hb_buffer_get_script") &&
            bind(buffer_get_glyph_infos, "hb_buffer_get_glyph_infos") &&

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/gdi/harfbuzz_library.h"
+#include "platform/gdi/text_bidi.h"
 
 namespace marrowby::platform::gdi {
 namespace {
@@ -185,22 +186,39 @@ struct Run {
   RealizedFont* font;
   std::size_t begin;  // UTF-16 units
   std::size_t end;
+  std::uint8_t level;  // bidirectional embedding level: odd runs right to left
 };
 
-std::vector<Run> SplitRuns(RealizedFont& base, const std::vector<Cluster>& clusters) {
+// Runs of one face and one level, in text order. A cluster keeps its first
+// character's level, so it is never split between directions.
+std::vector<Run> SplitRuns(RealizedFont& base, const std::vector<Cluster>& clusters,
+                           const std::vector<std::uint8_t>& levels) {
   std::vector<Run> runs;
   std::vector<RealizedFont*> faces;
   for (const Cluster& cluster : clusters) {
     ChooseFaces(base, cluster, faces);
+    const std::uint8_t level = levels.empty() ? 0 : levels[cluster.begin()];
     for (std::size_t k = 0; k < cluster.points.size(); ++k) {
       const CodePoint& p = cluster.points[k];
-      if (!runs.empty() && runs.back().font == faces[k] && runs.back().end == p.begin)
+      if (!runs.empty() && runs.back().font == faces[k] && runs.back().level == level &&
+          runs.back().end == p.begin)
         runs.back().end = p.end;
       else
-        runs.push_back({faces[k], p.begin, p.end});
+        runs.push_back({faces[k], p.begin, p.end, level});
     }
   }
   return runs;
+}
+
+// The runs from left to right (rule L2 over their levels).
+std::vector<Run> InVisualOrder(const std::vector<Run>& runs) {
+  std::vector<std::uint8_t> levels;
+  levels.reserve(runs.size());
+  for (const Run& run : runs) levels.push_back(run.level);
+  std::vector<Run> visual;
+  visual.reserve(runs.size());
+  for (std::size_t i : VisualOrder(levels)) visual.push_back(runs[i]);
+  return visual;
 }
 
 // GDI places the glyphs of simple scripts one after the other by their
@@ -322,13 +340,35 @@ void PlaceStrandedMarks(std::vector<Placed>& glyphs, const std::vector<Cluster>&
 constexpr int kLongest = 1 << 28;
 
 // Without HarfBuzz: each character's glyph from its face's character map,
-// one after the other by its advance (what GDI does for simple scripts).
+// one after the other by its advance (what GDI does for simple scripts). A
+// right-to-left run goes cluster by cluster from its end, mirrored.
 template <class ClusterAt>
 void PlaceGlyphByGlyph(const Run& run, std::u16string_view text, const ClusterAt& clusterAt,
                        int& pen, std::vector<Placed>& placed) {
-  for (std::size_t i = run.begin; i < run.end && pen < kLongest;) {
+  struct Point {
+    char32_t value;
+    std::size_t cluster;
+  };
+  std::vector<Point> points;
+  for (std::size_t i = run.begin; i < run.end;) {
     const std::size_t cluster = clusterAt(i);
-    const char32_t c = Next(text, i);
+    points.push_back({Next(text, i), cluster});
+  }
+  if (run.level % 2 == 1) {
+    std::reverse(points.begin(), points.end());
+    // Each cluster back in text order: its base first.
+    for (auto first = points.begin(); first != points.end();) {
+      const auto end = std::find_if(first, points.end(),
+                                    [&](const Point& p) { return p.cluster != first->cluster; });
+      std::reverse(first, end);
+      first = end;
+    }
+    for (Point& p : points) p.value = Mirrored(p.value);
+  }
+  for (const Point& point : points) {
+    if (pen >= kLongest) break;
+    const std::size_t cluster = point.cluster;
+    const char32_t c = point.value;
     const std::uint32_t glyph = run.font->GlyphFor(c);
     if (glyph == 0 && IsIgnorable(c)) continue;
     Placed p;
@@ -353,8 +393,10 @@ ShapedLine Shape(RealizedFont& font, std::u16string_view text, bool withShaper) 
   ShapedLine line;
   if (text.empty()) return line;
   // A plain line is placed glyph by glyph, as GDI places it; HarfBuzz (and
-  // the libraries it brings) is loaded only for lines that need shaping.
-  const HarfBuzzFunctions* hb = withShaper || !IsPlainLine(text) ? HarfBuzz() : nullptr;
+  // the libraries it brings) is loaded only for lines that need shaping,
+  // FriBidi only for lines that may run right to left.
+  const bool plain = IsPlainLine(text);
+  const HarfBuzzFunctions* hb = withShaper || !plain ? HarfBuzz() : nullptr;
   Buffer buffer(hb != nullptr ? hb->buffer_create() : nullptr);
   if (hb != nullptr && !hb->buffer_allocation_successful(buffer.get())) return line;
   const std::vector<Cluster> clusters = SplitClusters(text);
@@ -364,10 +406,14 @@ ShapedLine Shape(RealizedFont& font, std::u16string_view text, bool withShaper) 
     return std::size_t(std::upper_bound(starts.begin(), starts.end(), offset) - starts.begin() - 1);
   };
 
+  const std::vector<std::uint8_t> levels = plain ? std::vector<std::uint8_t>{} : BidiLevels(text);
+  std::vector<Run> runs = SplitRuns(font, clusters, levels);
+  if (!levels.empty()) runs = InVisualOrder(runs);
+
   int pen = 0;
   std::vector<Placed> placed;
   bool anyMark = false;
-  for (const Run& run : SplitRuns(font, clusters)) {
+  for (const Run& run : runs) {
     if (pen >= kLongest) break;
     hb_font_t* shaper = hb != nullptr ? run.font->shaper() : nullptr;
     if (hb == nullptr || shaper == nullptr) {
@@ -377,6 +423,10 @@ ShapedLine Shape(RealizedFont& font, std::u16string_view text, bool withShaper) 
     hb->buffer_clear_contents(buffer.get());
     hb->buffer_add_utf16(buffer.get(), reinterpret_cast<const uint16_t*>(text.data()),
                          int(text.size()), unsigned(run.begin), int(run.end - run.begin));
+    // The run's direction is its level's; without levels the shaper takes
+    // the script's own (right to left for Hebrew and Arabic).
+    if (!levels.empty())
+      hb->buffer_set_direction(buffer.get(), run.level % 2 == 1 ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
     hb->buffer_guess_segment_properties(buffer.get());
     const bool simple = !run.font->source().colourBitmaps &&
                         IsSimpleScript(hb->buffer_get_script(buffer.get()));

@@ -11,7 +11,10 @@
 // base face's missing glyph. Runs of one face are shaped together by
 // HarfBuzz, except on a line of plain characters only (simple scripts
 // without marks, joiners or emoji), which GDI and the shaper both place
-// glyph after glyph from the character map and advances.
+// glyph after glyph from the character map and advances. A line that may
+// run right to left gets its bidirectional levels first (text_bidi.h): runs
+// then also end where the level changes, are shaped in their level's
+// direction and are laid out from left to right in visual order.
 //
 // Pen positions are whole pixels, as GDI's are: simple scripts advance by
 // each glyph's rounded advance alone (no kerning), complex scripts add the
