@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "card/card_composer.h"
 #include "card/card_layout.h"
+#include "card/card_row_fit.h"
 #include "card/card_template.h"
 #include "imaging/jpeg_codec.h"
 #include "imaging/jpeg_splice.h"
@@ -17,27 +19,47 @@ namespace {
 
 using SegmentBox = JpegSegmentBox;
 
+// A row of the mode with a text to draw: the text and how it fits the
+// row, found once before any piece is made. Its reach, the rectangle and
+// what the ink hangs below it, decides the segments it needs.
+struct FittedRow {
+  const CardTextItem* item;
+  std::u16string text;
+  CardRowFit fit;
+};
+
+// The mode's rows that draw something, in drawing order.
+std::vector<FittedRow> FitRows(const CardPlan& plan, IRender& renderer) {
+  std::vector<FittedRow> rows;
+  for (const CardTextItem* item : CardRowsForMode(plan.mode)) {
+    std::u16string text = CardTextFor(plan, item->text);
+    if (text.empty()) continue;
+    const CardRowFit fit = FitCardRow(renderer, *item, text);
+    rows.push_back({item, std::move(text), fit});
+  }
+  return rows;
+}
+
 // One piece of the picture decoded, painted and encoded again: the segments
 // of `box`, and the rows drawn into it in drawing order. Rows whose
 // rectangles share a segment share a piece, so overlapping texts are drawn
 // over each other as on the whole canvas.
 struct Piece {
   SegmentBox box;
-  std::vector<const CardTextItem*> rows;
+  std::vector<const FittedRow*> rows;  // in drawing order
 };
 
-// The segments a row's text may touch, cut to the picture; none for an
-// empty text, which draws nothing.
-std::optional<SegmentBox> SegmentsUnder(const CardPlan& plan, const CardTextItem& row,
-                                        const JpegSegmentedScan& scan) {
+// The segments a row's text may touch (its reach: descents hang below its
+// rectangle), cut to the picture; none when that is off the picture.
+std::optional<SegmentBox> SegmentsUnder(const FittedRow& row, const JpegSegmentedScan& scan) {
   const int segmentWidth = scan.segmentWidth * scan.mcuWidth;
   const int segmentHeight = scan.segmentHeight * scan.mcuHeight;
-  const platform::RECT& r = row.rect;
+  const platform::RECT& r = row.fit.reach;
   const int left = std::max(0, r.left);
   const int top = std::max(0, r.top);
   const int right = std::min(scan.width, r.right);
   const int bottom = std::min(scan.height, r.bottom);
-  if (left >= right || top >= bottom || CardTextFor(plan, row.text).empty()) return std::nullopt;
+  if (left >= right || top >= bottom) return std::nullopt;
   return SegmentBox{left / segmentWidth, top / segmentHeight, (right - 1) / segmentWidth + 1,
                     (bottom - 1) / segmentHeight + 1};
 }
@@ -48,10 +70,9 @@ std::optional<SegmentBox> SegmentsUnder(const CardPlan& plan, const CardTextItem
 // would be decoded and encoded for nothing. Each band draws the piece's
 // rows that reach it, in the piece's order; a band's pixels are the
 // piece's, as every draw is clipped to its row and placed in whole pixels.
-void CutIntoBands(const CardPlan& plan, const JpegSegmentedScan& scan, const Piece& piece,
-                  std::vector<Piece>& bands) {
+void CutIntoBands(const JpegSegmentedScan& scan, const Piece& piece, std::vector<Piece>& bands) {
   std::vector<SegmentBox> boxes;
-  for (const CardTextItem* row : piece.rows) boxes.push_back(*SegmentsUnder(plan, *row, scan));
+  for (const FittedRow* row : piece.rows) boxes.push_back(*SegmentsUnder(*row, scan));
   for (int top = piece.box.top; top < piece.box.bottom;) {
     const auto reach = [&](int segmentRow) {
       SegmentBox columns{piece.box.right, segmentRow, piece.box.left, segmentRow + 1};
@@ -79,11 +100,12 @@ void CutIntoBands(const CardPlan& plan, const JpegSegmentedScan& scan, const Pie
   }
 }
 
-// The pieces under the plan's texts. Empty texts draw nothing and get none.
-std::vector<Piece> PiecesUnderTexts(const CardPlan& plan, const JpegSegmentedScan& scan) {
+// The pieces under the rows' texts.
+std::vector<Piece> PiecesUnderTexts(const std::vector<FittedRow>& rows,
+                                    const JpegSegmentedScan& scan) {
   std::vector<Piece> pieces;
-  for (const CardTextItem* row : CardRowsForMode(plan.mode)) {
-    if (const auto box = SegmentsUnder(plan, *row, scan)) pieces.push_back(Piece{*box, {row}});
+  for (const FittedRow& row : rows) {
+    if (const auto box = SegmentsUnder(row, scan)) pieces.push_back(Piece{*box, {&row}});
   }
   // Merge until no two pieces share a segment; rows keep drawing order.
   for (bool merged = true; merged;) {
@@ -98,13 +120,11 @@ std::vector<Piece> PiecesUnderTexts(const CardPlan& plan, const JpegSegmentedSca
       }
     }
   }
-  const auto rows = CardRowsForMode(plan.mode);
   std::vector<Piece> bands;
   for (Piece& piece : pieces) {
-    std::sort(piece.rows.begin(), piece.rows.end(), [&](const CardTextItem* a, const CardTextItem* b) {
-      return std::find(rows.begin(), rows.end(), a) < std::find(rows.begin(), rows.end(), b);
-    });
-    CutIntoBands(plan, scan, piece, bands);
+    // The rows lie in one vector in drawing order: their addresses keep it.
+    std::sort(piece.rows.begin(), piece.rows.end());
+    CutIntoBands(scan, piece, bands);
   }
   return bands;
 }
@@ -112,8 +132,8 @@ std::vector<Piece> PiecesUnderTexts(const CardPlan& plan, const JpegSegmentedSca
 // Decodes the piece, paints its rows and encodes it with the card's settings
 // and the template's restart interval. False when any step fails or the
 // result is not coded exactly as the template.
-bool RemakePiece(const CardPlan& plan, const CardTemplate& card, int quality, IRender& renderer,
-                 const Piece& piece, std::vector<std::uint8_t>& stream, JpegRemadeBlock& made) {
+bool RemakePiece(const CardTemplate& card, int quality, IRender& renderer, const Piece& piece,
+                 std::vector<std::uint8_t>& stream, JpegRemadeBlock& made) {
   const JpegSegmentedScan& scan = card.scan;
   const platform::RECT pixels = JpegSegmentPixels(scan, piece.box);
   const int width = pixels.right - pixels.left;
@@ -128,8 +148,8 @@ bool RemakePiece(const CardPlan& plan, const CardTemplate& card, int quality, IR
   }
   {
     const ScopedImageBinding binding(renderer, image.get());
-    for (const CardTextItem* row : piece.rows) {
-      PaintCardRow(renderer, plan, *row, -pixels.left, -pixels.top);
+    for (const FittedRow* row : piece.rows) {
+      PaintFittedCardRow(renderer, *row->item, row->text, row->fit, -pixels.left, -pixels.top);
     }
   }
 
@@ -153,8 +173,8 @@ std::vector<int> SegmentSources(const JpegSegmentedScan& scan, const std::vector
       for (int column = box.left; column < box.right; ++column) {
         const int l = scan.SegmentLeft(column), t = scan.SegmentTop(row);
         const int r = scan.SegmentRight(column), b = scan.SegmentBottom(row);
-        for (const CardTextItem* item : pieces[p].rows) {
-          if (platform::Intersects(item->rect, platform::RECT{l, t, r, b})) {
+        for (const FittedRow* text : pieces[p].rows) {
+          if (platform::Intersects(text->fit.reach, platform::RECT{l, t, r, b})) {
             source[std::size_t(row) * scan.segmentColumns + column] = static_cast<int>(p);
           }
         }
@@ -171,7 +191,8 @@ bool ComposeCodedCard(const CardPlan& plan, const CardTemplate& card, int qualit
   jpeg.Reset();
   if (!card.segmented) return false;
   const JpegSegmentedScan& scan = card.scan;
-  std::vector<Piece> pieces = PiecesUnderTexts(plan, scan);
+  const std::vector<FittedRow> rows = FitRows(plan, renderer);
+  std::vector<Piece> pieces = PiecesUnderTexts(rows, scan);
   // With no text at all, one untouched piece still checks that the
   // template is coded as the card encoder codes, and gives the headers.
   if (pieces.empty()) pieces.push_back(Piece{{0, 0, 1, 1}, {}});
@@ -179,7 +200,7 @@ bool ComposeCodedCard(const CardPlan& plan, const CardTemplate& card, int qualit
   std::vector<JpegRemadeBlock> blocks(pieces.size());
   std::vector<std::uint8_t> stream;
   for (std::size_t p = 0; p < pieces.size(); ++p) {
-    if (!RemakePiece(plan, card, quality, renderer, pieces[p], stream, blocks[p])) return false;
+    if (!RemakePiece(card, quality, renderer, pieces[p], stream, blocks[p])) return false;
   }
   return SpliceJpegSegments(card.bytes, scan, SegmentSources(scan, pieces), blocks, jpeg);
 }

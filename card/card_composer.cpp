@@ -2,6 +2,7 @@
 
 #include "card/card_fonts.h"
 #include "card/card_layout.h"
+#include "card/card_row_fit.h"
 #include "card/card_template.h"
 #include "imaging/jpeg_codec.h"
 #include "platform/gdi/gdi_object.h"
@@ -46,13 +47,21 @@ bool DrawTemplatePicture(IRender& renderer, platform::HMODULE module, int id) {
 
 void PaintCardRow(IRender& renderer, const CardPlan& plan, const CardTextItem& item, int dx,
                   int dy) {
-  renderer.SetTextColor(item.colour);
   const std::u16string text = CardTextFor(plan, item.text);
+  const CardRowFit fit = text.empty() ? CardRowFit{} : FitCardRow(renderer, item, text);
+  PaintFittedCardRow(renderer, item, text, fit, dx, dy);
+}
+
+void PaintFittedCardRow(IRender& renderer, const CardTextItem& item, std::u16string_view text,
+                        const CardRowFit& fit, int dx, int dy) {
+  renderer.SetTextColor(item.colour);
   if (text.empty()) return;
-  const platform::UniqueFont font = MakeCardFont(item.face, item.height, item.width);
-  const platform::RECT rect{item.rect.left + dx, item.rect.top + dy, item.rect.right + dx,
-                            item.rect.bottom + dy};
-  renderer.DrawText(rect, text.c_str(), static_cast<int>(text.size()), font.get(), item.format);
+  const platform::UniqueFont font = MakeCardFont(item.face, item.height, fit.width);
+  // Drawn from the row's top as always; only the clip reaches lower, to the
+  // line's descent.
+  const platform::RECT area = CardRowArea(item);
+  const platform::RECT rect{area.left + dx, area.top + dy, area.right + dx, area.bottom + dy};
+  renderer.DrawText(rect, text.data(), static_cast<int>(text.size()), font.get(), fit.format);
 }
 
 void PaintCardTexts(IRender& renderer, const CardPlan& plan) {

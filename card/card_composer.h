@@ -5,6 +5,7 @@
 
 #include "card/card_layout.h"
 #include "card/card_request.h"
+#include "card/card_row_fit.h"
 #include "imaging/image.h"
 #include "platform/resources/resources.h"
 #include "render/render_gdi.h"
@@ -12,11 +13,17 @@
 namespace marrowby {
 
 // Draws one row of the plan onto the renderer's bound image: colour set,
-// font made, text drawn and clipped to the row's rectangle moved by (dx, dy),
-// font deleted; an empty text draws nothing. Moved by a piece's top-left
-// corner negated, the row lands in a bitmap of that piece of the canvas.
+// font made (condensed when the text is wider than the row, card_row_fit.h),
+// text drawn from the row's top and clipped to its area (CardRowArea) moved
+// by (dx, dy), font deleted; an empty text draws nothing. Moved by a piece's
+// top-left corner negated, the row lands in a bitmap of that piece of the
+// canvas.
 void PaintCardRow(IRender& renderer, const CardPlan& plan, const CardTextItem& item, int dx = 0,
                   int dy = 0);
+
+// The same with the row's text and its fit (FitCardRow) already known.
+void PaintFittedCardRow(IRender& renderer, const CardTextItem& item, std::u16string_view text,
+                        const CardRowFit& fit, int dx = 0, int dy = 0);
 
 // Draws the rows of the plan's mode onto the renderer's bound image, in
 // drawing order: colour set before every row, a font made and deleted per

@@ -1,5 +1,6 @@
 #include "card/card_layout.h"
 
+#include <algorithm>
 #include <string>
 
 namespace marrowby {
@@ -56,6 +57,12 @@ const char16_t* CardFaceName(CardFace face) {
 }
 
 const std::array<CardTextItem, 16>& CardLayoutTable() { return kTable; }
+
+platform::RECT CardRowArea(const CardTextItem& item) {
+  // A positive font height is the cell's: the line ends `height` below the top.
+  return {item.rect.left, item.rect.top, item.rect.right,
+          std::max(item.rect.bottom, item.rect.top + item.height)};
+}
 
 std::span<const CardTextItem* const> CardRowsForMode(CardMode mode) {
   switch (mode) {

@@ -36,6 +36,14 @@ const char16_t* CardFaceName(CardFace face);
 
 const std::array<CardTextItem, 16>& CardLayoutTable();
 
+// Where a row's text may draw: the rectangle's left and right, from its top
+// (where the line's cell starts) down to the cell's bottom, the line's
+// descent, `height` pixels lower. Every row of the card is shorter than its
+// cell, so the rectangle alone would cut what hangs below the baseline
+// (g, j, p, q, y, the underscore) and the overshoot of round letters; the
+// text is still placed by the rectangle itself.
+platform::RECT CardRowArea(const CardTextItem& item);
+
 // Rows of the mode, in drawing order.
 std::span<const CardTextItem* const> CardRowsForMode(CardMode mode);
 

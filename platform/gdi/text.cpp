@@ -97,4 +97,32 @@ int DrawTextW(HDC dc, LPCWSTR text, int count, RECT* rect, UINT format) {
   return block.result;
 }
 
+BOOL GetTextLineExtent(HDC dc, LPCWSTR text, int count, SIZE* advance, RECT* ink) {
+  auto* context = gdi::Lookup<gdi::DeviceContextObject>(dc);
+  if (!context || !text || !advance || count < -1) return 0;
+  auto font = gdi::RealizeSelectedFont(context->font);
+  if (!font) return 0;
+  const std::size_t length = count == -1 ? Utf16Length(text) : std::size_t(count);
+  const auto lines = gdi::SplitLines(std::u16string_view(text, length), true);
+  const gdi::ShapedLine line = gdi::ShapeLine(*font, lines.front());
+  advance->cx = line.width;
+  advance->cy = font->metrics().height;
+  if (ink == nullptr) return 1;
+  *ink = RECT{};
+  bool any = false;
+  for (const gdi::PlacedGlyph& glyph : line.glyphs) {
+    // As DrawTextW places it: the pen on the base font's baseline.
+    const gdi::InkBox box = glyph.font->Ink(glyph.glyph);
+    if (box.width <= 0 || box.height <= 0) continue;
+    const RECT glyphInk{glyph.x + box.left, font->metrics().ascent + glyph.y - box.top,
+                        glyph.x + box.left + box.width,
+                        font->metrics().ascent + glyph.y - box.top + box.height};
+    *ink = any ? RECT{std::min(ink->left, glyphInk.left), std::min(ink->top, glyphInk.top),
+                      std::max(ink->right, glyphInk.right), std::max(ink->bottom, glyphInk.bottom)}
+               : glyphInk;
+    any = true;
+  }
+  return 1;
+}
+
 }  // namespace marrowby::platform

@@ -34,7 +34,10 @@ CardPlan Plan(CardMode mode, int templateId, bool cjk) {
   plan.templateId = templateId;
   plan.playerNames = cjk ? std::array<std::u16string, 4>{u"星河守望者", u"雪落无声", u"孤狼", u"夜行者"}
                          : std::array<std::u16string, 4>{u"Kestrel_77", u"Bravo", u"Q_tang", u"Mika"};
-  plan.killText = u"12";
+  // "5gyp" is condensed to fit its row, and its descenders hang across the
+  // segment row below the rectangle (the kill count's ends at 346 or 348,
+  // the segments at 352).
+  plan.killText = cjk ? u"12" : u"5gyp";
   plan.killScore = 58;
   plan.rankScore = 143;
   plan.healthScore = 80;
@@ -66,10 +69,12 @@ JpegSegmentedScan Parsed(const std::uint8_t* data, std::size_t size) {
   return scan;
 }
 
-// Whether any text the card draws reaches the segment.
+// Whether any text the card draws reaches the segment: a row's text may
+// reach from its rectangle's top down to its cell's bottom, `height` lower.
 bool TextReaches(const CardPlan& plan, const JpegSegmentedScan& scan, int column, int row) {
   for (const CardTextItem* item : CardRowsForMode(plan.mode)) {
-    const platform::RECT& r = item->rect;
+    const platform::RECT r{item->rect.left, item->rect.top, item->rect.right,
+                           item->rect.top + item->height};
     if (CardTextFor(plan, item->text).empty()) continue;
     if (r.left < scan.SegmentRight(column) && scan.SegmentLeft(column) < r.right &&
         r.top < scan.SegmentBottom(row) && scan.SegmentTop(row) < r.bottom) {

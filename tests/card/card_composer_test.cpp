@@ -79,7 +79,9 @@ TEST_P(CardModePaint, EveryRowOfTheModeInOrderWithItsColourTextAndFont) {
     EXPECT_EQ(colour.colour, item.colour);
     EXPECT_EQ(draw.kind, RecordedCall::kDrawText);
     if (draw.kind != RecordedCall::kDrawText) continue;
-    EXPECT_EQ(draw.rect, item.rect);
+    // Placed by the rectangle, clipped down to the cell's bottom.
+    EXPECT_EQ(draw.rect, (platform::RECT{item.rect.left, item.rect.top, item.rect.right,
+                                         item.rect.top + item.height}));
     EXPECT_EQ(draw.text, CardTextFor(plan, item.text));
     EXPECT_EQ(draw.format, item.format);
     EXPECT_TRUE(draw.fontWasLive);

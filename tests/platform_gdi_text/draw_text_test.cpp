@@ -264,5 +264,55 @@ TEST_F(DrawTextTest, ExtremeSizesAndOddScriptsStayInsideTheRectangle) {
   }
 }
 
+// The line's extent says, without drawing, what DT_CALCRECT measures and
+// where DrawTextW puts ink: the drawn pixels lie in the ink box, which is
+// no larger than a glyph bitmap's blank edge.
+TEST_F(DrawTextTest, LineExtentTellsTheAdvanceAndTheInkWithoutDrawing) {
+  struct Case {
+    const char* what;
+    const char16_t* face;
+    int height;
+    int width;
+    const char16_t* text;
+  };
+  const Case cases[] = {
+      {"descenders", u"Ruda", 15, 0, u"gjpqy_\u00E7"},
+      {"big name", u"Ruda", 80, 0, u"Tavi_Rosa"},
+      {"condensed kill count", u"Overpass ExtraBold", 58, 14, u"5gyp"},
+      {"fallback and marks", u"Ruda", 30, 0, u"\u5C0F\u660E Zo\u00EB \u0905\u0930\u094D\u091C\u0941\u0928"},
+      {"nothing to ink", u"Ruda", 30, 0, u"   "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::CardFont font(c.face, c.height, c.width);
+    test::Canvas canvas(500, 4 * c.height, 0xFF000000);
+    SIZE advance{};
+    RECT ink{};
+    {
+      test::Selection selected(canvas, font.get());
+      ASSERT_TRUE(GetTextLineExtent(canvas.dc(), c.text, -1, &advance, &ink));
+      RECT measured{0, 0, 0, 0};
+      DrawTextW(canvas.dc(), c.text, -1, &measured, DT_CALCRECT);
+      EXPECT_EQ(advance.cx, measured.right);
+      EXPECT_EQ(advance.cy, measured.bottom);
+    }
+    const int x = 20, y = c.height;
+    const auto before = canvas.Snapshot();
+    canvas.Draw(font.get(), 0x00FFFFFF, c.text, RECT{x, y, x + 1, y + 1}, DT_NOCLIP);
+    const RECT drawn = test::ChangedBox(canvas, before);
+    if (drawn.right == 0) {
+      EXPECT_TRUE(ink.right <= ink.left || ink.bottom <= ink.top);
+      continue;
+    }
+    EXPECT_LE(ink.left + x, drawn.left);
+    EXPECT_LE(ink.top + y, drawn.top);
+    EXPECT_GE(ink.right + x, drawn.right);
+    EXPECT_GE(ink.bottom + y, drawn.bottom);
+    EXPECT_LE(drawn.left - (ink.left + x) + drawn.top - (ink.top + y) +
+                  (ink.right + x) - drawn.right + (ink.bottom + y) - drawn.bottom,
+              4);
+  }
+}
+
 }  // namespace
 }  // namespace marrowby::platform
