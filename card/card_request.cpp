@@ -52,6 +52,13 @@ CardRequestError ValidateCardRequest(const CardRequest& request) {
   return CardRequestError::Valid;
 }
 
+std::optional<char16_t> FirstControlCharacter(std::u16string_view text) {
+  for (const char16_t c : text) {
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029) return c;
+  }
+  return std::nullopt;
+}
+
 CardPlan PlanCard(const CardRequest& request, CardRandom& random) {
   CardPlan plan;
   plan.mode = request.mode;

@@ -3,6 +3,7 @@
 // Plain logic on text and integers: no window, image or file.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -61,6 +62,13 @@ class CardRandom {
 
 // Checks in a fixed order; the first failing rule decides.
 CardRequestError ValidateCardRequest(const CardRequest& request);
+
+// The first control character in a text, or none: C0 (U+0000..U+001F),
+// DEL, C1 (U+0080..U+009F), LINE SEPARATOR and PARAGRAPH SEPARATOR. Each
+// text of the card is drawn as one line; a line break would cut it short
+// and the others draw nothing, so the front ends refuse such a text before
+// the card's rules look at it.
+std::optional<char16_t> FirstControlCharacter(std::u16string_view text);
 
 // A decimal integer in the manner of wcstol: leading white space skipped, one
 // optional '+' or '-' (ASCII only), then digits up to the first non-digit; the

@@ -52,7 +52,9 @@ std::string Quoted(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     char32_t cp = 0;
     std::size_t length = platform::DecodeUtf8(text, i, cp);
-    if (length == 0 || cp < 0x20 || cp == 0x7F) {
+    // C1 controls and the Unicode line and paragraph separators too: a
+    // terminal may act on them as it does on C0.
+    if (length == 0 || cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || cp == 0x2028 || cp == 0x2029) {
       char hex[8];
       std::snprintf(hex, sizeof hex, "\\x%02X", unsigned(std::uint8_t(text[i])));
       out += hex;

@@ -27,7 +27,8 @@ int UsageError(std::string_view program, std::string_view message);
 std::optional<std::string> NonUtf8Argument(std::span<const std::string_view> args);
 
 // The text in single quotes for a message, with bytes that are not UTF-8 and
-// control characters written as \xHH, so that no raw byte reaches a terminal.
+// control characters (C0, DEL, C1, U+2028, U+2029) written as \xHH byte by
+// byte, so that no raw control reaches a terminal.
 std::string Quoted(std::string_view text);
 
 // Ends the program's output: flushes and closes standard output (unless the

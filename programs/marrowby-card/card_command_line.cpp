@@ -1,6 +1,7 @@
 #include "programs/marrowby-card/card_command_line.h"
 
 #include <charconv>
+#include <cstdio>
 
 #include "card/card_file_name.h"
 #include "cli/program.h"
@@ -50,6 +51,25 @@ std::string OtherPictureExtension(std::string_view file) {
 }
 
 platform::Failure Fail(std::string message) { return {std::move(message)}; }
+
+// A name or kill count with a control character, named and quoted with the
+// character escaped; none when it has no such character. `which` is the
+// option as the user sees it ("the second --name").
+std::optional<std::string> ControlCharacterIn(std::string_view which, std::string_view value) {
+  const auto c = FirstControlCharacter(platform::Utf8ToUtf16(value));
+  if (!c) return std::nullopt;
+  char code[8];
+  std::snprintf(code, sizeof code, "U+%04X", unsigned(*c));
+  const bool lineBreak = *c == u'\n' || *c == u'\r' || *c == 0x2028 || *c == 0x2029 || *c == 0x85;
+  return "the value of " + std::string(which) + ", " + cli::Quoted(value) + ", holds " +
+         (lineBreak ? "a line break (" : "a control character (") + code +
+         "); it is drawn as one line, without control characters";
+}
+
+const char* Ordinal(std::size_t n) {
+  static const char* const kOrdinals[] = {"first", "second", "third", "fourth"};
+  return n < 4 ? kOrdinals[n] : "next";
+}
 
 }  // namespace
 
@@ -110,8 +130,11 @@ platform::Result<CardCommandLine> ParseCardCommandLine(std::span<const std::stri
       }
     } else if (name == "--name") {
       if (o.names.size() == 4) return Fail("at most four --name options");
+      const std::string which = std::string("the ") + Ordinal(o.names.size()) + " --name";
+      if (const auto problem = ControlCharacterIn(which, *value)) return Fail(*problem);
       o.names.emplace_back(*value);
     } else if (name == "--kills") {
+      if (const auto problem = ControlCharacterIn("--kills", *value)) return Fail(*problem);
       o.kills = std::string(*value);
       haveKills = true;
     } else if (name == "--output") {
@@ -171,12 +194,15 @@ std::string CardUsage(std::string_view program) {
       "                   dialog's field labelled 游戏ID4; standard error names the\n"
       "                   ones the mode does not draw). The first name may have at\n"
       "                   most 13 UTF-16 units (a character beyond U+FFFF counts 2);\n"
-      "                   the others have no limit.\n"
+      "                   the others have no limit. A name too wide for its place\n"
+      "                   on the card is drawn condensed (down to half its width).\n"
       "  --kills TEXT     the kill count, drawn exactly as typed. The card reads the\n"
       "                   number it starts with (after spaces and one + or -; digits\n"
       "                   of any script count) and ignores the rest: that number must\n"
       "                   not be 0 or missing and must be below 100. So -3, 007, 5x\n"
       "                   and 1e3 are accepted; 0, abc and 100 are not.\n"
+      "                   Names and the kill count are single lines: a line break,\n"
+      "                   tab or other control character in one is a usage error.\n"
       "  --output FILE    where to save; - writes the JPEG to standard output (never\n"
       "                   to a terminal). The card is a JPEG whatever the name, so\n"
       "                   a name ending in another picture format's extension\n"

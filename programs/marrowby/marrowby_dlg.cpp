@@ -95,6 +95,23 @@ QString FromU16(std::u16string_view text) {
   return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// The message for the first field the mode draws that holds a line break or
+// another control character (pasted: typing cannot put one there), empty
+// when none does. The card draws each text as one line. Fields the mode
+// hides are not drawn and not judged.
+QString ControlCharacterMessage(const CardRequest& request) {
+  // Card order: the third name is the field labelled 游戏ID4, the fourth 游戏ID3.
+  static const char* const kLabels[] = {"游戏ID", "游戏ID2", "游戏ID4", "游戏ID3"};
+  const std::size_t drawn =
+      request.mode == CardMode::Squad ? 4 : request.mode == CardMode::Duo ? 2 : 1;
+  const QString rule = QStringLiteral("不能含有换行符或其他控制字符！");
+  for (std::size_t i = 0; i < drawn; ++i) {
+    if (FirstControlCharacter(request.playerNames[i])) return QString::fromUtf8(kLabels[i]) + rule;
+  }
+  if (FirstControlCharacter(request.killText)) return QStringLiteral("击杀数") + rule;
+  return {};
+}
+
 QString StartFolder(const QString& lastFolder) {
   if (!lastFolder.isEmpty() && QFileInfo(lastFolder).isDir()) return lastFolder;
   const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
@@ -272,6 +289,10 @@ CardRequest CMarrowbyDlg::ReadRequest() const {
 
 void CMarrowbyDlg::OnGenerate() {
   const CardRequest request = ReadRequest();
+  if (const QString problem = ControlCharacterMessage(request); !problem.isEmpty()) {
+    ShowMessage(problem);
+    return;
+  }
   if (const CardRequestError error = ValidateCardRequest(request);
       error != CardRequestError::Valid) {
     ShowMessage(FromU16(CardRequestErrorMessage(error)));
@@ -329,6 +350,10 @@ void CMarrowbyDlg::OnEdited() {
 
 void CMarrowbyDlg::RedrawPreview() {
   const CardRequest request = ReadRequest();
+  if (const QString problem = ControlCharacterMessage(request); !problem.isEmpty()) {
+    m_preview->ShowMessage(problem);
+    return;
+  }
   if (const CardRequestError error = ValidateCardRequest(request);
       error != CardRequestError::Valid) {
     m_preview->ShowMessage(FromU16(CardRequestErrorMessage(error)));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
 #include <string>
 
 namespace marrowby {
@@ -68,6 +69,32 @@ std::u16string LongZeroRunThen8() {
   std::u16string text(500, u'0');
   text.push_back(u'8');
   return text;
+}
+
+// The controls of C0, DEL and C1 and the two Unicode separators, each at
+// the edges of its range; the characters around them pass.
+TEST(FirstControlCharacter, FindsTheFirstLineBreakOrControl) {
+  struct Case {
+    std::u16string text;
+    std::optional<char16_t> found;
+  };
+  const Case cases[] = {
+      {u"Tavi_小明 007", std::nullopt},
+      {u"", std::nullopt},
+      {u"a\nb", u'\n'},
+      {u"a\r\nb", u'\r'},
+      {std::u16string(1, u'\0') + u"x", u'\0'},
+      {u"5\t", u'\t'},
+      {u"\u001F", char16_t(0x1F)},
+      {u"x\u007F", char16_t(0x7F)},
+      {u"\u0080", char16_t(0x80)},
+      {u"a\u0085b", char16_t(0x85)},
+      {u"\u009F", char16_t(0x9F)},
+      {u"a\u2028b\u2029", char16_t(0x2028)},
+      {u"\u2029", char16_t(0x2029)},
+      {u" ~\u00A0\u2027\u202A\u200B\uFEFF", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FirstControlCharacter(c.text), c.found);
 }
 
 TEST(ParseKillCount, Values) {

@@ -310,6 +310,14 @@ void DialogTest::validationMessages_data() {
   QTest::newRow("empty kills") << "abc" << QString() << missing;
   QTest::newRow("zero") << "abc" << "0" << missing;
   QTest::newRow("100") << "abc" << "100" << tooMany;
+  // Pasted text can hold what typing cannot; it is refused before the
+  // card's rules, naming the field.
+  QTest::newRow("line break in the name") << QString(14, u'n') + "\nb" << "5"
+                                          << QStringLiteral("游戏ID不能含有换行符或其他控制字符！");
+  QTest::newRow("tab in the kill count") << "abc" << "5\t"
+                                         << QStringLiteral("击杀数不能含有换行符或其他控制字符！");
+  QTest::newRow("line separator in the kill count")
+      << "abc" << QStringLiteral("1\u2028") << QStringLiteral("击杀数不能含有换行符或其他控制字符！");
 }
 
 void DialogTest::validationMessages() {

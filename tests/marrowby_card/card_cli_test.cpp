@@ -62,8 +62,28 @@ TEST_F(CardCli, Runs) {
        "", {"card.jpg"}, nullptr},
       {"default name", none, {"--name", "abc", "--kills", "12", "--time", "1"}, no, no, 0,
        "abc_12.jpg" + summary1, "", {"abc_12.jpg"}, nullptr},
-      {"default name of unsafe texts", none, {"--name", ".a\nb", "--kills", "1\t", "--time", "1"},
+      {"default name of unsafe texts", none, {"--name", ".a/b", "--kills", "1/", "--time", "1"},
        no, no, 0, "_a_b_1_.jpg" + summary1, "", {"_a_b_1_.jpg"}, nullptr},
+      // Each text is drawn as one line: a line break or another control
+      // character is refused before anything is made, naming the option.
+      {"a line break in a name", none, {"--name", "ok", "--name", "a\nb", "--kills", "1"}, no, no,
+       2, "",
+       "marrowby-card: the value of the second --name, 'a\\x0Ab', holds a line break (U+000A); "
+       "it is drawn as one line, without control characters\nTry 'marrowby-card --help'.\n",
+       {}, nullptr},
+      {"a tab in the kill count", none, {"--kills=5\t"}, no, no, 2, "",
+       "marrowby-card: the value of --kills, '5\\x09', holds a control character (U+0009); "
+       "it is drawn as one line, without control characters\nTry 'marrowby-card --help'.\n",
+       {}, nullptr},
+      {"a C1 control in a name", none, {"--name", "x\u009B2J", "--kills", "1"}, no, no, 2, "",
+       "marrowby-card: the value of the first --name, 'x\\xC2\\x9B2J', holds a control "
+       "character (U+009B); it is drawn as one line, without control characters\n"
+       "Try 'marrowby-card --help'.\n",
+       {}, nullptr},
+      {"a paragraph separator in the kill count", none, {"--kills", "3\u2029"}, no, no, 2, "",
+       "marrowby-card: the value of --kills, '3\\xE2\\x80\\xA9', holds a line break (U+2029); "
+       "it is drawn as one line, without control characters\nTry 'marrowby-card --help'.\n",
+       {}, nullptr},
       {"a link is followed and kept", [this] { Put("real.jpg", "old"); fs::create_symlink("real.jpg", dir_ / "card.jpg"); },
        With(kSquad, {"--output", "card.jpg"}), no, no, 0, "card.jpg" + summary0, "",
        {"card.jpg -> real.jpg", "real.jpg"}, nullptr},
@@ -192,8 +212,10 @@ TEST_F(CardCli, HelpAndVersion) {
 // fall back to an installed face through it. HarfBuzz (with GLib, PCRE2,
 // graphite2 and Debian's own FreeType, libpng and zlib) is loaded only for
 // a line that needs shaping: Latin and Chinese names are placed glyph by
-// glyph, a Thai name is shaped. A card linked with static copies of
-// libjpeg, pixman and the C++ runtime never maps their shared libraries.
+// glyph, a Thai name is shaped. FriBidi is loaded only for a line that may
+// run right to left: an Arabic name, not a Thai one. A card linked with
+// static copies of libjpeg, pixman and the C++ runtime never maps their
+// shared libraries.
 // The dynamic loader's trace lists every library the run loads, at
 // start-up and later.
 TEST_F(CardCli, MakingACardLoadsOnlyTheLibrariesItsTextNeeds) {
@@ -205,11 +227,13 @@ TEST_F(CardCli, MakingACardLoadsOnlyTheLibrariesItsTextNeeds) {
     std::vector<std::string> args;
     bool fontconfig;
     bool harfbuzz;
+    bool fribidi;
   };
   const Case cases[] = {
-      {"Latin names", ascii, false, false},
-      {"Chinese names", kSquad, true, false},
-      {"a Thai name", {"--name", "สมชาย", "--kills", "3", "--time", "0"}, true, true},
+      {"Latin names", ascii, false, false, false},
+      {"Chinese names", kSquad, true, false, false},
+      {"a Thai name", {"--name", "สมชาย", "--kills", "3", "--time", "0"}, true, true, false},
+      {"an Arabic name", {"--name", "محمد_99", "--kills", "3", "--time", "0"}, true, true, true},
   };
   // A failed ASSERT ends only this case: each runs in a lambda of its own.
   for (const Case& c : cases) {
@@ -232,6 +256,7 @@ TEST_F(CardCli, MakingACardLoadsOnlyTheLibrariesItsTextNeeds) {
           << run.err;
       EXPECT_EQ(run.err.find("file=libharfbuzz.so") != std::string::npos, c.harfbuzz)
           << run.err;
+      EXPECT_EQ(run.err.find("file=libfribidi.so") != std::string::npos, c.fribidi) << run.err;
     }();
   }
 }
