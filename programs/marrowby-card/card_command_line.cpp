@@ -58,12 +58,8 @@ platform::Failure Fail(std::string message) { return {std::move(message)}; }
 std::optional<std::string> ControlCharacterIn(std::string_view which, std::string_view value) {
   const auto c = FirstControlCharacter(platform::Utf8ToUtf16(value));
   if (!c) return std::nullopt;
-  char code[8];
-  std::snprintf(code, sizeof code, "U+%04X", unsigned(*c));
-  const bool lineBreak = *c == u'\n' || *c == u'\r' || *c == 0x2028 || *c == 0x2029 || *c == 0x85;
   return "the value of " + std::string(which) + ", " + cli::Quoted(value) + ", holds " +
-         (lineBreak ? "a line break (" : "a control character (") + code +
-         "); it is drawn as one line, without control characters";
+         ControlCharacterName(*c) + "; it is drawn as one line, without control characters";
 }
 
 const char* Ordinal(std::size_t n) {
@@ -282,6 +278,14 @@ std::string CardUsage(std::string_view program) {
       "  2  usage error, or the batch file cannot be read or its header is wrong\n"
       "  4  no card was made\n";
   return usage;
+}
+
+std::string ControlCharacterName(char16_t character) {
+  char code[8];
+  std::snprintf(code, sizeof code, "U+%04X", unsigned(character));
+  const bool lineBreak = character == u'\n' || character == u'\r' || character == 0x85 ||
+                         character == 0x2028 || character == 0x2029;
+  return std::string(lineBreak ? "a line break (" : "a control character (") + code + ")";
 }
 
 std::vector<std::string> UndrawnNames(const CardCommandLine& options) {

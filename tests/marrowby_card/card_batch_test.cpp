@@ -64,18 +64,23 @@ class CardBatch : public ::testing::Test {
 TEST_F(CardBatch, Runs) {
   const std::string no;
   const auto rows = [this](std::string text) { return [this, text] { Put("rows", text); }; };
+  const char* kLineBreakInName2 =
+      "name2 holds a line break (U+000D); it is drawn as one line, without control characters";
   const char* kBadOutput =
       ": it must be a plain file name ending in .jpg or .jpeg, made inside the output folder";
   test::RunProgramCases(MARROWBY_CARD_PROGRAM, folder_, {
+      // A quoted field holds its line break, and the row is refused for it:
+      // a name is drawn as one line.
       {"CSV from a spreadsheet: byte-order mark, CRLF, quotes, commas, Chinese names",
        rows("\xEF\xBB\xBF" "Mode,name1,name2,name3,name4,kills,time\r\n"
             "squad,\"Tavi, \"\"Fox\"\"\",Rook,夜行者,Mika,12,0\r\n"
             "duo,小明,\"two\r\nlines\",,,5,1\r\n"
             "solo,\"a,b\",,,,\"7\",1\r\n"),
-       {"--batch", "rows"}, no, no, 0,
-       Made(1, 2, "Tavi, \\\"Fox\\\"_12.jpg", 148, 0) + Made(2, 3, "小明_5.jpg", 146, 1) +
+       {"--batch", "rows"}, no, no, 1,
+       Made(1, 2, "Tavi, \\\"Fox\\\"_12.jpg", 148, 0) + Failed(2, 3, kLineBreakInName2) +
            Made(3, 5, "a,b_7.jpg", 145, 1),
-       "", {"Tavi, \"Fox\"_12.jpg", "a,b_7.jpg", "rows", "小明_5.jpg"}, nullptr},
+       Complaint(2, 3, kLineBreakInName2) + "marrowby-card: 2 of 3 cards made\n",
+       {"Tavi, \"Fox\"_12.jpg", "a,b_7.jpg", "rows"}, nullptr},
       {"JSON Lines from standard input",
        rows("{\"mode\":\"solo\",\"names\":[\"Zoë\"],\"kills\":7,\"time\":1}\n\n"
             "{\"mode\":\"squad\",\"names\":[\"甲\",\"乙\",\"丙\",\"丁\"],\"kills\":\"12\","
