@@ -1,5 +1,5 @@
 #pragma once
-// XDG desktop entries (the Desktop Entry Specification, version 1.4): the
+// XDG desktop entries (the freedesktop.org Desktop Entry format, 1.4): the
 // launchers of an installation on this platform. A desktop, a menu or an
 // autostart folder shows a <name>.desktop file; a shell link (.lnk) means
 // nothing there.
@@ -10,7 +10,7 @@
 //   Version=1.4
 //   Name=<name>
 //   Comment=<the program's path>   (what a shortcut's tool tip shows)
-//   Exec="<the program's path>"   (quoted as the specification says)
+//   Exec="<the program's path>"   (quoted as that format asks)
 //   Path=<the program's folder>
 //   Icon=application-x-executable
 //   Terminal=false

@@ -1,7 +1,7 @@
 #pragma once
 // Checking our desktop entries with desktop-file-validate
-// (desktop-file-utils), an independent reader of the Desktop Entry
-// Specification.
+// (desktop-file-utils), an independent reader of the freedesktop.org
+// Desktop Entry format.
 #include <unistd.h>
 
 #include <array>

@@ -373,7 +373,7 @@ TEST_F(ShellTest, AutostartEntryIsMadeWithItsFolderAndRemoved) {
   EXPECT_FALSE(HasAutostartEntry(u"kelvane-test"));
 }
 
-// Exec quoting as the Desktop Entry Specification gives it: quoted in whole,
+// Exec quoting as the freedesktop.org Desktop Entry format gives it: quoted in whole,
 // '"' '`' '$' '\' escaped by a backslash, '%' doubled; then the file's own
 // string escapes, so a literal backslash takes four.
 TEST_F(ShellTest, DesktopEntriesQuoteTheirPrograms) {
