@@ -88,4 +88,18 @@ const char kOutputFilesHelp[] =
     "  permission), a folder and what is not a regular file (a device, a FIFO)\n"
     "  are refused; so is a file in a folder without write permission.\n";
 
+OptionWord SplitOption(std::string_view arg) {
+  const auto eq = arg.find('=');
+  if (!arg.starts_with("--") || eq == std::string_view::npos) return {arg, std::nullopt};
+  return {arg.substr(0, eq), arg.substr(eq + 1)};
+}
+
+std::optional<std::string_view> OptionValue(const OptionWord& option,
+                                            std::span<const std::string_view> args,
+                                            std::size_t& i) {
+  if (option.value) return option.value;
+  if (i + 1 >= args.size()) return std::nullopt;
+  return args[++i];
+}
+
 }  // namespace marrowby::cli

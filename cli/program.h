@@ -1,6 +1,7 @@
 #pragma once
 // What the command-line programs share: their name in messages, usage
 // errors, arguments checked for UTF-8, and the checked end of their output.
+#include <charconv>
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -30,6 +31,29 @@ std::optional<std::string> NonUtf8Argument(std::span<const std::string_view> arg
 // control characters (C0, DEL, C1, U+2028, U+2029) written as \xHH byte by
 // byte, so that no raw control reaches a terminal.
 std::string Quoted(std::string_view text);
+
+// One option word: "--name" alone, or "--name=value" split at the first '='.
+struct OptionWord {
+  std::string_view name;
+  std::optional<std::string_view> value;  // only in the '=' form
+};
+OptionWord SplitOption(std::string_view arg);
+
+// The value of the option at args[i]: the text after '=', else the next
+// argument (i then moves past it); none when there is no next argument.
+std::optional<std::string_view> OptionValue(const OptionWord& option,
+                                            std::span<const std::string_view> args,
+                                            std::size_t& i);
+
+// A whole number written in decimal and nothing else ("12", "-5"; not "",
+// " 1", "1x" or past the type's range).
+template <class Integer>
+bool ParseWholeNumber(std::string_view text, Integer& out) {
+  if (text.empty()) return false;
+  const char* end = text.data() + text.size();
+  const auto [ptr, error] = std::from_chars(text.data(), end, out);
+  return error == std::errc() && ptr == end;
+}
 
 // Ends the program's output: flushes and closes standard output (unless the
 // program closed it itself and so dealt with a failure) and looks at

@@ -32,9 +32,9 @@ constexpr int kListenBacklog = 1024;
 
 int Run(const std::string& program, std::span<const std::string_view> args) {
   if (const auto problem = cli::NonUtf8Argument(args)) return cli::UsageError(program, *problem);
-  const ServeCommandLineResult parsed = ParseServeCommandLine(args);
-  if (!parsed.ok) return cli::UsageError(program, parsed.error);
-  const ServeCommandLine& options = parsed.options;
+  const platform::Result<ServeCommandLine> parsed = ParseServeCommandLine(args);
+  if (!parsed) return cli::UsageError(program, parsed.reason());
+  const ServeCommandLine& options = parsed.value();
   cli::CheckedOutput& out = cli::StandardOutput();
   if (options.help) {
     out << ServeUsage(program);

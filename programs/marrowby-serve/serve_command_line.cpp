@@ -1,6 +1,5 @@
 #include "programs/marrowby-serve/serve_command_line.h"
 
-#include <charconv>
 #include <optional>
 
 #include "cli/program.h"
@@ -8,24 +7,12 @@
 namespace marrowby {
 namespace {
 
-bool ParseInteger(std::string_view text, int& out) {
-  if (text.empty()) return false;
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, out);
-  return ec == std::errc() && ptr == end;
-}
-
-ServeCommandLineResult Fail(std::string message) {
-  ServeCommandLineResult result;
-  result.error = std::move(message);
-  return result;
-}
+platform::Failure Fail(std::string message) { return {std::move(message)}; }
 
 }  // namespace
 
-ServeCommandLineResult ParseServeCommandLine(std::span<const std::string_view> args) {
-  ServeCommandLineResult result;
-  ServeCommandLine& o = result.options;
+platform::Result<ServeCommandLine> ParseServeCommandLine(std::span<const std::string_view> args) {
+  ServeCommandLine o;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
     if (arg == "--help" || arg == "-h") {
@@ -36,19 +23,13 @@ ServeCommandLineResult ParseServeCommandLine(std::span<const std::string_view> a
       o.version = true;
       continue;
     }
-    std::string_view name = arg;
-    std::optional<std::string_view> value;
-    if (const auto eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
-      name = arg.substr(0, eq);
-      value = arg.substr(eq + 1);
-    }
+    const cli::OptionWord option = cli::SplitOption(arg);
+    const std::string_view name = option.name;
     if (name != "--listen" && name != "--workers" && name != "--idle-timeout") {
       return Fail("unknown option " + cli::Quoted(arg));
     }
-    if (!value) {
-      if (i + 1 >= args.size()) return Fail("option " + std::string(name) + " needs a value");
-      value = args[++i];
-    }
+    const std::optional<std::string_view> value = cli::OptionValue(option, args, i);
+    if (!value) return Fail("option " + std::string(name) + " needs a value");
     if (name == "--listen") {
       const auto address = serve::ParseListenAddress(*value);
       if (!address) {
@@ -57,21 +38,20 @@ ServeCommandLineResult ParseServeCommandLine(std::span<const std::string_view> a
       }
       o.listen = *address;
     } else if (name == "--workers") {
-      if (!ParseInteger(*value, o.workers) || o.workers < 1 || o.workers > kMaxWorkers) {
+      if (!cli::ParseWholeNumber(*value, o.workers) || o.workers < 1 || o.workers > kMaxWorkers) {
         return Fail("--workers must be a whole number from 1 to " + std::to_string(kMaxWorkers) +
                     ", not " + cli::Quoted(*value));
       }
     } else {
       int seconds = 0;
-      if (!ParseInteger(*value, seconds) || seconds < 1 || seconds > 3600) {
+      if (!cli::ParseWholeNumber(*value, seconds) || seconds < 1 || seconds > 3600) {
         return Fail("--idle-timeout must be a whole number of seconds from 1 to 3600, not " +
                     cli::Quoted(*value));
       }
       o.idleTimeout = std::chrono::seconds(seconds);
     }
   }
-  result.ok = true;
-  return result;
+  return o;
 }
 
 std::string ServeUsage(std::string_view program) {

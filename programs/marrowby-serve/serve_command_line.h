@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/result.h"
 #include "serve/listen_address.h"
 
 namespace marrowby {
@@ -17,16 +18,11 @@ struct ServeCommandLine {
   bool version = false;
 };
 
-struct ServeCommandLineResult {
-  bool ok = false;
-  std::string error;  // one sentence for stderr when !ok
-  ServeCommandLine options;
-};
-
 inline constexpr int kMaxWorkers = 256;
 
-// args excludes the program name.
-ServeCommandLineResult ParseServeCommandLine(std::span<const std::string_view> args);
+// args excludes the program name. A failure's reason is one sentence for
+// stderr.
+platform::Result<ServeCommandLine> ParseServeCommandLine(std::span<const std::string_view> args);
 
 std::string ServeUsage(std::string_view program);
 

@@ -34,16 +34,16 @@ TEST(ServeCommandLine, ParsesOptions) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const ServeCommandLineResult result = ParseServeCommandLine(c.args);
-    EXPECT_EQ(result.ok, c.ok);
+    const platform::Result<ServeCommandLine> result = ParseServeCommandLine(c.args);
+    EXPECT_EQ(result.ok(), c.ok);
     if (!c.ok) {
-      EXPECT_NE(result.error.find(c.error), std::string::npos) << result.error;
+      EXPECT_NE(result.reason().find(c.error), std::string::npos) << result.reason();
       continue;
     }
-    EXPECT_EQ(result.options.listen.host, c.host);
-    EXPECT_EQ(result.options.listen.port, c.port);
-    EXPECT_EQ(result.options.workers, c.workers);
-    EXPECT_EQ(result.options.idleTimeout.count(), c.idle);
+    EXPECT_EQ(result->listen.host, c.host);
+    EXPECT_EQ(result->listen.port, c.port);
+    EXPECT_EQ(result->workers, c.workers);
+    EXPECT_EQ(result->idleTimeout.count(), c.idle);
   }
 }
 
