@@ -1,5 +1,7 @@
 #include "card/card_request.h"
 
+#include <cstdio>
+
 #include "platform/base/wide_scan.h"
 
 namespace marrowby {
@@ -57,6 +59,25 @@ std::optional<char16_t> FirstControlCharacter(std::u16string_view text) {
     if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029) return c;
   }
   return std::nullopt;
+}
+
+std::string ControlCharacterName(char16_t character) {
+  char code[8];
+  std::snprintf(code, sizeof code, "U+%04X", unsigned(character));
+  const bool lineBreak = character == u'\n' || character == u'\r' || character == 0x85 ||
+                         character == 0x2028 || character == 0x2029;
+  return std::string(lineBreak ? "a line break (" : "a control character (") + code + ")";
+}
+
+std::size_t NamesDrawn(CardMode mode) {
+  switch (mode) {
+    case CardMode::Duo:
+      return 2;
+    case CardMode::Squad:
+      return 4;
+    default:
+      return 1;
+  }
 }
 
 CardPlan PlanCard(const CardRequest& request, CardRandom& random) {

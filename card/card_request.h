@@ -70,6 +70,14 @@ CardRequestError ValidateCardRequest(const CardRequest& request);
 // the card's rules look at it.
 std::optional<char16_t> FirstControlCharacter(std::u16string_view text);
 
+// "a line break (U+000A)" or "a control character (U+0007)": such a
+// character named for a message.
+std::string ControlCharacterName(char16_t character);
+
+// How many names the mode draws, in card order: 1, 2 or 4. A mode outside
+// the three is drawn as solo.
+std::size_t NamesDrawn(CardMode mode);
+
 // A decimal integer in the manner of wcstol: leading white space skipped, one
 // optional '+' or '-' (ASCII only), then digits up to the first non-digit; the
 // rest is ignored. No digits gives 0; out-of-range values saturate to the

@@ -89,17 +89,6 @@ std::string ParseQuery(std::string_view query, CardAddress& address) {
 
 }  // namespace
 
-std::size_t NamesDrawn(CardMode mode) {
-  switch (mode) {
-    case CardMode::Duo:
-      return 2;
-    case CardMode::Squad:
-      return 4;
-    default:
-      return 1;
-  }
-}
-
 CardAddressResult ParseCardAddress(std::string_view path, std::string_view query) {
   static const std::string kShape =
       "a card's path is /card/{solo|duo|squad}/{name}.../{kills}.jpg (or .json), with one "

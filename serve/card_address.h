@@ -40,9 +40,6 @@ struct CardAddressResult {
 // path is the target before '?', still encoded; query what follows it.
 CardAddressResult ParseCardAddress(std::string_view path, std::string_view query);
 
-// The names the mode draws: 1, 2 or 4.
-std::size_t NamesDrawn(CardMode mode);
-
 // The canonical path of the card (English mode, every segment encoded),
 // without the query.
 std::string CardPath(const CardAddress& address);

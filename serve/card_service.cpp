@@ -118,6 +118,17 @@ ServiceAnswer CardService::AnswerCard(std::string_view path, std::string_view qu
   const CardAddress& address = parsed.address;
 
   const CardRequest request = MakeCardRequest(address);
+  // Each text is drawn as one line: a line break would cut it short.
+  for (std::size_t i = 0; i < NamesDrawn(address.mode); ++i) {
+    if (const auto c = FirstControlCharacter(request.playerNames[i])) {
+      return ErrorAnswer(400, "name " + std::to_string(i + 1) + " holds " +
+                                  ControlCharacterName(*c) + "; it is drawn as one line");
+    }
+  }
+  if (const auto c = FirstControlCharacter(request.killText)) {
+    return ErrorAnswer(400, "the kill text holds " + ControlCharacterName(*c) +
+                                "; it is drawn as one line");
+  }
   if (const CardRequestError error = ValidateCardRequest(request); error != CardRequestError::Valid) {
     return ErrorAnswer(400, platform::Utf16ToUtf8(CardRequestErrorMessage(error)));
   }

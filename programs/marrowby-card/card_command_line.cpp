@@ -1,6 +1,5 @@
 #include "programs/marrowby-card/card_command_line.h"
 
-#include <charconv>
 #include <cstdio>
 
 #include "card/card_file_name.h"
@@ -9,14 +8,6 @@
 
 namespace marrowby {
 namespace {
-
-template <class T>
-bool ParseInteger(std::string_view text, T& out) {
-  if (text.empty()) return false;
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, out);
-  return ec == std::errc() && ptr == end;
-}
 
 bool ParseMode(std::string_view text, CardMode& mode) {
   if (text == "solo") {
@@ -85,20 +76,18 @@ platform::Result<CardCommandLine> ParseCardCommandLine(std::span<const std::stri
       continue;
     }
     // Both "--opt value" and "--opt=value".
-    std::string_view name = arg;
-    std::optional<std::string_view> value;
-    if (const auto eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
-      name = arg.substr(0, eq);
-      value = arg.substr(eq + 1);
-    }
-    if (name == "--batch" || name == "--output-dir" || name == "--jobs") {
-      if (!value) {
-        if (i + 1 >= args.size()) return Fail("option " + std::string(name) + " needs a value");
-        value = args[++i];
-      }
+    const cli::OptionWord option = cli::SplitOption(arg);
+    const std::string_view name = option.name;
+    const bool batchOption = name == "--batch" || name == "--output-dir" || name == "--jobs";
+    const bool known = batchOption || name == "--mode" || name == "--name" || name == "--kills" ||
+                       name == "--output" || name == "--time" || name == "--quality";
+    if (!known) return Fail("unknown option '" + std::string(arg) + "'");
+    const std::optional<std::string_view> value = cli::OptionValue(option, args, i);
+    if (!value) return Fail("option " + std::string(name) + " needs a value");
+    if (batchOption) {
       if (name == "--jobs") {
         int jobs = 0;
-        if (!ParseInteger(*value, jobs) || jobs < 1 || jobs > kMaxBatchJobs) {
+        if (!cli::ParseWholeNumber(*value, jobs) || jobs < 1 || jobs > kMaxBatchJobs) {
           return Fail("--jobs must be a whole number from 1 to " + std::to_string(kMaxBatchJobs) +
                       ", not '" + std::string(*value) + "'");
         }
@@ -111,14 +100,7 @@ platform::Result<CardCommandLine> ParseCardCommandLine(std::span<const std::stri
       }
       continue;
     }
-    const bool known = name == "--mode" || name == "--name" || name == "--kills" ||
-                       name == "--output" || name == "--time" || name == "--quality";
-    if (!known) return Fail("unknown option '" + std::string(arg) + "'");
     if (!requestOption && name != "--quality") requestOption = std::string(name);
-    if (!value) {
-      if (i + 1 >= args.size()) return Fail("option " + std::string(name) + " needs a value");
-      value = args[++i];
-    }
 
     if (name == "--mode") {
       if (!ParseMode(*value, o.mode)) {
@@ -143,13 +125,13 @@ platform::Result<CardCommandLine> ParseCardCommandLine(std::span<const std::stri
       o.output = std::string(*value);
     } else if (name == "--time") {
       std::int64_t seconds = 0;
-      if (!ParseInteger(*value, seconds)) {
+      if (!cli::ParseWholeNumber(*value, seconds)) {
         return Fail("--time must be a whole number of seconds, not '" + std::string(*value) + "'");
       }
       o.time = seconds;
     } else if (name == "--quality") {
       int quality = 0;
-      if (!ParseInteger(*value, quality) || quality < 0 || quality > 100) {
+      if (!cli::ParseWholeNumber(*value, quality) || quality < 0 || quality > 100) {
         return Fail("--quality must be a whole number from 0 to 100, not '" +
                     std::string(*value) + "'");
       }
@@ -280,16 +262,8 @@ std::string CardUsage(std::string_view program) {
   return usage;
 }
 
-std::string ControlCharacterName(char16_t character) {
-  char code[8];
-  std::snprintf(code, sizeof code, "U+%04X", unsigned(character));
-  const bool lineBreak = character == u'\n' || character == u'\r' || character == 0x85 ||
-                         character == 0x2028 || character == 0x2029;
-  return std::string(lineBreak ? "a line break (" : "a control character (") + code + ")";
-}
-
 std::vector<std::string> UndrawnNames(const CardCommandLine& options) {
-  const std::size_t drawn = options.mode == CardMode::Solo ? 1 : options.mode == CardMode::Duo ? 2 : 4;
+  const std::size_t drawn = NamesDrawn(options.mode);
   if (options.names.size() <= drawn) return {};
   return {options.names.begin() + std::ptrdiff_t(drawn), options.names.end()};
 }

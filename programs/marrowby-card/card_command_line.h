@@ -36,10 +36,6 @@ platform::Result<CardCommandLine> ParseCardCommandLine(std::span<const std::stri
 
 std::string CardUsage(std::string_view program);
 
-// How a control character in a name or kill count is named in a message:
-// "a line break (U+000A)", "a control character (U+0009)".
-std::string ControlCharacterName(char16_t character);
-
 // The names the mode does not draw (duo draws two), in card order.
 std::vector<std::string> UndrawnNames(const CardCommandLine& options);
 

@@ -102,8 +102,7 @@ QString FromU16(std::u16string_view text) {
 QString ControlCharacterMessage(const CardRequest& request) {
   // Card order: the third name is the field labelled 游戏ID4, the fourth 游戏ID3.
   static const char* const kLabels[] = {"游戏ID", "游戏ID2", "游戏ID4", "游戏ID3"};
-  const std::size_t drawn =
-      request.mode == CardMode::Squad ? 4 : request.mode == CardMode::Duo ? 2 : 1;
+  const std::size_t drawn = NamesDrawn(request.mode);
   const QString rule = QStringLiteral("不能含有换行符或其他控制字符！");
   for (std::size_t i = 0; i < drawn; ++i) {
     if (FirstControlCharacter(request.playerNames[i])) return QString::fromUtf8(kLabels[i]) + rule;
