@@ -38,42 +38,13 @@ constexpr std::string_view kDocument = R"json({
     ],
     "responses": {
      "200": {
-      "description": "The card: 1920x1080 at quality 100, or with width= a scaled copy at quality 85. Immutable.",
-      "headers": {
-       "ETag": {
-        "$ref": "#/components/headers/ETag"
-       },
-       "Cache-Control": {
-        "$ref": "#/components/headers/CacheControl"
-       },
-       "Content-Disposition": {
-        "description": "inline, with the name NAME_KILLS.jpg the card is proposed under",
-        "schema": {
-         "type": "string"
-        }
-       }
-      },
-      "content": {
-       "image/jpeg": {
-        "schema": {
-         "type": "string",
-         "format": "binary"
-        }
-       }
-      }
+      "$ref": "#/components/responses/CardImage"
      },
      "302": {
-      "description": "Redirect to the same URL with time= the current second.",
-      "headers": {
-       "Location": {
-        "schema": {
-         "type": "string"
-        }
-       }
-      }
+      "$ref": "#/components/responses/ToTheCurrentSecond"
      },
      "304": {
-      "description": "Not modified (If-None-Match matched the ETag)."
+      "$ref": "#/components/responses/NotModified"
      },
      "400": {
       "$ref": "#/components/responses/Refused"
@@ -105,35 +76,13 @@ constexpr std::string_view kDocument = R"json({
     ],
     "responses": {
      "200": {
-      "description": "The card's plan. Immutable.",
-      "headers": {
-       "ETag": {
-        "$ref": "#/components/headers/ETag"
-       },
-       "Cache-Control": {
-        "$ref": "#/components/headers/CacheControl"
-       }
-      },
-      "content": {
-       "application/json": {
-        "schema": {
-         "$ref": "#/components/schemas/Plan"
-        }
-       }
-      }
+      "$ref": "#/components/responses/CardPlan"
      },
      "302": {
-      "description": "Redirect to the same URL with time= the current second.",
-      "headers": {
-       "Location": {
-        "schema": {
-         "type": "string"
-        }
-       }
-      }
+      "$ref": "#/components/responses/ToTheCurrentSecond"
      },
      "304": {
-      "description": "Not modified (If-None-Match matched the ETag)."
+      "$ref": "#/components/responses/NotModified"
      },
      "400": {
       "$ref": "#/components/responses/Refused"
@@ -171,42 +120,13 @@ constexpr std::string_view kDocument = R"json({
     ],
     "responses": {
      "200": {
-      "description": "The card: 1920x1080 at quality 100, or with width= a scaled copy at quality 85. Immutable.",
-      "headers": {
-       "ETag": {
-        "$ref": "#/components/headers/ETag"
-       },
-       "Cache-Control": {
-        "$ref": "#/components/headers/CacheControl"
-       },
-       "Content-Disposition": {
-        "description": "inline, with the name NAME_KILLS.jpg the card is proposed under",
-        "schema": {
-         "type": "string"
-        }
-       }
-      },
-      "content": {
-       "image/jpeg": {
-        "schema": {
-         "type": "string",
-         "format": "binary"
-        }
-       }
-      }
+      "$ref": "#/components/responses/CardImage"
      },
      "302": {
-      "description": "Redirect to the same URL with time= the current second.",
-      "headers": {
-       "Location": {
-        "schema": {
-         "type": "string"
-        }
-       }
-      }
+      "$ref": "#/components/responses/ToTheCurrentSecond"
      },
      "304": {
-      "description": "Not modified (If-None-Match matched the ETag)."
+      "$ref": "#/components/responses/NotModified"
      },
      "400": {
       "$ref": "#/components/responses/Refused"
@@ -241,35 +161,13 @@ constexpr std::string_view kDocument = R"json({
     ],
     "responses": {
      "200": {
-      "description": "The card's plan. Immutable.",
-      "headers": {
-       "ETag": {
-        "$ref": "#/components/headers/ETag"
-       },
-       "Cache-Control": {
-        "$ref": "#/components/headers/CacheControl"
-       }
-      },
-      "content": {
-       "application/json": {
-        "schema": {
-         "$ref": "#/components/schemas/Plan"
-        }
-       }
-      }
+      "$ref": "#/components/responses/CardPlan"
      },
      "302": {
-      "description": "Redirect to the same URL with time= the current second.",
-      "headers": {
-       "Location": {
-        "schema": {
-         "type": "string"
-        }
-       }
-      }
+      "$ref": "#/components/responses/ToTheCurrentSecond"
      },
      "304": {
-      "description": "Not modified (If-None-Match matched the ETag)."
+      "$ref": "#/components/responses/NotModified"
      },
      "400": {
       "$ref": "#/components/responses/Refused"
@@ -313,42 +211,13 @@ constexpr std::string_view kDocument = R"json({
     ],
     "responses": {
      "200": {
-      "description": "The card: 1920x1080 at quality 100, or with width= a scaled copy at quality 85. Immutable.",
-      "headers": {
-       "ETag": {
-        "$ref": "#/components/headers/ETag"
-       },
-       "Cache-Control": {
-        "$ref": "#/components/headers/CacheControl"
-       },
-       "Content-Disposition": {
-        "description": "inline, with the name NAME_KILLS.jpg the card is proposed under",
-        "schema": {
-         "type": "string"
-        }
-       }
-      },
-      "content": {
-       "image/jpeg": {
-        "schema": {
-         "type": "string",
-         "format": "binary"
-        }
-       }
-      }
+      "$ref": "#/components/responses/CardImage"
      },
      "302": {
-      "description": "Redirect to the same URL with time= the current second.",
-      "headers": {
-       "Location": {
-        "schema": {
-         "type": "string"
-        }
-       }
-      }
+      "$ref": "#/components/responses/ToTheCurrentSecond"
      },
      "304": {
-      "description": "Not modified (If-None-Match matched the ETag)."
+      "$ref": "#/components/responses/NotModified"
      },
      "400": {
       "$ref": "#/components/responses/Refused"
@@ -389,35 +258,13 @@ constexpr std::string_view kDocument = R"json({
     ],
     "responses": {
      "200": {
-      "description": "The card's plan. Immutable.",
-      "headers": {
-       "ETag": {
-        "$ref": "#/components/headers/ETag"
-       },
-       "Cache-Control": {
-        "$ref": "#/components/headers/CacheControl"
-       }
-      },
-      "content": {
-       "application/json": {
-        "schema": {
-         "$ref": "#/components/schemas/Plan"
-        }
-       }
-      }
+      "$ref": "#/components/responses/CardPlan"
      },
      "302": {
-      "description": "Redirect to the same URL with time= the current second.",
-      "headers": {
-       "Location": {
-        "schema": {
-         "type": "string"
-        }
-       }
-      }
+      "$ref": "#/components/responses/ToTheCurrentSecond"
      },
      "304": {
-      "description": "Not modified (If-None-Match matched the ETag)."
+      "$ref": "#/components/responses/NotModified"
      },
      "400": {
       "$ref": "#/components/responses/Refused"
@@ -710,10 +557,67 @@ constexpr std::string_view kDocument = R"json({
       }
      }
     }
+   },
+   "CardImage": {
+    "description": "The card: 1920x1080 at quality 100, or with width= a scaled copy at quality 85. Immutable.",
+    "headers": {
+     "ETag": {
+      "$ref": "#/components/headers/ETag"
+     },
+     "Cache-Control": {
+      "$ref": "#/components/headers/CacheControl"
+     },
+     "Content-Disposition": {
+      "description": "inline, with the name NAME_KILLS.jpg the card is proposed under",
+      "schema": {
+       "type": "string"
+      }
+     }
+    },
+    "content": {
+     "image/jpeg": {
+      "schema": {
+       "type": "string",
+       "format": "binary"
+      }
+     }
+    }
+   },
+   "ToTheCurrentSecond": {
+    "description": "Redirect to the same URL with time= the current second.",
+    "headers": {
+     "Location": {
+      "schema": {
+       "type": "string"
+      }
+     }
+    }
+   },
+   "NotModified": {
+    "description": "Not modified (If-None-Match matched the ETag)."
+   },
+   "CardPlan": {
+    "description": "The card's plan. Immutable.",
+    "headers": {
+     "ETag": {
+      "$ref": "#/components/headers/ETag"
+     },
+     "Cache-Control": {
+      "$ref": "#/components/headers/CacheControl"
+     }
+    },
+    "content": {
+     "application/json": {
+      "schema": {
+       "$ref": "#/components/schemas/Plan"
+      }
+     }
+    }
    }
   }
  }
-})json";
+}
+)json";
 
 }  // namespace
 
