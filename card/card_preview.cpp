@@ -1,11 +1,10 @@
 #include "card/card_preview.h"
 
 #include <algorithm>
-#include <cstdint>
-#include <vector>
+#include <cstddef>
 
 #include "card/card_layout.h"
-#include "platform/base/pixel_rounding.h"
+#include "imaging/block_average.h"
 
 namespace marrowby {
 
@@ -22,34 +21,13 @@ platform::SIZE CardPreviewSize(int boxWidth, int boxHeight) {
 
 namespace {
 
-// The mean of each factor x factor block.
 bool BoxDownscale(const IImage& source, int factor, IImage& target) {
+  if (factor < 1 || factor > 256) return false;
   const int width = source.GetWidth() / factor;
-  const int height = source.GetHeight() / factor;
-  if (factor < 1 || factor > 256 || !target.Create(width, height, 32, nullptr)) return false;
-  const std::size_t sourceStride = static_cast<std::size_t>(source.GetWidth()) * 4;
-  const std::uint32_t area = static_cast<std::uint32_t>(factor * factor);
-  // Rows first, byte by byte (a loop the compiler vectorises), then each
-  // block's columns.
-  std::vector<std::uint16_t> columns(sourceStride);
-  for (int y = 0; y < height; ++y) {
-    std::fill(columns.begin(), columns.end(), std::uint16_t{0});
-    for (int dy = 0; dy < factor; ++dy) {
-      const std::uint8_t* row =
-          source.GetBits() + (static_cast<std::size_t>(y) * factor + dy) * sourceStride;
-      for (std::size_t i = 0; i < sourceStride; ++i) columns[i] += row[i];
-    }
-    std::uint8_t* out = target.GetBits() + static_cast<std::size_t>(y) * width * 4;
-    const std::uint16_t* block = columns.data();
-    for (int x = 0; x < width; ++x, out += 4) {
-      std::uint32_t sum[4] = {};
-      for (int dx = 0; dx < factor; ++dx, block += 4) {
-        for (int c = 0; c < 4; ++c) sum[c] += block[c];
-      }
-      for (int c = 0; c < 4; ++c) out[c] = platform::MeanRounded(sum[c], area);
-    }
-  }
-  return true;
+  if (!target.Create(width, source.GetHeight() / factor, 32, nullptr)) return false;
+  return AverageBlocks(source.GetBits(), static_cast<std::size_t>(source.GetWidth()) * 4,
+                       source.GetWidth(), source.GetHeight(), factor, target.GetBits(),
+                       static_cast<std::size_t>(width) * 4);
 }
 
 }  // namespace

@@ -6,9 +6,10 @@
 
 #include "card/card_composer.h"
 #include "card/card_layout.h"
+#include "imaging/block_average.h"
 #include "imaging/jpeg_codec.h"
 #include "imaging/jpeg_scaled_decode.h"
-#include "platform/base/pixel_rounding.h"
+#include "platform/base/rect.h"
 
 namespace marrowby::serve {
 namespace {
@@ -25,36 +26,6 @@ constexpr std::size_t kMaxScaledTemplates = 8;
 
 int FloorTo(int value, int step) { return value / step * step; }
 int CeilTo(int value, int step) { return (value + step - 1) / step * step; }
-
-bool Overlap(const platform::RECT& a, const platform::RECT& b) {
-  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-}
-
-// The mean of each factor x factor block of a full-size area (whole blocks)
-// into the scaled picture, rounded to nearest: the area average a halftone
-// stretch gives for a whole factor.
-void AverageBlocks(const std::uint8_t* source, std::size_t sourceStride, int width, int height,
-                   int factor, std::uint8_t* target, std::size_t targetStride) {
-  const int outWidth = width / factor;
-  const std::uint32_t area = static_cast<std::uint32_t>(factor * factor);
-  std::vector<std::uint32_t> columns(static_cast<std::size_t>(width) * 4);
-  for (int y = 0; y < height / factor; ++y) {
-    std::fill(columns.begin(), columns.end(), 0u);
-    for (int dy = 0; dy < factor; ++dy) {
-      const std::uint8_t* row = source + (static_cast<std::size_t>(y) * factor + dy) * sourceStride;
-      for (std::size_t i = 0; i < columns.size(); ++i) columns[i] += row[i];
-    }
-    std::uint8_t* out = target + static_cast<std::size_t>(y) * targetStride;
-    const std::uint32_t* block = columns.data();
-    for (int x = 0; x < outWidth; ++x, out += 4) {
-      std::uint32_t sum[4] = {};
-      for (int dx = 0; dx < factor; ++dx, block += 4) {
-        for (int c = 0; c < 4; ++c) sum[c] += block[c];
-      }
-      for (int c = 0; c < 4; ++c) out[c] = platform::MeanRounded(sum[c], area);
-    }
-  }
-}
 
 bool Encode(const std::uint8_t* bgrx, int width, int height, CardJpeg& jpeg) {
   platform::MallocBlock stream;
@@ -156,20 +127,19 @@ int WholeBlockFactor(int width) {
 std::vector<platform::RECT> RepaintedRectangles(int factor) {
   std::vector<platform::RECT> rects;
   for (const CardTextItem& item : CardLayoutTable()) {
-    rects.push_back({FloorTo(std::max(0, int(item.rect.left)), factor),
-                     FloorTo(std::max(0, int(item.rect.top)), factor),
-                     std::min(kCardWidth, CeilTo(item.rect.right, factor)),
-                     std::min(kCardHeight, CeilTo(item.rect.bottom, factor))});
+    const platform::RECT area = CardRowArea(item);
+    rects.push_back({FloorTo(std::max(0, int(area.left)), factor),
+                     FloorTo(std::max(0, int(area.top)), factor),
+                     std::min(kCardWidth, CeilTo(area.right, factor)),
+                     std::min(kCardHeight, CeilTo(area.bottom, factor))});
   }
   // Merge until no two overlap; a merged box is still in whole blocks.
   for (bool merged = true; merged;) {
     merged = false;
     for (std::size_t i = 0; i < rects.size() && !merged; ++i) {
       for (std::size_t j = i + 1; j < rects.size() && !merged; ++j) {
-        if (!Overlap(rects[i], rects[j])) continue;
-        rects[i] = {std::min(rects[i].left, rects[j].left), std::min(rects[i].top, rects[j].top),
-                    std::max(rects[i].right, rects[j].right),
-                    std::max(rects[i].bottom, rects[j].bottom)};
+        if (!platform::Intersects(rects[i], rects[j])) continue;
+        rects[i] = platform::Bounds(rects[i], rects[j]);
         rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(j));
         merged = true;
       }
@@ -207,8 +177,10 @@ const ScaledCardMaker::ScaledTemplate* ScaledCardMaker::Template(int id, int fac
   const std::size_t stride = std::size_t{kCardWidth} * 4;
   const int width = kCardWidth / factor;
   made.scaled.resize(std::size_t(width) * 4 * (kCardHeight / factor));
-  AverageBlocks(picture->GetBits(), stride, kCardWidth, kCardHeight, factor, made.scaled.data(),
-                std::size_t(width) * 4);
+  if (!AverageBlocks(picture->GetBits(), stride, kCardWidth, kCardHeight, factor,
+                     made.scaled.data(), std::size_t(width) * 4)) {
+    return nullptr;
+  }
   made.rectangles = RepaintedRectangles(factor);
   for (const platform::RECT& r : made.rectangles) {
     const std::size_t rowBytes = std::size_t(r.right - r.left) * 4;
@@ -244,12 +216,14 @@ bool ScaledCardMaker::MakeByBlocks(const CardPlan& plan, int factor, int width, 
     {
       const ScopedImageBinding binding(*renderer_, piece_.get());
       for (const CardTextItem* row : rows) {
-        if (Overlap(row->rect, r)) PaintCardRow(*renderer_, plan, *row, -r.left, -r.top);
+        if (platform::Intersects(CardRowArea(*row), r)) PaintCardRow(*renderer_, plan, *row, -r.left, -r.top);
       }
     }
-    AverageBlocks(piece_->GetBits(), std::size_t(w) * 4, w, h, factor,
-                  card.data() + (std::size_t(r.top / factor) * blocksWide + r.left / factor) * 4,
-                  std::size_t(blocksWide) * 4);
+    if (!AverageBlocks(piece_->GetBits(), std::size_t(w) * 4, w, h, factor,
+                       card.data() + (std::size_t(r.top / factor) * blocksWide + r.left / factor) * 4,
+                       std::size_t(blocksWide) * 4)) {
+      return false;
+    }
   }
   if (width == blocksWide) return Encode(card.data(), blocksWide, blocksHigh, jpeg);
   return Stretch(card.data(), blocksWide, blocksHigh, width, jpeg);

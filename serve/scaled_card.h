@@ -14,9 +14,10 @@
 //   stretched to N. Decoding the card is the dear part, tens of times a
 //   preview by blocks, whatever the scale (docs/serve.md).
 //
-// The full-size rectangles that are repainted are each row's rectangle,
-// widened to whole blocks and merged where they meet: a text is clipped to
-// its row, so nothing outside them differs from the template.
+// The full-size rectangles that are repainted are each row's area (its
+// rectangle down to the line's descent), widened to whole blocks and merged
+// where they meet: a text is clipped to its area, so nothing outside them
+// differs from the template.
 #include <cstdint>
 #include <list>
 #include <memory>

@@ -21,7 +21,9 @@
 //  PremultiplyFloor    the PNG decoder's premultiply (imaging/png_decoder):
 //                      rounded down, so alpha 0 clears and 255 keeps.
 //  MeanRounded         the mean of a block of samples, to nearest, halves
-//                      up: the card preview's box filter (card/card_preview).
+//                      up: the whole-factor shrink (imaging/block_average)
+//                      of the dialog's preview and the service's scaled
+//                      cards.
 #include <cstdint>
 
 namespace marrowby::platform {

@@ -36,9 +36,10 @@ TEST(ScaledCard, RepaintedRectanglesHoldEveryRowOnTheBlockGrid) {
             << "rectangles " << i << " and " << j << " overlap";
       }
     }
+    // The area, not the rectangle: descents hang below it.
     for (const CardTextItem& item : CardLayoutTable()) {
       int holders = 0;
-      for (const platform::RECT& r : rects) holders += Inside(item.rect, r) ? 1 : 0;
+      for (const platform::RECT& r : rects) holders += Inside(CardRowArea(item), r) ? 1 : 0;
       EXPECT_EQ(holders, 1) << "row " << item.row;
     }
   }
