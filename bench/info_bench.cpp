@@ -1,4 +1,4 @@
-// Client records and MD5. The MD5 file figures are meant to be read against
+// Client records, update manifests and MD5. The MD5 file figures are meant to be read against
 // the md5sum peer measured in the same run (target: at least 0.8x its speed).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "info/client_info.h"
+#include "info/update_info.h"
 #include "platform/base/utf.h"
 #include "sysservices/md5.h"
 
@@ -112,5 +113,25 @@ void BM_Md5InMemory(benchmark::State& state) {
 BENCHMARK(BM_Md5InMemory)->Arg(64)->Arg(1 << 20);
 
 }  // namespace
+
+// A manifest's parse should grow with its length: a value read by measuring
+// the rest of the text made the 10000-item list take seconds.
+void BM_ManifestParse(benchmark::State& state) {
+  std::u16string text = u"<list style=\"400\" version=\"1.2.3.4\" text=\"\">\r\n";
+  for (std::int64_t i = 0; i < state.range(0); ++i) {
+    text += u"<item action=\"1\" file=\"bin/part" + platform::Utf8ToUtf16(std::to_string(i)) +
+            u".so\" size=\"123456\" md5=\"0123456789abcdef0123456789abcdef\" "
+            u"url=\"http://127.0.0.1/parts/part.so\"/>\r\n";
+  }
+  text += u"</list>\r\n";
+  for (auto _ : state) {
+    CUpdateInfo manifest;
+    if (!manifest.ParseText(text.c_str())) state.SkipWithError("parse failed");
+    benchmark::DoNotOptimize(manifest);
+  }
+  state.SetComplexityN(state.range(0));
+  state.SetItemsProcessed(std::int64_t(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_ManifestParse)->Arg(100)->Arg(1000)->Arg(10000)->Complexity(benchmark::oN);
 
 BENCHMARK_MAIN();

@@ -52,7 +52,14 @@ std::uint32_t Wcstoul16(const char16_t* text, int base, const char16_t** end) {
 
 std::int32_t Wtoi16(const char16_t* text) {
   if (text == nullptr) return 0;
-  return platform::ParseSaturatedInt32(std::u16string_view(text), platform::AsciiDigitValue);
+  // Only the number's own characters: a manifest hands in a pointer into its
+  // whole text, and measuring the rest of it for every value was quadratic.
+  std::size_t n = 0;
+  while (text[n] != 0 && (platform::IsWideSpace(text[n]) || text[n] == u'+' || text[n] == u'-' ||
+                          platform::AsciiDigitValue(text[n]) >= 0)) {
+    ++n;
+  }
+  return platform::ParseSaturatedInt32(std::u16string_view(text, n), platform::AsciiDigitValue);
 }
 
 std::size_t Length16(const char16_t* text) {
