@@ -297,19 +297,25 @@ TEST_F(ServeApi, ServiceEndpoints) {
   Get("/card/solo/a/5.jpg?time=1&width=480");
   Get("/nothing");
   // A worker counts a request once its answer is handed over, which may be
-  // just after the client has it: read the counters until they settle.
-  const std::vector<std::string> lines = {
-      "marrowby_serve_requests_total{code=\"200\"} 23\n",
-      "marrowby_serve_requests_total{code=\"304\"} 1\n",
-      "marrowby_serve_requests_total{code=\"404\"} 1\n",
-      "marrowby_serve_cards_total{size=\"full\"} 20\n",
-      "marrowby_serve_cards_total{size=\"scaled\"} 1\n",
-      "marrowby_serve_worker_restarts_total 0\n",
-      "marrowby_serve_request_duration_seconds_count 25\n",
-      "marrowby_serve_request_duration_seconds_bucket{le=\"+Inf\"} 25\n"};
+  // just after the client has it: read the counters until they settle. Each
+  // read is itself a 200 for the reads after it.
+  const auto expected = [](int earlierReads) {
+    const std::string answered = std::to_string(25 + earlierReads);
+    return std::vector<std::string>{
+        "marrowby_serve_requests_total{code=\"200\"} " + std::to_string(23 + earlierReads) + "\n",
+        "marrowby_serve_requests_total{code=\"304\"} 1\n",
+        "marrowby_serve_requests_total{code=\"404\"} 1\n",
+        "marrowby_serve_cards_total{size=\"full\"} 20\n",
+        "marrowby_serve_cards_total{size=\"scaled\"} 1\n",
+        "marrowby_serve_worker_restarts_total 0\n",
+        "marrowby_serve_request_duration_seconds_count " + answered + "\n",
+        "marrowby_serve_request_duration_seconds_bucket{le=\"+Inf\"} " + answered + "\n"};
+  };
   HttpReply metrics;
+  std::vector<std::string> lines;
   for (int attempt = 0; attempt < 50; ++attempt) {
     metrics = Get("/metrics");
+    lines = expected(attempt);
     if (std::all_of(lines.begin(), lines.end(), [&](const std::string& line) {
           return metrics.body.find(line) != std::string::npos;
         })) {
