@@ -9,6 +9,7 @@ SERVE and CARD are the marrowby-serve and marrowby-card programs; full cards
 are compared byte for byte with what marrowby-card writes."""
 import argparse
 import os
+import shutil
 import sys
 import tempfile
 import time
@@ -163,6 +164,7 @@ class PageTest(unittest.TestCase):
             cls.driver = start_browser(cls.downloads)
         except Exception:
             cls.server.stop()
+            shutil.rmtree(cls.downloads, ignore_errors=True)
             raise
         cls.page = Page(cls.driver, cls.server.origin)
 
@@ -170,6 +172,7 @@ class PageTest(unittest.TestCase):
     def tearDownClass(cls):
         cls.driver.quit()
         status = cls.server.stop()
+        shutil.rmtree(cls.downloads, ignore_errors=True)
         if status != 0:
             raise AssertionError(f"marrowby-serve ended with status {status} after SIGTERM")
 
