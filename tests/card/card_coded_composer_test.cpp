@@ -21,7 +21,7 @@
 #include "imaging/jpeg_segments.h"
 #include "template_module.h"
 #include "tests/support/edited_copies.h"
-#include "tests/imaging_image/temp_dir.h"
+#include "tests/support/scratch_folder.h"
 
 namespace marrowby {
 namespace {
@@ -103,9 +103,9 @@ TEST_P(CodedCardOfTemplate, IsThePixelCardWithTheTemplatesUntouchedSegmentsCopie
   const platform::HMODULE module = platform::GetModuleHandleW(nullptr);
   const CardPlan plan = Plan(c.mode, c.templateId, c.cjk);
   CardJpeg coded;
-  ASSERT_TRUE(testing::CodedCard(plan, module, 100, coded));
+  ASSERT_TRUE(test::CodedCard(plan, module, 100, coded));
   CardJpeg fromPixels;
-  ASSERT_TRUE(testing::PixelCard(plan, module, 100, fromPixels));
+  ASSERT_TRUE(test::PixelCard(plan, module, 100, fromPixels));
 
   // A baseline 1920x1080 stream at quality 100 (every quantiser 1).
   const Bytes codedBytes = coded.Joined();
@@ -175,7 +175,7 @@ TEST(CodedCard, PillowReadsIt) {
     GTEST_SKIP() << "no python3-pil";
   }
   CardJpeg coded;
-  ASSERT_TRUE(testing::CodedCard(Plan(CardMode::Squad, 148, true), platform::GetModuleHandleW(nullptr),
+  ASSERT_TRUE(test::CodedCard(Plan(CardMode::Squad, 148, true), platform::GetModuleHandleW(nullptr),
                                100, coded));
   const auto path = std::filesystem::temp_directory_path() /
                     ("marrowby-coded-card-" + std::to_string(::getpid()) + ".jpg");
@@ -206,9 +206,9 @@ class CardSpans : public ::testing::TestWithParam<SpansCase> {};
 
 TEST_P(CardSpans, TheFileAndStandardOutputHoldTheCardsStream) {
   const SpansCase& c = GetParam();
-  const testing::TempDir dir;
+  const test::ScratchFolder dir;
   CardJpeg card;
-  ASSERT_TRUE(testing::EngineCard(Plan(c.mode, c.templateId, c.cjk), platform::GetModuleHandleW(nullptr),
+  ASSERT_TRUE(test::EngineCard(Plan(c.mode, c.templateId, c.cjk), platform::GetModuleHandleW(nullptr),
                            c.quality, card));
   // The coded card is template slices and re-made segments between
   // markers: many spans.
@@ -249,15 +249,15 @@ INSTANTIATE_TEST_SUITE_P(
 // The card from a module whose template 145 is `jpeg`: not coded, yet made
 // from pixels by the usual entry.
 void ExpectThePixelPath(const CardPlan& plan, const Bytes& jpeg, int quality) {
-  const testing::TemplateModule module(145, jpeg);
+  const test::TemplateModule module(145, jpeg);
   ASSERT_NE(module.get(), nullptr);
   CardJpeg coded;
-  EXPECT_FALSE(testing::CodedCard(plan, module.get(), quality, coded));
+  EXPECT_FALSE(test::CodedCard(plan, module.get(), quality, coded));
   EXPECT_TRUE(coded.empty());
   CardJpeg card;
-  ASSERT_TRUE(testing::EngineCard(plan, module.get(), quality, card));
+  ASSERT_TRUE(test::EngineCard(plan, module.get(), quality, card));
   CardJpeg fromPixels;
-  ASSERT_TRUE(testing::PixelCard(plan, module.get(), quality, fromPixels));
+  ASSERT_TRUE(test::PixelCard(plan, module.get(), quality, fromPixels));
   EXPECT_TRUE(card == fromPixels);
 }
 
@@ -328,8 +328,8 @@ Bytes FontBytes(int id) {
 
 // A module with the program's template and faces, and `layout` beside the
 // template unless it is empty.
-std::vector<testing::ModuleResource> CardResources(int templateId, const Bytes& layout) {
-  std::vector<testing::ModuleResource> resources = {
+std::vector<test::ModuleResource> CardResources(int templateId, const Bytes& layout) {
+  std::vector<test::ModuleResource> resources = {
       {u"PNG", templateId, TemplateBytes(templateId)},
       {u"FONTS", kOverpassFontId, FontBytes(kOverpassFontId)},
       {u"FONTS", kRudaFontId, FontBytes(kRudaFontId)}};
@@ -359,15 +359,15 @@ TEST(CodedCard, ThePackCarriesEveryTemplatesSegmentLayout) {
 // byte without it.
 TEST(CodedCard, IsTheSameWithoutTheStoredLayout) {
   for (int id = 144; id <= 148; ++id) {
-    const testing::TemplateModule unlaid(CardResources(id, {}));
+    const test::TemplateModule unlaid(CardResources(id, {}));
     ASSERT_NE(unlaid.get(), nullptr);
     for (CardMode mode : {CardMode::Solo, CardMode::Duo, CardMode::Squad}) {
       SCOPED_TRACE("template " + std::to_string(id) + " mode " + std::to_string(int(mode)));
       const CardPlan plan = Plan(mode, id, mode == CardMode::Duo);
       CardJpeg laidOut;
-      ASSERT_TRUE(testing::CodedCard(plan, platform::GetModuleHandleW(nullptr), 100, laidOut));
+      ASSERT_TRUE(test::CodedCard(plan, platform::GetModuleHandleW(nullptr), 100, laidOut));
       CardJpeg scanned;
-      ASSERT_TRUE(testing::CodedCard(plan, unlaid.get(), 100, scanned));
+      ASSERT_TRUE(test::CodedCard(plan, unlaid.get(), 100, scanned));
       EXPECT_TRUE(laidOut.Joined() == scanned.Joined());
     }
   }
@@ -385,7 +385,7 @@ TEST(CodedCard, ADamagedStoredLayoutFallsBackToTheScan) {
   ASSERT_GT(good.size(), 32u + 4 * 100);
   const std::size_t end50 = 32 + 4 * 50;
 
-  testing::EditedCopies cases(good);
+  test::EditedCopies cases(good);
   const auto edited = [&](const char* name, auto edit) { cases.Add(name, edit); };
   edited("a segment too few", [](Bytes& b) {
     b.resize(b.size() - 4);
@@ -400,15 +400,15 @@ TEST(CodedCard, ADamagedStoredLayoutFallsBackToTheScan) {
   edited("the header alone", [](Bytes& b) { b.resize(32); });
 
   const CardPlan plan = Plan(CardMode::Solo, id, false);
-  const testing::TemplateModule unlaid(CardResources(id, {}));
+  const test::TemplateModule unlaid(CardResources(id, {}));
   CardJpeg expected;
-  ASSERT_TRUE(testing::CodedCard(plan, unlaid.get(), 100, expected));
-  for (const testing::EditedCopy& c : cases) {
+  ASSERT_TRUE(test::CodedCard(plan, unlaid.get(), 100, expected));
+  for (const test::EditedCopy& c : cases) {
     SCOPED_TRACE(c.name);
-    const testing::TemplateModule damaged(CardResources(id, c.bytes));
+    const test::TemplateModule damaged(CardResources(id, c.bytes));
     ASSERT_NE(damaged.get(), nullptr);
     CardJpeg card;
-    ASSERT_TRUE(testing::CodedCard(plan, damaged.get(), 100, card));
+    ASSERT_TRUE(test::CodedCard(plan, damaged.get(), 100, card));
     EXPECT_TRUE(card.Joined() == expected.Joined());
   }
 }

@@ -27,8 +27,8 @@
 namespace marrowby {
 namespace {
 
-using testing::RecordedCall;
-using testing::RecordingRender;
+using test::RecordedCall;
+using test::RecordingRender;
 
 CardPlan SamplePlan(CardMode mode) {
   CardPlan plan;
@@ -228,7 +228,7 @@ class BrokenTemplateModule : public ::testing::Test {
     const char junk[] = "\xFF\xD8\xFF but not a JPEG after all";
     return {junk, junk + sizeof junk};
   }
-  testing::TemplateModule module_{145, Junk()};
+  test::TemplateModule module_{145, Junk()};
 };
 
 // A JPEG of one colour, dark red.
@@ -250,7 +250,7 @@ constexpr marrowby::test::Tolerance kStretchTolerance{};
 // texts still follow.
 TEST(CardComposer, ASmallerTemplateIsStretchedOverTheCanvas) {
   const CardPlan plan = SamplePlan(CardMode::Solo);
-  const testing::TemplateModule small(145, PlainJpeg(96, 54));
+  const test::TemplateModule small(145, PlainJpeg(96, 54));
   ASSERT_NE(small.get(), nullptr);
   const std::unique_ptr<IImage> card = ComposeCard(plan, small.get());
   ASSERT_TRUE(card);
@@ -268,7 +268,7 @@ TEST(CardComposer, ASmallerTemplateIsStretchedOverTheCanvas) {
   }
   EXPECT_GT(white, 100);
   // Every row sits where it sits on a template of the card's own size.
-  const testing::TemplateModule full(145, PlainJpeg(kCardWidth, kCardHeight));
+  const test::TemplateModule full(145, PlainJpeg(kCardWidth, kCardHeight));
   ASSERT_NE(full.get(), nullptr);
   const std::unique_ptr<IImage> reference = ComposeCard(plan, full.get());
   ASSERT_TRUE(reference);
@@ -293,7 +293,7 @@ TEST_F(BrokenTemplateModule, PaintsNothingButStillGivesTheCanvas) {
 TEST_F(BrokenTemplateModule, ThePipelineFallsBackToTheSameUnpaintedCard) {
   const CardPlan plan = SamplePlan(CardMode::Solo);
   CardJpeg piped;
-  ASSERT_TRUE(testing::EngineCard(plan, module_.get(), 100, piped));
+  ASSERT_TRUE(test::EngineCard(plan, module_.get(), 100, piped));
   CardJpeg sequential;
   const std::unique_ptr<IImage> card = ComposeCard(plan, module_.get());
   ASSERT_TRUE(card && EncodeCardJpeg(*card, 100, sequential));

@@ -56,13 +56,13 @@ TEST_P(EngineCard, IsTheCodedCardElseThePaintedCanvas) {
   const platform::HMODULE module = platform::GetModuleHandleW(nullptr);
   const CardPlan plan = PlanOf(c);
   CardJpeg made, coded, painted;
-  ASSERT_TRUE(testing::EngineCard(plan, module, c.quality, made));
-  ASSERT_TRUE(testing::PixelCard(plan, module, c.quality, painted));
+  ASSERT_TRUE(test::EngineCard(plan, module, c.quality, made));
+  ASSERT_TRUE(test::PixelCard(plan, module, c.quality, painted));
   if (c.quality == 100) {
-    ASSERT_TRUE(testing::CodedCard(plan, module, c.quality, coded));
+    ASSERT_TRUE(test::CodedCard(plan, module, c.quality, coded));
     EXPECT_TRUE(made == coded);
   } else {
-    EXPECT_FALSE(testing::CodedCard(plan, module, c.quality, coded));
+    EXPECT_FALSE(test::CodedCard(plan, module, c.quality, coded));
     EXPECT_TRUE(made == painted);
   }
 }
@@ -84,7 +84,7 @@ TEST(CardEngine, AWarmEngineMakesWhatAFreshOneMakes) {
       const CardPlan plan = PlanOf(c);
       CardJpeg fromWarm, fromFresh;
       ASSERT_TRUE(warm.MakeCard(plan, c.quality, fromWarm));
-      ASSERT_TRUE(testing::EngineCard(plan, module, c.quality, fromFresh));
+      ASSERT_TRUE(test::EngineCard(plan, module, c.quality, fromFresh));
       EXPECT_TRUE(fromWarm == fromFresh);
       // Previews share the warm canvas with the plain path.
       EXPECT_TRUE(warm.MakePreview(plan, 480, 270));

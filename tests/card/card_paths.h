@@ -7,7 +7,7 @@
 #include "card/card_engine.h"
 #include "card/card_file.h"
 
-namespace marrowby::testing {
+namespace marrowby::test {
 
 // The coded path alone; false where it refuses the template.
 inline bool CodedCard(const CardPlan& plan, platform::HMODULE module, int quality, CardJpeg& jpeg) {
@@ -27,4 +27,4 @@ inline bool EngineCard(const CardPlan& plan, platform::HMODULE module, int quali
   return engine.MakeCard(plan, quality, jpeg);
 }
 
-}  // namespace marrowby::testing
+}  // namespace marrowby::test

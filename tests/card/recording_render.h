@@ -10,7 +10,7 @@
 #include "platform/gdi/gdi_object.h"
 #include "render/render_gdi.h"
 
-namespace marrowby::testing {
+namespace marrowby::test {
 
 struct RecordedCall {
   enum Kind { kSetTextColor, kDrawText } kind = kSetTextColor;
@@ -115,4 +115,4 @@ class RecordingRender final : public IRender {
   std::unique_ptr<IRender, RenderReleaser> real_;
 };
 
-}  // namespace marrowby::testing
+}  // namespace marrowby::test

@@ -13,7 +13,7 @@
 
 #include "platform/resources/resources.h"
 
-namespace marrowby::testing {
+namespace marrowby::test {
 
 struct ModuleResource {
   std::u16string type;
@@ -59,4 +59,4 @@ class TemplateModule {
   platform::HMODULE module_ = nullptr;
 };
 
-}  // namespace marrowby::testing
+}  // namespace marrowby::test

@@ -114,7 +114,7 @@ TEST(JpegSegments, DamagedStreamsAreRefused) {
   const std::size_t sof = Find(good, {0xFF, 0xC0});
   const std::size_t dht = Find(good, {0xFF, 0xC4});
 
-  testing::EditedCopies cases(good);
+  test::EditedCopies cases(good);
   const auto edited = [&](const char* name, auto edit) { cases.Add(name, edit); };
   edited("cut inside a segment", [&](Bytes& b) { b.resize(scan.Segment(5).offset + 3); });
   edited("cut before EOI", [&](Bytes& b) { b.resize(b.size() - 2); });
@@ -141,7 +141,7 @@ TEST(JpegSegments, DamagedStreamsAreRefused) {
     const std::size_t sos = Find(b, {0xFF, 0xDA});
     b[sos + 6] = 0x33;
   });
-  for (const testing::EditedCopy& c : cases) {
+  for (const test::EditedCopy& c : cases) {
     EXPECT_FALSE(Parses(c.bytes)) << c.name;
   }
 }
@@ -293,7 +293,7 @@ TEST(JpegSegmentLayout, OneThatDoesNotFitTheStreamIsRefused) {
   const auto end = [&](std::size_t k) { return ends + 4 * k; };
   const std::uint32_t marker3 = Get32(good, end(3));
 
-  testing::EditedCopies cases(good);
+  test::EditedCopies cases(good);
   const auto edited = [&](const char* name, auto edit) { cases.Add(name, edit); };
   edited("another magic", [](Bytes& b) { b[0] = 'X'; });
   edited("version 2", [](Bytes& b) { Put32(b, 8, 2); });
@@ -337,7 +337,7 @@ TEST(JpegSegmentLayout, OneThatDoesNotFitTheStreamIsRefused) {
   JpegSegmentedScan stored;
   ASSERT_TRUE(
       ParseJpegSegmentsWithLayout(stream.data(), stream.size(), good.data(), good.size(), stored));
-  for (const testing::EditedCopy& c : cases) {
+  for (const test::EditedCopy& c : cases) {
     EXPECT_FALSE(ParseJpegSegmentsWithLayout(stream.data(), stream.size(), c.bytes.data(),
                                              c.bytes.size(), stored))
         << c.name;

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "imaging/image.h"
-#include "temp_dir.h"
+#include "tests/support/scratch_folder.h"
 
 namespace marrowby {
 namespace {
@@ -44,7 +44,7 @@ class FileSizeLimit {
 // A save that runs out of room part-way used to leave a truncated picture in
 // place of the old one.
 TEST(AtomicFile, ASaveThatFailsPartWayKeepsTheOldPicture) {
-  testing::TempDir dir;
+  test::ScratchFolder dir;
   const std::string path = dir.File("card.jpg");
   std::ofstream(path, std::ios::binary) << "the previous card";
 

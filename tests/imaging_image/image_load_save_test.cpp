@@ -16,7 +16,7 @@
 
 #include "imaging/image.h"
 #include "platform/base/utf.h"
-#include "temp_dir.h"
+#include "tests/support/scratch_folder.h"
 
 namespace marrowby {
 namespace {
@@ -197,7 +197,7 @@ TEST(ImageSave, ToMemoryRefusesMissingArguments) {
 }
 
 TEST(ImageFiles, SaveAndLoadThroughEveryFileLoader) {
-  testing::TempDir dir;
+  test::ScratchFolder dir;
   auto source = Gradient(40, 30);
   const std::string jpegPath = dir.File("picture.jpg");
   const std::string pngPath = dir.File("picture.png");
@@ -238,7 +238,7 @@ TEST(ImageFiles, SaveAndLoadThroughEveryFileLoader) {
 }
 
 TEST(ImageFiles, MissingFilesAndNullPathsChangeNothing) {
-  testing::TempDir dir;
+  test::ScratchFolder dir;
   const std::string missing = dir.File("missing.jpg");
   const std::u16string missingWide = platform::Utf8ToUtf16(missing);
   auto image = NewImage();
@@ -261,7 +261,7 @@ TEST(ImageFiles, MissingFilesAndNullPathsChangeNothing) {
 // The card's own path: a full-size canvas saved at quality 100 under a
 // Chinese file name and read back.
 TEST(ImageFiles, FullHdCanvasRoundTripsThroughAJpegFile) {
-  testing::TempDir dir;
+  test::ScratchFolder dir;
   auto canvas = Gradient(1920, 1080);
   ASSERT_NE(canvas, nullptr);
   const std::u16string path = platform::Utf8ToUtf16(dir.File("玩家_吃鸡.jpg"));

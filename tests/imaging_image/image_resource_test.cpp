@@ -11,7 +11,7 @@
 #include "imaging/image.h"
 #include "platform/base/utf.h"
 #include "platform/resources/resources.h"
-#include "temp_dir.h"
+#include "tests/support/scratch_folder.h"
 
 namespace marrowby {
 namespace {
@@ -68,7 +68,7 @@ class ImageResources : public ::testing::Test {
     if (module_) platform::FreeLibrary(module_);
   }
 
-  testing::TempDir dir_;
+  test::ScratchFolder dir_;
   HMODULE module_ = nullptr;
 };
 

@@ -11,6 +11,7 @@
 
 #include "imaging/xdata.h"
 #include "platform/base/utf.h"
+#include "tests/support/scratch_folder.h"
 
 namespace marrowby {
 namespace {
@@ -23,11 +24,8 @@ const std::string kTemplate = "\xFF\xD8\xFF\xE0 sixteen bytes";
 class ResourceBytesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "marrowby-rb-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    const std::u16string path = Utf8ToUtf16(dir_ + "/module");
-    std::ofstream(dir_ + "/module") << "lead";
+    const std::u16string path = dir_.File16("module");
+    std::ofstream(dir_.File("module")) << "lead";
     HANDLE update = BeginUpdateResourceW(path.c_str(), 0);
     ASSERT_NE(update, nullptr);
     ASSERT_TRUE(UpdateResourceW(update, u"PNG", MAKEINTRESOURCEW(144), 0, kTemplate.data(),
@@ -39,10 +37,9 @@ class ResourceBytesTest : public ::testing::Test {
   }
   void TearDown() override {
     if (module_ != nullptr) FreeLibrary(module_);
-    std::filesystem::remove_all(dir_);
   }
 
-  std::string dir_;
+  test::ScratchFolder dir_;
   HMODULE module_ = nullptr;
 };
 

@@ -13,25 +13,10 @@
 #include <vector>
 
 #include "platform/base/utf.h"
+#include "tests/support/scratch_folder.h"
 
 namespace marrowby {
 namespace {
-
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "marrowby-xdata-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~TempFolder() {
-    if (!path_.empty()) std::filesystem::remove_all(path_);
-  }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
 
 void WriteText(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
@@ -128,7 +113,7 @@ TEST(XData, MovingHandsOverTheBlock) {
 }
 
 TEST(XData, ReadsWholeFilesAndCutsAtTheLimit) {
-  TempFolder dir;
+  test::ScratchFolder dir;
   const std::string thousand(1000, 'q');
   WriteText(dir.File("thousand"), std::string("head") + thousand.substr(4));
   WriteText(dir.File("empty"), "");
@@ -156,7 +141,7 @@ TEST(XData, ReadsWholeFilesAndCutsAtTheLimit) {
 }
 
 TEST(XData, ReadsUtf16Paths) {
-  TempFolder dir;
+  test::ScratchFolder dir;
   WriteText(dir.File("吃鸡.txt"), "chicken");
   XData x;
   ASSERT_TRUE(x.ReadFileW(platform::Utf8ToUtf16(dir.File("吃鸡.txt")).c_str(), 0));
@@ -184,7 +169,7 @@ TEST(XData, PipeFailsAndIsClosed) {
 // A file of 4 GiB - 2 bytes does not fit a block with its two zero bytes in
 // 32 bits: it fails rather than coming back cut. A limit still cuts it.
 TEST(XData, FileTooLargeForTheBufferFails) {
-  TempFolder dir;
+  test::ScratchFolder dir;
   const std::string path = dir.File("sparse");
   {
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -228,7 +213,7 @@ TEST(XData, ReadCountDecision) {
 }
 
 TEST(XData, WritesAllOrAtMostTheLimit) {
-  TempFolder dir;
+  test::ScratchFolder dir;
   const std::u16string path = platform::Utf8ToUtf16(dir.File("out"));
   XData x = Filled(16, "0123456789");
   ASSERT_TRUE(x.WriteFileW(path.c_str(), 4));

@@ -11,8 +11,8 @@
 namespace marrowby {
 namespace {
 
-using testing::Serialize;
-using testing::TextOf;
+using test::Serialize;
+using test::TextOf;
 
 std::string U8(const char16_t* s) { return platform::Utf16ToUtf8(s); }
 

@@ -81,8 +81,8 @@ std::string UninstallValue(const char16_t* name) {
 class ClientInstall : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(dir_.Path().empty());
-    SetRegistryStorePath(dir_ / "registry.sqlite3");
+    ASSERT_FALSE(dir_.path().string().empty());
+    SetRegistryStorePath(dir_.File("registry.sqlite3"));
     SetSpecialFolderRoot(root_);
     for (const std::string& folder : {desktop_, menu_}) std::filesystem::create_directories(folder);
     std::filesystem::create_directories(install_);
@@ -93,12 +93,12 @@ class ClientInstall : public ::testing::Test {
     SetSpecialFolderRoot("");
   }
 
-  test::ScratchDir dir_;
-  const std::string root_ = dir_ / "root";
+  test::ScratchFolder dir_;
+  const std::string root_ = dir_.File("root");
   const std::string desktop_ = root_ + "/Desktop";
   const std::string menu_ = root_ + "/.local/share/applications";
   const std::string autostart_ = root_ + "/.config/autostart/test.desktop";
-  const std::string install_ = dir_ / "inst";
+  const std::string install_ = dir_.File("inst");
   CClientInfo client_;
 };
 
@@ -275,8 +275,8 @@ class ClientLaunch : public ClientInstall {
   }
 
   std::string updater_;  // beside the running executable, where the updater lives
-  const std::string tmp_ = dir_ / "tmp";
-  const std::string report_ = dir_ / "report";
+  const std::string tmp_ = dir_.File("tmp");
+  const std::string report_ = dir_.File("report");
   test::ScopedEnv tmpdir_{"TMPDIR", tmp_.c_str()};
   test::ScopedEnv out_{"MARROWBY_TEST_REPORT", report_.c_str()};
 };
@@ -304,7 +304,7 @@ TEST_F(ClientLaunch, UpdaterIsNotStartedWhenItCannotBeCopied) {
   WriteScript(updater_, "echo ran > \"$MARROWBY_TEST_REPORT\"");
   client_.SetUpdaterFileName(Utf8ToUtf16(updater_.substr(updater_.rfind('/') + 1)).c_str());
   {
-    test::ScopedEnv nowhere("TMPDIR", (dir_ / "no/such/folder").c_str());
+    test::ScopedEnv nowhere("TMPDIR", (dir_.File("no/such/folder")).c_str());
     EXPECT_FALSE(client_.RunUpdater());
   }
   client_.SetUpdaterFileName(u"no-such-updater");
@@ -327,7 +327,7 @@ TEST_F(ClientLaunch, MainProgramStartsWithoutParameters) {
 // checked is the one in the current folder, and that one must start, not
 // a program of the same name on PATH.
 TEST_F(ClientLaunch, MainProgramIsTheFileThatWasChecked) {
-  const std::string bin = dir_ / "bin";
+  const std::string bin = dir_.File("bin");
   std::filesystem::create_directories(bin);
   WriteScript(bin + "/client.exe", "echo PATH > \"$MARROWBY_TEST_REPORT\"");
   WriteScript(install_ + "/client.exe", "echo here > \"$MARROWBY_TEST_REPORT\"");

@@ -18,8 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace platform;
-using testing::Serialize;
-using testing::TextOf;
+using test::Serialize;
+using test::TextOf;
 
 using test::ReadFileBytes;
 

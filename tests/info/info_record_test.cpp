@@ -12,10 +12,10 @@
 namespace marrowby {
 namespace {
 
-using testing::FromHex;
-using testing::Serialize;
-using testing::TextOf;
-using testing::Utf16Le;
+using test::FromHex;
+using test::Serialize;
+using test::TextOf;
+using test::Utf16Le;
 
 // Scrambled form of style 0x400, from a separate implementation of the
 // checksum and the scrambling passes.

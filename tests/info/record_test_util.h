@@ -5,7 +5,7 @@
 
 #include "info/info.h"
 
-namespace marrowby::testing {
+namespace marrowby::test {
 
 inline std::vector<std::uint8_t> FromHex(const std::string& hex) {
   std::vector<std::uint8_t> bytes;
@@ -37,4 +37,4 @@ inline std::u16string TextOf(const IInfo& info) {
   return text;
 }
 
-}  // namespace marrowby::testing
+}  // namespace marrowby::test

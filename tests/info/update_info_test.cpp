@@ -286,8 +286,8 @@ TEST(UpdateInfo, WriteNeverPassesTheRoom) {
 
 class UpdateInfoFiles : public ::testing::Test {
  protected:
-  test::ScratchDir dir_;
-  std::u16string Path(const std::string& name) { return Utf8ToUtf16(dir_ / name); }
+  test::ScratchFolder dir_;
+  std::u16string Path(const std::string& name) { return Utf8ToUtf16(dir_.File(name)); }
 };
 
 // 800 items with long names and URLs are larger than the records' 2 MiB
@@ -316,7 +316,7 @@ TEST_F(UpdateInfoFiles, LargeManifestsSaveWhole) {
     }();
   }
   const std::u16string pack = Path("carrier.bin");
-  WriteFile(dir_ / "carrier.bin", "program bytes");
+  WriteFile(dir_.File("carrier.bin"), "program bytes");
   ASSERT_GT(manifest.SaveToResource(pack.c_str(), u"MANIFEST", 7, true), 2u * 1024 * 1024);
   CUpdateInfo back;
   ASSERT_TRUE(back.LoadFromLibrary(pack.c_str(), u"MANIFEST", 7));
@@ -325,24 +325,24 @@ TEST_F(UpdateInfoFiles, LargeManifestsSaveWhole) {
 
 TEST_F(UpdateInfoFiles, FailedSaveLeavesTheOldFile) {
   CUpdateInfo manifest;
-  WriteFile(dir_ / "keep.xml", "old");
-  mkdir((dir_ / "ro").c_str(), 0500);
-  WriteFile(dir_ / "ro/keep.xml", "old");
+  WriteFile(dir_.File("keep.xml"), "old");
+  mkdir((dir_.File("ro")).c_str(), 0500);
+  WriteFile(dir_.File("ro/keep.xml"), "old");
   EXPECT_EQ(manifest.SaveToFile(nullptr, false), 0u);
   const int status = test::RunInChild([&] {
     if (!test::DropPrivileges()) return 0;  // cannot test the refusal as root
     return manifest.SaveToFile(Path("ro/keep.xml").c_str(), false) == 0 ? 0 : 1;
   });
   EXPECT_EQ(status, 0);
-  std::ifstream in(dir_ / "ro/keep.xml");
+  std::ifstream in(dir_.File("ro/keep.xml"));
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old");
 }
 
 TEST_F(UpdateInfoFiles, VerifyFilesChecksNameSizeAndDigest) {
-  mkdir((dir_ / "inst").c_str(), 0700);
-  mkdir((dir_ / "inst/sub").c_str(), 0700);
-  WriteFile(dir_ / "inst/sub/hello.txt", "hello");
-  WriteFile(dir_ / "secret", "hello");
+  mkdir((dir_.File("inst")).c_str(), 0700);
+  mkdir((dir_.File("inst/sub")).c_str(), 0700);
+  WriteFile(dir_.File("inst/sub/hello.txt"), "hello");
+  WriteFile(dir_.File("secret"), "hello");
   // md5("hello"), as md5sum prints it.
   const char16_t* kHello = u"5d41402abc4b2a76b9719d911017c592";
   const std::u16string absolute = Path("secret");
@@ -386,7 +386,7 @@ TEST_F(UpdateInfoFiles, VerifyFilesChecksNameSizeAndDigest) {
 }
 
 TEST_F(UpdateInfoFiles, AddDirectoryListsTheTree) {
-  const std::string top = dir_ / "tree";
+  const std::string top = dir_.File("tree");
   mkdir(top.c_str(), 0700);
   mkdir((top + "/子目录").c_str(), 0700);
   WriteFile(top + "/empty", "");
@@ -394,9 +394,9 @@ TEST_F(UpdateInfoFiles, AddDirectoryListsTheTree) {
   WriteFile(top + "/子目录/中文 名.txt", "abc");
   WriteFile(top + "/bad\"quote", "x");
   WriteFile(top + "/back\\slash", "x");  // read back as back/slash: never found
-  WriteFile(dir_ / "outside", "outside");
+  WriteFile(dir_.File("outside"), "outside");
   symlink("..", (top + "/loop").c_str());                      // a directory link: skipped
-  symlink((dir_ / "outside").c_str(), (top + "/alias").c_str());  // a file link: that file
+  symlink((dir_.File("outside")).c_str(), (top + "/alias").c_str());  // a file link: that file
 
   CUpdateInfo manifest;
   std::vector<std::u16string> refused;
@@ -451,8 +451,8 @@ TEST_F(UpdateInfoFiles, SameTreeGivesTheSameBytesOnAnyFileSystem) {
     manifest.AddDirectory(u"http://h/app", Utf8ToUtf16(top).c_str(), u"p");
     return Written(manifest);
   };
-  makeTree(dir_ / "tree");
-  const std::u16string here = manifestOf(dir_ / "tree");
+  makeTree(dir_.File("tree"));
+  const std::u16string here = manifestOf(dir_.File("tree"));
   std::u16string order;
   for (std::size_t at = here.find(u"file=\"p/"); at != std::u16string::npos;
        at = here.find(u"file=\"p/", at + 1)) {
@@ -462,7 +462,7 @@ TEST_F(UpdateInfoFiles, SameTreeGivesTheSameBytesOnAnyFileSystem) {
 
   struct stat work, shm;
   if (stat("/dev/shm", &shm) != 0 || !S_ISDIR(shm.st_mode) ||
-      stat(dir_.Path().c_str(), &work) != 0 || work.st_dev == shm.st_dev) {
+      stat(dir_.path().string().c_str(), &work) != 0 || work.st_dev == shm.st_dev) {
     GTEST_SKIP() << "no second file system at /dev/shm";
   }
   std::string other = "/dev/shm/marrowby-order-XXXXXX";
@@ -476,7 +476,7 @@ TEST_F(UpdateInfoFiles, SameTreeGivesTheSameBytesOnAnyFileSystem) {
 // A manifest written into the tree it lists: neither the output file nor
 // the writer's temporary beside it is an item, however the path is spelt.
 TEST_F(UpdateInfoFiles, AddDirectoryLeavesOutTheManifestItWrites) {
-  const std::string top = dir_ / "site";
+  const std::string top = dir_.File("site");
   mkdir(top.c_str(), 0700);
   mkdir((top + "/sub").c_str(), 0700);
   WriteFile(top + "/update.xml", "the last manifest");

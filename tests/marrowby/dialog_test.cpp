@@ -46,9 +46,9 @@
 namespace marrowby {
 namespace {
 
-using testing::CloseMessageBox;
-using testing::ModalScript;
-using testing::QueueClick;
+using test::CloseMessageBox;
+using test::ModalScript;
+using test::QueueClick;
 
 // A fixed second: the squad coin of 1765843200 is even (template 144).
 constexpr std::int64_t kNow = 1765843200;
@@ -270,7 +270,7 @@ void DialogTest::endingTheDialog() {
   CMarrowbyDlg dialog(TestServices(recorder_));
   ModalScript script;
   script.Then<CMarrowbyDlg>([how](CMarrowbyDlg* d) {
-    if (how == "esc") testing::QueueKey(d, Qt::Key_Escape);
+    if (how == "esc") test::QueueKey(d, Qt::Key_Escape);
     if (how == "cancel") QueueClick(d->findChild<QPushButton*>("cancelButton"));
     if (how == "close") QTimer::singleShot(0, d, [d] { d->close(); });
   });
@@ -631,7 +631,7 @@ void DialogTest::aboutFromContextMenu() {
       .Then<QMenu>([&](QMenu* menu) {
         entries = MenuEntries(*menu);
         menu->setActiveAction(menu->actions().back());
-        testing::QueueKey(menu, Qt::Key_Return);
+        test::QueueKey(menu, Qt::Key_Return);
       })
       .Then<CAboutDlg>([&](CAboutDlg* about) {
         title = about->windowTitle();
@@ -705,7 +705,7 @@ void DialogTest::previewCanBeHidden() {
   ModalScript script;
   script.Then<QMenu>([](QMenu* menu) {
     menu->setActiveAction(menu->actions().front());
-    testing::QueueKey(menu, Qt::Key_Return);
+    test::QueueKey(menu, Qt::Key_Return);
   });
   RightClickGround(dialog);
   QTRY_VERIFY(script.Finished());

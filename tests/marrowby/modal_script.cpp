@@ -7,7 +7,7 @@
 #include <QMessageBox>
 #include <QTest>
 
-namespace marrowby::testing {
+namespace marrowby::test {
 
 ModalScript::ModalScript() {
   timer_.setInterval(5);
@@ -70,4 +70,4 @@ void QueueKey(QWidget* widget, int key) {
   QTimer::singleShot(0, widget, [widget, key] { QTest::keyClick(widget, Qt::Key(key)); });
 }
 
-}  // namespace marrowby::testing
+}  // namespace marrowby::test

@@ -13,7 +13,7 @@
 #include <deque>
 #include <functional>
 
-namespace marrowby::testing {
+namespace marrowby::test {
 
 class ModalScript : public QObject {
   Q_OBJECT
@@ -61,4 +61,4 @@ void CloseMessageBox(QWidget* box);
 void QueueClick(QWidget* button);
 void QueueKey(QWidget* widget, int key);
 
-}  // namespace marrowby::testing
+}  // namespace marrowby::test

@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/imaging_image/temp_dir.h"
+#include "tests/support/scratch_folder.h"
 
 namespace marrowby::platform {
 namespace {
@@ -80,7 +80,7 @@ int WriteStatus(const std::string& path, const std::string& text) {
 }
 
 TEST(AtomicFile, CreatesANewFileWithTheUsualPermissions) {
-  testing::TempDir dir;
+  test::ScratchFolder dir;
   const std::string path = dir.File("new.bin");
   const mode_t mask = ::umask(022);
   ASSERT_TRUE(Write(path, "hello"));
@@ -99,7 +99,7 @@ TEST(AtomicFile, CreatesANewFileWithTheUsualPermissions) {
 }
 
 TEST(AtomicFile, ReplacesContentAndKeepsTheOldFilesMode) {
-  testing::TempDir dir;
+  test::ScratchFolder dir;
   const std::string path = dir.File("card.jpg");
   WriteText(path, "a much longer old content");
   ::chmod(path.c_str(), 0600);
@@ -110,7 +110,7 @@ TEST(AtomicFile, ReplacesContentAndKeepsTheOldFilesMode) {
 }
 
 TEST(AtomicFile, FollowsSymbolicLinksToTheFileTheyName) {
-  testing::TempDir dir;
+  test::ScratchFolder dir;
   fs::create_directory(dir.path() / "sub");
   WriteText(dir.File("sub/real.jpg"), "old");
   struct Case {
@@ -140,7 +140,7 @@ TEST(AtomicFile, FollowsSymbolicLinksToTheFileTheyName) {
 }
 
 TEST(AtomicFile, FailuresLeaveEverythingAsItWasAndSayWhy) {
-  testing::TempDir dir;
+  test::ScratchFolder dir;
   const std::string existing = dir.File("keep.jpg");
   WriteText(existing, "old picture");
   fs::create_directory(dir.path() / "folder");
@@ -190,7 +190,7 @@ TEST(AtomicFile, FailuresLeaveEverythingAsItWasAndSayWhy) {
 
 // The rules that only bind a user without privileges.
 TEST(AtomicFile, RefusesWhatAPlainWriteWouldRefuseAsAnUnprivilegedUser) {
-  testing::TempDir dir;
+  test::ScratchFolder dir;
   fs::permissions(dir.path(), fs::perms::all);  // a folder anyone may write in
   const std::string readOnly = dir.File("read-only.rec");
   const std::string own = dir.File("own.rec");
@@ -233,7 +233,7 @@ TEST(AtomicFile, RefusesWhatAPlainWriteWouldRefuseAsAnUnprivilegedUser) {
 
 TEST(AtomicFile, RootKeepsTheOwnerGroupAndSetIdBits) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file back to its owner";
-  testing::TempDir dir;
+  test::ScratchFolder dir;
   const std::string path = dir.File("tool");
   WriteText(path, "old");
   ASSERT_EQ(::chown(path.c_str(), kNobody, kNogroup), 0);
@@ -249,7 +249,7 @@ TEST(AtomicFile, RootKeepsTheOwnerGroupAndSetIdBits) {
 // Beyond the file size limit the kernel sends SIGXFSZ, whose default action
 // ends the process and leaves the new file behind.
 TEST(AtomicFile, AFileSizeLimitIsAFailureNotADeath) {
-  testing::TempDir dir;
+  test::ScratchFolder dir;
   const std::string path = dir.File("keep.jpg");
   WriteText(path, "old picture");
   const int status = InChild([&] {
@@ -271,7 +271,7 @@ TEST(AtomicFile, AnInterruptedWriteRemovesItsFile) {
   for (const int signal : {SIGINT, SIGTERM}) {
     SCOPED_TRACE(strsignal(signal));
     [&] {
-      testing::TempDir dir;
+      test::ScratchFolder dir;
       const std::string path = dir.File("big.bin");
       WriteText(path, "old");
       // Long enough a write (32 MiB of untouched, zero pages, and its flush)

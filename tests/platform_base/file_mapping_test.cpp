@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "tests/imaging_image/temp_dir.h"
+#include "tests/support/scratch_folder.h"
 
 namespace marrowby::platform {
 namespace {
@@ -16,7 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(FileMapping, MapsARegularFileWhole) {
-  testing::TempDir dir;
+  test::ScratchFolder dir;
   const std::string path = (dir.path() / "face.bin").string();
   const std::string text = "OTTO and then some bytes";
   std::ofstream(path, std::ios::binary) << text;
@@ -29,7 +29,7 @@ TEST(FileMapping, MapsARegularFileWhole) {
 // Nothing to map: each is refused at once (a FIFO without a writer too,
 // which a blocking open would wait on forever).
 TEST(FileMapping, RefusesWhatIsNotANonEmptyRegularFile) {
-  testing::TempDir dir;
+  test::ScratchFolder dir;
   const fs::path empty = dir.path() / "empty";
   std::ofstream(empty.string()).close();
   const fs::path fifo = dir.path() / "fifo";

@@ -16,11 +16,11 @@
 namespace marrowby::platform {
 namespace {
 
-using testing::Bytes;
-using testing::ReadBytes;
-using testing::TempDir;
-using testing::ToBytes;
-using testing::WriteBytes;
+using test::Bytes;
+using test::ReadBytes;
+using test::ScratchFolder;
+using test::ToBytes;
+using test::WriteBytes;
 
 constexpr WORD kChinese = 0x804;
 const Bytes kLead = ToBytes("#!/bin/sh\necho 'the file keeps this part'\n");
@@ -73,7 +73,7 @@ class ModuleTest : public ::testing::Test {
     }));
   }
 
-  TempDir dir_;
+  ScratchFolder dir_;
   std::u16string path_;
   std::size_t baseline_ = 0;
 };
@@ -212,7 +212,7 @@ TEST_F(ModuleTest, FailedWriteKeepsTheOldFile) {
 
   EXPECT_FALSE(ended);
   EXPECT_EQ(ReadBytes(dir_.File("program")), before);
-  EXPECT_EQ(dir_.Names(), std::vector<std::string>{"program"});
+  EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"program"});
 }
 
 TEST_F(ModuleTest, UpdateGoesThroughSymbolicLinksAndKeepsThePermissions) {

@@ -12,8 +12,8 @@
 namespace marrowby::platform::pack {
 namespace {
 
-using testing::Bytes;
-using testing::ToBytes;
+using test::Bytes;
+using test::ToBytes;
 
 void Put16(Bytes& b, std::size_t at, std::uint16_t v) {
   b[at] = std::uint8_t(v);

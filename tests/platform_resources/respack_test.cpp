@@ -14,11 +14,11 @@
 namespace marrowby::platform {
 namespace {
 
-using testing::TempDir;
+using test::ScratchFolder;
 
 // Runs respack on a list; its exit status, with stderr kept in `errors`.
-int RunRespack(const TempDir& dir, const std::string& list, std::string& errors) {
-  testing::WriteBytes(dir.File("resources.list"), testing::ToBytes(list));
+int RunRespack(const ScratchFolder& dir, const std::string& list, std::string& errors) {
+  test::WriteBytes(dir.File("resources.list"), test::ToBytes(list));
   const std::string errPath = dir.File("stderr");
   const pid_t pid = fork();
   if (pid == 0) {
@@ -30,15 +30,15 @@ int RunRespack(const TempDir& dir, const std::string& list, std::string& errors)
   }
   int status = 0;
   waitpid(pid, &status, 0);
-  const auto err = testing::ReadBytes(errPath);
+  const auto err = test::ReadBytes(errPath);
   errors.assign(err.begin(), err.end());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 TEST(Respack, PacksTheListAndNamesEveryFileForTheBuild) {
-  TempDir dir;
-  testing::WriteBytes(dir.File("a b.bin"), testing::ToBytes("spaced"));
-  testing::WriteBytes(dir.File("font.ttf"), testing::ToBytes("font"));
+  ScratchFolder dir;
+  test::WriteBytes(dir.File("a b.bin"), test::ToBytes("spaced"));
+  test::WriteBytes(dir.File("font.ttf"), test::ToBytes("font"));
   std::string errors;
   ASSERT_EQ(RunRespack(dir,
                        "# comment\n\n"
@@ -47,13 +47,13 @@ TEST(Respack, PacksTheListAndNamesEveryFileForTheBuild) {
                        errors),
             0)
       << errors;
-  const auto pack = testing::ReadBytes(dir.File("pack.bin"));
+  const auto pack = test::ReadBytes(dir.File("pack.bin"));
   std::vector<pack::Entry> entries;
   ASSERT_TRUE(pack::ParsePack(pack, entries));
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(std::string(entries[0].bytes.begin(), entries[0].bytes.end()), "spaced");
   EXPECT_EQ(entries[1].language, 0x804);
-  const auto deps = testing::ReadBytes(dir.File("pack.d"));
+  const auto deps = test::ReadBytes(dir.File("pack.d"));
   const std::string depText(deps.begin(), deps.end());
   EXPECT_NE(depText.find("a\\ b.bin"), std::string::npos) << depText;
   EXPECT_NE(depText.find("font.ttf"), std::string::npos) << depText;
@@ -62,18 +62,18 @@ TEST(Respack, PacksTheListAndNamesEveryFileForTheBuild) {
 // A JPEG whose scan restart markers cut into segments gets its layout
 // beside it, under the same name and language; other streams get none.
 TEST(Respack, AddsTheLayoutOfEverySegmentedJpeg) {
-  TempDir dir;
+  ScratchFolder dir;
   const auto segmented =
-      testing::ReadBytes(MARROWBY_SOURCE_DIR "/fuzz/corpus/jpeg_segments/444_two_rows.jpg");
+      test::ReadBytes(MARROWBY_SOURCE_DIR "/fuzz/corpus/jpeg_segments/444_two_rows.jpg");
   ASSERT_GT(segmented.size(), 100u);
-  testing::WriteBytes(dir.File("segmented.jpg"), segmented);
+  test::WriteBytes(dir.File("segmented.jpg"), segmented);
   // Baseline, but one segment: no restart markers.
-  testing::WriteBytes(dir.File("plain.jpg"), testing::ReadBytes(MARROWBY_SOURCE_DIR
+  test::WriteBytes(dir.File("plain.jpg"), test::ReadBytes(MARROWBY_SOURCE_DIR
                                                                "/tests/platform_resources/pack/template.jpg"));
   std::string errors;
   ASSERT_EQ(RunRespack(dir, "PNG 144 0x804 segmented.jpg\nPNG 145 0 plain.jpg\n", errors), 0)
       << errors;
-  const auto pack = testing::ReadBytes(dir.File("pack.bin"));
+  const auto pack = test::ReadBytes(dir.File("pack.bin"));
   std::vector<pack::Entry> entries;
   ASSERT_TRUE(pack::ParsePack(pack, entries));
   ASSERT_EQ(entries.size(), 3u);
@@ -96,7 +96,7 @@ TEST(Respack, BrokenListsFailAndLeaveNoPack) {
     const char* message;
   };
   const auto segmented =
-      testing::ReadBytes(MARROWBY_SOURCE_DIR "/fuzz/corpus/jpeg_segments/444_two_rows.jpg");
+      test::ReadBytes(MARROWBY_SOURCE_DIR "/fuzz/corpus/jpeg_segments/444_two_rows.jpg");
   const Case cases[] = {
       {"missing file", "PNG 144 0 present.bin\nPNG 145 0 missing.bin\n", "resources.list:2: cannot read"},
       {"no path", "PNG 144 0\n", "resources.list:1: expected"},
@@ -107,9 +107,9 @@ TEST(Respack, BrokenListsFailAndLeaveNoPack) {
        "PNG 144 0 segmented.jpg\nJPEGSEGMENTS 144 0 present.bin\n", "same resource"},
   };
   for (const auto& c : cases) {
-    TempDir dir;
-    testing::WriteBytes(dir.File("present.bin"), testing::ToBytes("x"));
-    testing::WriteBytes(dir.File("segmented.jpg"), segmented);
+    ScratchFolder dir;
+    test::WriteBytes(dir.File("present.bin"), test::ToBytes("x"));
+    test::WriteBytes(dir.File("segmented.jpg"), segmented);
     std::string errors;
     EXPECT_EQ(RunRespack(dir, c.list, errors), 1) << c.name;
     EXPECT_NE(errors.find(c.message), std::string::npos) << c.name << ": " << errors;

@@ -39,7 +39,7 @@ TEST(SelfPack, FindsTheListedFilesWhereTheyWereLinked) {
       ASSERT_NE(found, nullptr) << c.file;
       const auto* bytes =
           static_cast<const unsigned char*>(LockResource(LoadResource(self, found)));
-      const auto expected = testing::ReadBytes(Fixture(c.file));
+      const auto expected = test::ReadBytes(Fixture(c.file));
       ASSERT_EQ(SizeofResource(self, found), expected.size()) << c.file;
       EXPECT_TRUE(std::equal(expected.begin(), expected.end(), bytes)) << c.file;
       EXPECT_GE(bytes, marrowby_resource_pack_begin) << c.file;
@@ -48,7 +48,7 @@ TEST(SelfPack, FindsTheListedFilesWhereTheyWereLinked) {
   }
   const HRSRC chinese = FindResourceExW(self, u"FONTS", MAKEINTRESOURCEW(137), 0x804);
   ASSERT_NE(chinese, nullptr);
-  EXPECT_EQ(SizeofResource(self, chinese), testing::ReadBytes(Fixture("font-2052.bin")).size());
+  EXPECT_EQ(SizeofResource(self, chinese), test::ReadBytes(Fixture("font-2052.bin")).size());
   // A null module stands for the executable too.
   EXPECT_NE(FindResourceW(nullptr, MAKEINTRESOURCEW(144), u"PNG"), nullptr);
 }

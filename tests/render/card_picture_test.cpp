@@ -70,10 +70,10 @@ TEST(CardPicture, SquadRowsStayInTheirRectanglesAndTheCanvasStaysOpaque) {
   ASSERT_EQ(templ->GetWidth(), 1920);
   ASSERT_EQ(templ->GetHeight(), 1080);
 
-  testing::Surface card(1920, 1080, 0);
+  test::Surface card(1920, 1080, 0);
   card.render->DrawBitmap({0, 0, 1920, 1080}, templ->GetBitmap(), false, 255);
-  const testing::Words background = card.Pixels();
-  ASSERT_TRUE(background == testing::Snapshot(*templ));
+  const test::Words background = card.Pixels();
+  ASSERT_TRUE(background == test::Snapshot(*templ));
 
   for (const Row& row : rows) {
     card.render->SetTextColor(row.colour);
@@ -85,7 +85,7 @@ TEST(CardPicture, SquadRowsStayInTheirRectanglesAndTheCanvasStaysOpaque) {
     platform::DeleteObject(font);
   }
 
-  const testing::Words drawn = card.Pixels();
+  const test::Words drawn = card.Pixels();
   std::vector<int> changed(rows.size(), 0);
   for (int y = 0; y < 1080; ++y) {
     for (int x = 0; x < 1920; ++x) {

@@ -10,8 +10,8 @@
 namespace marrowby {
 namespace {
 
-using testing::Surface;
-using testing::Words;
+using test::Surface;
+using test::Words;
 
 // The blend of colour over pixel, written out independently of the code:
 // (p * (255 - a) + k * a) / 256 per colour byte, alpha kept.

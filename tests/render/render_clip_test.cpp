@@ -13,8 +13,8 @@ namespace marrowby {
 namespace {
 
 using platform::RECT;
-using testing::FilledImage;
-using testing::Surface;
+using test::FilledImage;
+using test::Surface;
 
 constexpr std::uint32_t kBlack = 0xFF000000, kWhite = 0xFFFFFFFF;
 
@@ -28,7 +28,7 @@ class Clip : public ::testing::Test {
   // the surface is black again afterwards.
   std::function<bool(int, int)> Painted() {
     surface_.render->DrawBitmap({0, 0, 10, 10}, white_->GetBitmap(), false, 255);
-    auto painted = std::make_shared<testing::Words>(surface_.Pixels());
+    auto painted = std::make_shared<test::Words>(surface_.Pixels());
     for (int y = 0; y < 10; ++y) {
       for (int x = 0; x < 10; ++x) surface_.At(x, y) = kBlack;
     }

@@ -15,10 +15,10 @@ namespace marrowby {
 namespace {
 
 using platform::RECT;
-using testing::FilledImage;
-using testing::Surface;
-using testing::Words;
-using testing::WordsOf;
+using test::FilledImage;
+using test::Surface;
+using test::Words;
+using test::WordsOf;
 
 // Every word different, alpha bytes included, so a copy is checked whole.
 std::unique_ptr<IImage> Pattern(int width, int height) {
@@ -34,7 +34,7 @@ TEST(DrawBitmap, SameSizeCopiesEveryByte) {
   auto source = Pattern(1920, 1080);
   Surface s(1920, 1080, 0);
   s.render->DrawBitmap({0, 0, 1920, 1080}, source->GetBitmap(), false, 255);
-  EXPECT_TRUE(s.Pixels() == testing::Snapshot(*source));
+  EXPECT_TRUE(s.Pixels() == test::Snapshot(*source));
 }
 
 TEST(DrawBitmap, ShrinkingAveragesBlocks) {
@@ -215,7 +215,7 @@ TEST_F(NineGrid, NoMarginsIsAPlainPartDrawAndHugeMarginsAreSafe) {
   Surface grid(6, 6, 0);
   grid.render->DrawBitmapNineGrid({0, 0, 6, 6}, source_->GetBitmap(), 0, 0, 6, 6, 0, 0, 0, 0, false,
                                   255, false);
-  EXPECT_EQ(grid.Pixels(), testing::Snapshot(*source_));
+  EXPECT_EQ(grid.Pixels(), test::Snapshot(*source_));
 
   // Margins that do not fit the destination or the source, or are
   // negative, draw nothing rather than corners outside the rectangle.
@@ -268,7 +268,7 @@ TEST(RenderBinding, UnboundOrEmptySurfacesIgnoreEveryOperation) {
   std::unique_ptr<IImage> empty(CreateImage());
   const std::uint32_t block[] = {0xFFFFFFFF};
   for (IImage* bound : {static_cast<IImage*>(nullptr), empty.get()}) {
-    testing::RenderPtr render(CreateRenderGDI());
+    test::RenderPtr render(CreateRenderGDI());
     render->BindImage(bound);
     EXPECT_EQ(render->GetImage(), bound);
     render->Clear();

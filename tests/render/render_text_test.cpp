@@ -20,8 +20,8 @@ namespace marrowby {
 namespace {
 
 using platform::RECT;
-using testing::Surface;
-using testing::Words;
+using test::Surface;
+using test::Words;
 
 // Registers a font file for the test's lifetime.
 class PrivateFont {
@@ -136,7 +136,7 @@ TEST_F(Text, AlphaIsRepairedOverTheWholeRectangleAndNowhereElse) {
 }
 
 TEST_F(Text, TheColoursTopByteIsKeptButNotDrawn) {
-  testing::RenderPtr render(CreateRenderGDI());
+  test::RenderPtr render(CreateRenderGDI());
   const std::uint32_t initial = render->GetTextColor();
   EXPECT_EQ(render->SetTextColor(0xFFFFFFFF), initial);
   EXPECT_EQ(render->GetTextColor(), 0xFFFFFFFFu);
@@ -189,7 +189,7 @@ TEST_F(Text, RectanglesPastTheSurfaceRepairOnlyWhatIsOnIt) {
 
 TEST_F(Text, AlignmentCodesPlaceTheLineInTheRectangle) {
   const Font font(u"Ruda", 30);
-  testing::RenderPtr measurer(CreateRenderGDI());
+  test::RenderPtr measurer(CreateRenderGDI());
   RECT size{0, 0, 0, 0};
   const int lineHeight = measurer->MeasureText(&size, u"Ruda", -1, font.get(), 0);
   ASSERT_GT(size.right, 20);
@@ -234,7 +234,7 @@ TEST_F(Text, LongTextIsCutAtTheRectangleNotWrapped) {
 
 TEST_F(Text, LineBreaksStartNewLines) {
   const Font font(u"Ruda", 20);
-  testing::RenderPtr measurer(CreateRenderGDI());
+  test::RenderPtr measurer(CreateRenderGDI());
   RECT one{0, 0, 0, 0};
   const int lineHeight = measurer->MeasureText(&one, u"Ab", -1, font.get(), 0);
   ASSERT_GT(lineHeight, 0);
@@ -267,7 +267,7 @@ TEST_F(Text, TheCallersFontIsSelectedOnlyForTheCall) {
 
 TEST_F(Text, MeasureNeedsNoImageAndRefusesANullRectangle) {
   const Font font(u"Overpass ExtraBold", 30, 9);
-  testing::RenderPtr render(CreateRenderGDI());
+  test::RenderPtr render(CreateRenderGDI());
   RECT r{10, 20, 10, 20};
   const int height = render->MeasureText(&r, u"1234", -1, font.get(), 0);
   EXPECT_GT(height, 0);

@@ -8,7 +8,7 @@
 #include "imaging/image.h"
 #include "render/render_gdi.h"
 
-namespace marrowby::testing {
+namespace marrowby::test {
 
 using Words = std::vector<std::uint32_t>;
 using RenderPtr = std::unique_ptr<IRender, RenderReleaser>;
@@ -50,4 +50,4 @@ struct Surface {
   RenderPtr render;
 };
 
-}  // namespace marrowby::testing
+}  // namespace marrowby::test

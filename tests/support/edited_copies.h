@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-namespace marrowby::testing {
+namespace marrowby::test {
 
 struct EditedCopy {
   std::string name;
@@ -34,4 +34,4 @@ class EditedCopies {
   std::vector<EditedCopy> copies_;
 };
 
-}  // namespace marrowby::testing
+}  // namespace marrowby::test

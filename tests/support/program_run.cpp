@@ -40,28 +40,6 @@ int ShellStatus(const std::string& command) {
 
 namespace {
 
-std::string TestName() {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  if (info == nullptr) return "outside-a-test";
-  std::string name = std::string(info->test_suite_name()) + "." + info->name();
-  // Parameterised names carry '/'.
-  std::replace(name.begin(), name.end(), '/', '_');
-  return name;
-}
-
-// Read-only folders inside are made writable first, so that everything goes.
-void RemoveAll(const fs::path& path) {
-  std::error_code ignored;
-  if (!fs::exists(fs::symlink_status(path, ignored))) return;
-  for (auto it = fs::recursive_directory_iterator(path, ignored);
-       it != fs::recursive_directory_iterator(); it.increment(ignored)) {
-    if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
-      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-    }
-  }
-  fs::remove_all(path, ignored);
-}
-
 // A file of the temporary folder, made by mkstemp, removed at the end.
 class CaptureFile {
  public:
@@ -85,39 +63,6 @@ class CaptureFile {
 };
 
 }  // namespace
-
-// mkdtemp, not a name of our own: suites of other checkouts share the
-// temporary folder, and a name another run could make is one it could remove.
-ScratchFolder::ScratchFolder(const std::string& stem) {
-  std::string name = (fs::temp_directory_path() / (stem + "-" + TestName() + "-XXXXXX")).string();
-  if (::mkdtemp(name.data()) == nullptr) {
-    throw fs::filesystem_error("cannot make a scratch folder", name,
-                               std::error_code(errno, std::generic_category()));
-  }
-  path_ = name;
-}
-
-ScratchFolder::~ScratchFolder() {
-  std::error_code ignored;
-  fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
-  RemoveAll(path_);
-}
-
-void ScratchFolder::Clear() const {
-  fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add);
-  for (const auto& entry : fs::directory_iterator(path_)) RemoveAll(entry.path());
-}
-
-std::vector<std::string> FolderListing(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    std::string name = entry.path().filename().string();
-    if (entry.is_symlink()) name += " -> " + fs::read_symlink(entry.path()).string();
-    names.push_back(name);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 ProgramRun RunProgram(const std::string& program, const fs::path& folder,
                       const std::vector<std::string>& args, const std::string& prefix,

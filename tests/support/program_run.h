@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/scratch_folder.h"
+
 namespace marrowby::test {
 
 // `arg` as one word of a shell command.
@@ -16,26 +18,6 @@ std::string ReadFileBytes(const std::filesystem::path& path);
 
 // The exit status of a shell command; -1 when it did not exit (a signal).
 int ShellStatus(const std::string& command);
-
-// A new folder of its own for one test, named after the test, removed with
-// everything in it (read-only entries included) at the end.
-class ScratchFolder {
- public:
-  explicit ScratchFolder(const std::string& stem);
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  ~ScratchFolder();
-
-  const std::filesystem::path& path() const { return path_; }
-  // Empties it, keeping the folder itself.
-  void Clear() const;
-
- private:
-  std::filesystem::path path_;
-};
-
-// The folder's entries, sorted, links as "NAME -> TARGET".
-std::vector<std::string> FolderListing(const std::filesystem::path& folder);
 
 struct ProgramRun {
   int status = -1;  // -1: it did not exit (a signal)

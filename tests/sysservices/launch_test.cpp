@@ -43,14 +43,14 @@ bool HasZombieChild() {
 class LaunchTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(dir_.Path().empty());
+    ASSERT_FALSE(dir_.path().string().empty());
     // Records how it was called: the argument count, then each argument.
-    script_ = dir_ / "record-args";
+    script_ = dir_.File("record-args");
     std::ofstream(script_) << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"$0.out\"\nexit 7\n";
     ASSERT_EQ(chmod(script_.c_str(), 0755), 0);
   }
 
-  test::ScratchDir dir_;
+  test::ScratchFolder dir_;
   std::string script_;
 };
 
@@ -59,7 +59,7 @@ TEST_F(LaunchTest, ParametersArriveAsOneArgumentUninterpreted) {
     const char16_t* parameters;
     std::string recorded;
   };
-  const std::string pwned = dir_ / "pwned";
+  const std::string pwned = dir_.File("pwned");
   const std::u16string hostile =
       Utf8ToUtf16("silent; touch " + pwned + " $(touch " + pwned + ") `id` * %PATH% \"q\" '");
   const Case cases[] = {
@@ -87,8 +87,8 @@ TEST_F(LaunchTest, ParametersArriveAsOneArgumentUninterpreted) {
 
 TEST_F(LaunchTest, WithoutAnIdTheChildLeavesNoZombie) {
   // The program tells its id through a file, since the launcher keeps none.
-  const std::string marker = dir_ / "pid";
-  const std::string program = dir_ / "tell-pid";
+  const std::string marker = dir_.File("pid");
+  const std::string program = dir_.File("tell-pid");
   std::ofstream(program) << "#!/bin/sh\necho $$ > '" << marker << ".tmp'\nmv '" << marker
                          << ".tmp' '" << marker << "'\n";
   ASSERT_EQ(chmod(program.c_str(), 0755), 0);
@@ -110,14 +110,14 @@ TEST_F(LaunchTest, WithoutAnIdTheChildLeavesNoZombie) {
 }
 
 TEST_F(LaunchTest, ProgramsThatCannotStartFail) {
-  const std::string plain = dir_ / "not-executable";
+  const std::string plain = dir_.File("not-executable");
   std::ofstream(plain) << "#!/bin/sh\nexit 0\n";
-  const std::string noInterpreter = dir_ / "no-shebang";
+  const std::string noInterpreter = dir_.File("no-shebang");
   std::ofstream(noInterpreter) << "echo would need a shell\n";
   chmod(noInterpreter.c_str(), 0755);
   pid_t pid = -1;
   for (const std::string& file :
-       {std::string(dir_ / "missing"), plain, noInterpreter, dir_.Path()}) {
+       {std::string(dir_.File("missing")), plain, noInterpreter, dir_.path().string()}) {
     SCOPED_TRACE(file);
     EXPECT_FALSE(LaunchProgram(Utf8ToUtf16(file).c_str(), nullptr, true, &pid));
   }

@@ -20,13 +20,13 @@
 namespace marrowby {
 namespace {
 
-using test::ScratchDir;
+using test::ScratchFolder;
 
 class RegistryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(dir_.Path().empty());
-    store_ = dir_ / "registry.sqlite3";
+    ASSERT_FALSE(dir_.path().string().empty());
+    store_ = dir_.File("registry.sqlite3");
     SetRegistryStorePath(store_);
   }
   void TearDown() override { SetRegistryStorePath(""); }
@@ -37,7 +37,7 @@ class RegistryTest : public ::testing::Test {
     return std::u16string(buffer.c_str());
   }
 
-  ScratchDir dir_;
+  ScratchFolder dir_;
   std::string store_;
 };
 
@@ -190,21 +190,21 @@ TEST_F(RegistryTest, RemoveValueSucceedsForAMissingKeyAndFailsForAMissingValue) 
 }
 
 TEST(RegistryStorePath, DefaultFollowsXdgStateHomeAndIsCreatedOnFirstWrite) {
-  ScratchDir dir;
+  ScratchFolder dir;
   SetRegistryStorePath("");
   {
-    test::ScopedEnv state("XDG_STATE_HOME", (dir / "state").c_str());
-    EXPECT_EQ(RegistryStorePath(), dir / "state/marrowby/registry.sqlite3");
+    test::ScopedEnv state("XDG_STATE_HOME", (dir.File("state")).c_str());
+    EXPECT_EQ(RegistryStorePath(), dir.File("state/marrowby/registry.sqlite3"));
     EXPECT_TRUE(RegWriteText(u"K", u"v", u"1"));
-    EXPECT_TRUE(std::filesystem::is_regular_file(dir / "state/marrowby/registry.sqlite3"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir.File("state/marrowby/registry.sqlite3")));
   }
   {
     test::ScopedEnv state("XDG_STATE_HOME", "relative/state");  // not absolute: ignored
-    test::ScopedEnv home("HOME", (dir / "home").c_str());
-    EXPECT_EQ(RegistryStorePath(), dir / "home/.local/state/marrowby/registry.sqlite3");
+    test::ScopedEnv home("HOME", (dir.File("home")).c_str());
+    EXPECT_EQ(RegistryStorePath(), dir.File("home/.local/state/marrowby/registry.sqlite3"));
   }
-  SetRegistryStorePath(dir / "elsewhere.db");
-  EXPECT_EQ(RegistryStorePath(), dir / "elsewhere.db");
+  SetRegistryStorePath(dir.File("elsewhere.db"));
+  EXPECT_EQ(RegistryStorePath(), dir.File("elsewhere.db"));
   SetRegistryStorePath("");
 }
 
@@ -308,7 +308,7 @@ TEST_F(RegistryTest, AWriterKilledMidwayLeavesAReadableStore) {
 
 TEST_F(RegistryTest, StoresThatCannotBeWrittenFailCleanly) {
   ASSERT_TRUE(RegWriteText(u"K", u"v", u"before"));
-  ASSERT_EQ(chmod(dir_.Path().c_str(), 0555), 0);
+  ASSERT_EQ(chmod(dir_.path().string().c_str(), 0555), 0);
   ASSERT_EQ(chmod(store_.c_str(), 0444), 0);
   // 0: as expected; other codes say which step went wrong.
   const int status = test::RunInChild([] {
@@ -324,17 +324,17 @@ TEST_F(RegistryTest, StoresThatCannotBeWrittenFailCleanly) {
     return 0;
   });
   EXPECT_EQ(status, 0);
-  chmod(dir_.Path().c_str(), 0700);
+  chmod(dir_.path().string().c_str(), 0700);
   chmod(store_.c_str(), 0600);
   EXPECT_EQ(Read(u"K", u"v"), u"before");
 
   // A folder where the file should be, a file where a folder should be, and
   // a file that is no database at all.
-  const std::string notADatabase = dir_ / "garbage.sqlite3";
+  const std::string notADatabase = dir_.File("garbage.sqlite3");
   std::ofstream(notADatabase) << std::string(4096, 'G');
-  std::filesystem::create_directory(dir_ / "folder.sqlite3");
+  std::filesystem::create_directory(dir_.File("folder.sqlite3"));
   for (const std::string& path :
-       {dir_ / "folder.sqlite3", dir_ / "garbage.sqlite3/inside/r.sqlite3", notADatabase}) {
+       {dir_.File("folder.sqlite3"), dir_.File("garbage.sqlite3/inside/r.sqlite3"), notADatabase}) {
     SCOPED_TRACE(path);
     SetRegistryStorePath(path);
     std::array<char16_t, 4> buffer{};
@@ -348,10 +348,10 @@ TEST_F(RegistryTest, StoresThatCannotBeWrittenFailCleanly) {
 // A host looks at the store before a sequence of steps and is told why
 // one cannot be used, rather than failing each step without a reason.
 TEST_F(RegistryTest, StoreCheckSaysWhyAStoreCannotBeUsed) {
-  std::ofstream(dir_ / "garbage.sqlite3") << std::string(4096, 'G');
-  std::ofstream(dir_ / "empty.sqlite3");
-  std::filesystem::create_directory(dir_ / "folder.sqlite3");
-  SetRegistryStorePath(dir_ / "newer.sqlite3");
+  std::ofstream(dir_.File("garbage.sqlite3")) << std::string(4096, 'G');
+  std::ofstream(dir_.File("empty.sqlite3"));
+  std::filesystem::create_directory(dir_.File("folder.sqlite3"));
+  SetRegistryStorePath(dir_.File("newer.sqlite3"));
   ASSERT_TRUE(RegWriteText(u"K", u"v", u"x"));
   {
     registry_detail::StoreLease lease;
@@ -379,24 +379,24 @@ TEST_F(RegistryTest, StoreCheckSaysWhyAStoreCannotBeUsed) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file + (c.forWriting ? " for writing" : ""));
-    SetRegistryStorePath(dir_ / c.file);
+    SetRegistryStorePath(dir_.File(c.file));
     std::string why = "untouched";
     EXPECT_EQ(CheckRegistryStore(c.forWriting, why), c.state);
     if (c.why.empty()) {
       EXPECT_EQ(why, "");
     } else {
-      EXPECT_EQ(why.rfind(dir_ / c.file + ": ", 0), 0u) << why;
+      EXPECT_EQ(why.rfind(dir_.File(c.file) + ": ", 0), 0u) << why;
       EXPECT_NE(why.find(c.why), std::string::npos) << why;
       EXPECT_EQ(RegistryStoreError(), why);
     }
-    EXPECT_EQ(std::filesystem::exists(dir_ / c.file), c.exists);
+    EXPECT_EQ(std::filesystem::exists(dir_.File(c.file)), c.exists);
   }
 
   // A store in a folder the user cannot write: found before a write.
-  SetRegistryStorePath(dir_ / "ro/r.sqlite3");
-  std::filesystem::create_directory(dir_ / "ro");
-  ASSERT_EQ(chmod((dir_ / "ro").c_str(), 0555), 0);
-  ASSERT_EQ(chmod(dir_.Path().c_str(), 0755), 0);  // others may look in
+  SetRegistryStorePath(dir_.File("ro/r.sqlite3"));
+  std::filesystem::create_directory(dir_.File("ro"));
+  ASSERT_EQ(chmod((dir_.File("ro")).c_str(), 0555), 0);
+  ASSERT_EQ(chmod(dir_.path().string().c_str(), 0755), 0);  // others may look in
   const int status = test::RunInChild([] {
     if (!test::DropPrivileges()) return 10;
     std::string why;
@@ -410,8 +410,8 @@ TEST_F(RegistryTest, StoreCheckSaysWhyAStoreCannotBeUsed) {
     if (RegistryStoreError().find("Permission denied") == std::string::npos) return 14;
     return 0;
   });
-  chmod((dir_ / "ro").c_str(), 0700);
-  chmod(dir_.Path().c_str(), 0700);
+  chmod((dir_.File("ro")).c_str(), 0700);
+  chmod(dir_.path().string().c_str(), 0700);
   EXPECT_EQ(status, 0);
 }
 
@@ -425,13 +425,13 @@ TEST_F(RegistryTest, AtRestTheStoreIsOneFile) {
   });
   ASSERT_EQ(status, 0);
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir_.Path())) {
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path().string())) {
     names.push_back(entry.path().filename().string());
   }
   EXPECT_EQ(names, std::vector<std::string>{"registry.sqlite3"});
   // A copy of that one file holds the value.
-  std::filesystem::copy_file(store_, dir_ / "copy.sqlite3");
-  SetRegistryStorePath(dir_ / "copy.sqlite3");
+  std::filesystem::copy_file(store_, dir_.File("copy.sqlite3"));
+  SetRegistryStorePath(dir_.File("copy.sqlite3"));
   EXPECT_EQ(Read(u"Software\\K\\t", u"v"), u"kept");
 }
 

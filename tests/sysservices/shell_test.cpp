@@ -31,7 +31,7 @@ using test::HaveLnkinfo;
 using test::LnkinfoField;
 using test::RunLnkinfo;
 using test::ScopedEnv;
-using test::ScratchDir;
+using test::ScratchFolder;
 
 constexpr std::int32_t kCreate = platform::SHCNE_CREATE;
 constexpr std::int32_t kDelete = platform::SHCNE_DELETE;
@@ -56,13 +56,13 @@ void Touch(const std::string& path) { std::ofstream(path) << "x"; }
 class ShellTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(dir_.Path().empty());
+    ASSERT_FALSE(dir_.path().string().empty());
     platform::ClearShellChangeEvents();
   }
-  std::string Path(const std::string& name) const { return dir_ / name; }
+  std::string Path(const std::string& name) const { return dir_.File(name); }
 
-  ScratchDir dir_;
-  ScopedEnv home_{"HOME", (dir_ / "home").c_str()};
+  ScratchFolder dir_;
+  ScopedEnv home_{"HOME", (dir_.File("home")).c_str()};
   ScopedEnv config_{"XDG_CONFIG_HOME", nullptr};
   ScopedEnv data_{"XDG_DATA_HOME", nullptr};
 };
@@ -150,7 +150,7 @@ TEST_F(ShellTest, LinkSaveAnnouncesCreationEvenWhenItFails) {
   EXPECT_FALSE(CreateShellLink(u"/bin/true", nullptr, 0));
   using E = std::vector<std::pair<std::int32_t, std::string>>;
   EXPECT_EQ(Events(), (E{{kCreate, link}, {kCreate, link}, {kCreate, missing}}));
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir_.Path()), {}), 1) << "a temporary file left";
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path().string()), {}), 1) << "a temporary file left";
   if (HaveLnkinfo()) {
     EXPECT_EQ(LnkinfoField(RunLnkinfo(link), "Local path"), "/bin/false");
   }
@@ -224,7 +224,7 @@ TEST_F(ShellTest, TreeDeletionRemovesLinksWithoutFollowingThem) {
 TEST_F(ShellTest, TreeDeletionClearsReadOnlyFirst) {
   // Root ignores permissions, so the tree is built and deleted by a child
   // running as an ordinary user.
-  ASSERT_EQ(chmod(dir_.Path().c_str(), 0777), 0);
+  ASSERT_EQ(chmod(dir_.path().string().c_str(), 0777), 0);
   const std::string tree = Path("ro");
   const int status = test::RunInChild([&] {
     if (!test::DropPrivileges()) return 10;

@@ -1,5 +1,5 @@
 #pragma once
-// Scratch folders and child processes for the system-service tests.
+// Child processes for the system-service tests, and their scratch folder.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -10,35 +10,9 @@
 #include <functional>
 #include <string>
 
+#include "tests/support/scratch_folder.h"
+
 namespace marrowby::test {
-
-// A fresh folder under the system's temporary folder, removed with all it holds.
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "marrowby-sys-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~ScratchDir() {
-    if (path_.empty()) return;
-    std::error_code ec;
-    // Make everything removable again, whatever a test left read-only.
-    for (auto it = std::filesystem::recursive_directory_iterator(path_, ec);
-         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-      if (!it->is_symlink(ec)) chmod(it->path().c_str(), 0700);
-    }
-    chmod(path_.c_str(), 0700);
-    std::filesystem::remove_all(path_, ec);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-
-  const std::string& Path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
 
 // Runs body in a forked child and returns its exit status (-1 when it did not
 // exit normally). body returns the status; gtest assertions in the child do
