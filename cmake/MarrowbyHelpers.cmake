@@ -17,11 +17,24 @@ function(marrowby_add_subfolders)
   endforeach()
 endfunction()
 
+# A primitive that differs by operating system keeps one header and one
+# implementation per system: foo_posix.cpp and foo_win.cpp beside foo.h, and
+# only this system's is built.
+function(marrowby_keep_this_system list_var)
+  if(WIN32)
+    list(FILTER ${list_var} EXCLUDE REGEX "_posix\\.cpp$")
+  else()
+    list(FILTER ${list_var} EXCLUDE REGEX "_win\\.cpp$")
+  endif()
+  set(${list_var} ${${list_var}} PARENT_SCOPE)
+endfunction()
+
 # One static library per subsystem folder: every *.cpp directly in the folder.
 # Front ends and host tools live in subfolders with their own CMakeLists.txt.
 function(marrowby_add_library name)
   cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  marrowby_keep_this_system(sources)
   if(sources)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
@@ -37,6 +50,7 @@ endfunction()
 function(marrowby_add_test_suite name)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  marrowby_keep_this_system(sources)
   if(NOT sources)
     return()
   endif()
