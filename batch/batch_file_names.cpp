@@ -1,4 +1,4 @@
-#include "programs/marrowby-card/batch_file_names.h"
+#include "batch/batch_file_names.h"
 
 #include "card/card_file_name.h"
 #include "cli/program.h"

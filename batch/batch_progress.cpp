@@ -1,4 +1,4 @@
-#include "programs/marrowby-card/batch_progress.h"
+#include "batch/batch_progress.h"
 
 #include <cstdio>
 #include <string>

@@ -1,4 +1,4 @@
-#include "programs/marrowby-card/batch_rows.h"
+#include "batch/batch_rows.h"
 
 #include <algorithm>
 #include <array>
@@ -8,7 +8,7 @@
 
 #include "cli/program.h"
 #include "platform/base/utf.h"
-#include "programs/marrowby-card/csv_records.h"
+#include "batch/csv_records.h"
 
 namespace marrowby {
 namespace {

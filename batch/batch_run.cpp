@@ -1,15 +1,10 @@
-#include "programs/marrowby-card/batch_run.h"
+#include "batch/batch_run.h"
 
-#include <fcntl.h>
-#include <sched.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <memory>
 #include <optional>
+#include <system_error>
 
 #include <nlohmann/json.hpp>
 
@@ -18,43 +13,30 @@
 #include "card/card_file_name.h"
 #include "cli/checked_output.h"
 #include "cli/program.h"
-#include "platform/base/unique_fd.h"
+#include "batch/batch_file_names.h"
+#include "batch/batch_progress.h"
+#include "batch/batch_rows.h"
+#include "batch/worker_processes.h"
+#include "platform/base/stop_signals.h"
+#include "platform/base/terminal.h"
 #include "platform/base/utf.h"
-#include "programs/marrowby-card/batch_file_names.h"
-#include "programs/marrowby-card/batch_interruption.h"
-#include "programs/marrowby-card/batch_progress.h"
-#include "programs/marrowby-card/batch_rows.h"
-#include "programs/marrowby-card/worker_processes.h"
+#include "platform/base/whole_file.h"
+#include "platform/base/worker_supervisor.h"
 
 namespace marrowby {
 namespace {
 
 using Json = nlohmann::ordered_json;
 
-platform::Result<std::string> ReadWhole(const std::string& path) {
-  platform::UniqueFd opened;
-  int fd = STDIN_FILENO;
-  if (path != "-") {
-    opened.reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (opened.get() < 0) return platform::Failure{std::strerror(errno)};
-    fd = opened.get();
+// The output folder, when it is one; else why not ("Not a directory").
+platform::Result<> IsFolder(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  if (error) return platform::Failure{error.message()};
+  if (!std::filesystem::is_directory(status)) {
+    return platform::Failure{std::make_error_code(std::errc::not_a_directory).message()};
   }
-  std::string bytes;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return platform::Failure{std::strerror(errno)};
-    if (n == 0) return bytes;
-    bytes.append(buffer, std::size_t(n));
-  }
-}
-
-// The cores this process may run on.
-int CoresAvailable() {
-  cpu_set_t set;
-  if (::sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-  return int(std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN)));
+  return {};
 }
 
 std::string InFolder(const std::optional<std::string>& folder, const std::string& name) {
@@ -112,24 +94,24 @@ struct RowResult {
 
 }  // namespace
 
-int RunBatch(const std::string& program, const CardCommandLine& options) {
-  const std::string& source = *options.batch;
+int RunBatch(const std::string& program, const BatchOptions& options) {
+  const std::string& source = options.source;
   const std::string sourceName = source == "-" ? "standard input" : cli::Quoted(source);
   if (options.outputDir) {
-    struct stat info {};
-    const bool found = ::stat(options.outputDir->c_str(), &info) == 0;
-    if (!found || !S_ISDIR(info.st_mode)) {
+    if (const platform::Result<> folder = IsFolder(*options.outputDir); !folder) {
       cli::Complain(program, "the output folder " + cli::Quoted(*options.outputDir) + ": " +
-                                 std::strerror(found ? ENOTDIR : errno));
+                                 folder.reason());
       return kBatchUnreadable;
     }
   }
-  const platform::Result<std::string> bytes = ReadWhole(source);
+  const platform::Result<std::vector<std::uint8_t>> bytes =
+      source == "-" ? platform::ReadStandardInput() : platform::ReadWholeFile(source);
   if (!bytes) {
     cli::Complain(program, "cannot read " + sourceName + ": " + bytes.reason());
     return kBatchUnreadable;
   }
-  const platform::Result<std::vector<BatchRow>> read = ReadBatchRows(bytes.value());
+  const platform::Result<std::vector<BatchRow>> read = ReadBatchRows(
+      {reinterpret_cast<const char*>(bytes.value().data()), bytes.value().size()});
   if (!read) {
     cli::Complain(program, sourceName + ": " + read.reason());
     return kBatchUnreadable;
@@ -176,7 +158,7 @@ int RunBatch(const std::string& program, const CardCommandLine& options) {
   for (const CardJob& job : jobs) jobOfRow[job.row] = &job;
 
   cli::CheckedOutput& out = cli::StandardOutput();
-  BatchProgress progress(rows.size(), ::isatty(STDERR_FILENO) == 1);
+  BatchProgress progress(rows.size(), platform::IsTerminal(platform::StandardStream::Error));
   std::size_t settled = 0;
   std::size_t printed = 0;
   std::size_t made = 0;
@@ -217,7 +199,7 @@ int RunBatch(const std::string& program, const CardCommandLine& options) {
   CardJpeg jpeg;
   WorkerJobs work;
   work.count = jobs.size();
-  work.workers = options.jobs ? *options.jobs : CoresAvailable();
+  work.workers = options.jobs ? *options.jobs : platform::CoresAvailable();
   work.work = [&](std::size_t j) -> std::string {
     const CardJob& job = jobs[j];
     if (!engine) engine = std::make_unique<CardEngine>();
@@ -241,8 +223,8 @@ int RunBatch(const std::string& program, const CardCommandLine& options) {
 
   std::vector<std::size_t> notMade;
   {
-    BatchInterruption interruption;
-    for (const std::size_t j : RunWorkerJobs(work, interruption)) {
+    platform::StopSignals stop;
+    for (const std::size_t j : RunWorkerJobs(work, stop)) {
       results[jobs[j].row] = {true, "not made: interrupted", true};
       notMade.push_back(jobs[j].row + 1);
     }

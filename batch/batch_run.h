@@ -2,9 +2,8 @@
 // marrowby-card --batch: every row of a CSV or JSON Lines file becomes a card
 // in the output folder, made by worker processes, and one JSON line on
 // standard output, in the file's order.
+#include <optional>
 #include <string>
-
-#include "programs/marrowby-card/card_command_line.h"
 
 namespace marrowby {
 
@@ -13,8 +12,16 @@ inline constexpr int kBatchSomeFailed = 1;
 inline constexpr int kBatchUnreadable = 2;  // as a usage error
 inline constexpr int kBatchNoneMade = 4;
 
-// The exit status. After an interruption the caller ends the process by the
-// signal once its output is closed (BatchInterruption::EndBySignal).
-int RunBatch(const std::string& program, const CardCommandLine& options);
+struct BatchOptions {
+  std::string source;  // the CSV or JSON Lines file; "-": standard input
+  std::optional<std::string> outputDir;  // none: the working folder
+  std::optional<int> jobs;               // worker processes; none: one per core
+  int quality = 100;
+};
+
+// The exit status; messages go to standard error after "program: ". After
+// an interruption (Ctrl-C, SIGTERM, SIGHUP) the caller ends the process by
+// the signal once its output is closed (platform::StopSignals::EndBySignal).
+int RunBatch(const std::string& program, const BatchOptions& options);
 
 }  // namespace marrowby

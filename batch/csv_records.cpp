@@ -1,4 +1,4 @@
-#include "programs/marrowby-card/csv_records.h"
+#include "batch/csv_records.h"
 
 namespace marrowby {
 namespace {

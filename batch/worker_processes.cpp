@@ -1,19 +1,13 @@
-#include "programs/marrowby-card/worker_processes.h"
-
-#include <poll.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "batch/worker_processes.h"
 
 #include <algorithm>
-#include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <map>
 
-#include "platform/base/unique_fd.h"
-#include "platform/base/write_all.h"
+#include "platform/base/worker_supervisor.h"
 
 namespace marrowby {
 namespace {
@@ -21,7 +15,7 @@ namespace {
 // One job being made and one waiting, so a worker never idles for the
 // parent, and an interruption waits for two cards a worker at most.
 constexpr std::size_t kJobsInFlight = 2;
-constexpr int kTickMilliseconds = 100;
+constexpr std::chrono::milliseconds kTick{100};
 constexpr std::uint32_t kMaxFailureBytes = 4096;
 
 // Frames: the parent sends a job as 8 bytes; a worker answers with the job
@@ -35,89 +29,27 @@ struct OutcomeHeader {
 };
 
 struct Worker {
-  pid_t pid = -1;
-  platform::UniqueFd socket;
   std::deque<std::size_t> inFlight;
   std::string received;
 };
 
-bool ReadFully(int fd, void* data, std::size_t size, bool& endOfFile) {
-  auto* bytes = static_cast<char*>(data);
-  std::size_t got = 0;
-  endOfFile = false;
-  while (got < size) {
-    const ssize_t n = ::read(fd, bytes + got, size - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      endOfFile = n == 0 && got == 0;
-      return false;
-    }
-    got += std::size_t(n);
-  }
-  return true;
-}
-
-[[noreturn]] void WorkerMain(int fd, const WorkerJobs& jobs) {
+int WorkerMain(platform::WorkerChannel& channel, const WorkerJobs& jobs) {
   for (;;) {
     JobFrame frame{};
-    bool endOfFile = false;
-    if (!ReadFully(fd, &frame, sizeof frame, endOfFile)) ::_exit(endOfFile ? 0 : 1);
+    bool atEnd = false;
+    if (!channel.ReadExactly(&frame, sizeof frame, atEnd)) return atEnd ? 0 : 1;
     std::string failure = jobs.work(std::size_t(frame.job));
     if (failure.size() > kMaxFailureBytes) failure.resize(kMaxFailureBytes);
     const OutcomeHeader header{frame.job, std::uint32_t(failure.size())};
     const platform::FilePiece pieces[] = {{&header, sizeof header},
                                           {failure.data(), failure.size()}};
-    if (!platform::WriteAll(fd, pieces)) ::_exit(1);
+    if (!channel.Write(pieces)) return 1;
   }
 }
 
-// A new worker, or false with errno.
-bool StartWorker(std::vector<Worker>& workers, const WorkerJobs& jobs,
-                 BatchInterruption& interruption) {
-  int ends[2];
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return false;
-  const pid_t pid = ::fork();
-  if (pid < 0) {
-    const int saved = errno;
-    ::close(ends[0]);
-    ::close(ends[1]);
-    errno = saved;
-    return false;
-  }
-  if (pid == 0) {
-    interruption.ForgetInWorker();
-    // A worker holding another's socket would keep it from seeing its end.
-    for (Worker& other : workers) other.socket.reset();
-    ::close(ends[0]);
-    WorkerMain(ends[1], jobs);
-  }
-  ::close(ends[1]);
-  Worker worker;
-  worker.pid = pid;
-  worker.socket.reset(ends[0]);
-  workers.push_back(std::move(worker));
-  return true;
-}
-
-std::string HowItEnded(pid_t pid) {
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return "ended";
-  }
-  if (WIFSIGNALED(status)) {
-    return "was killed by signal " + std::to_string(WTERMSIG(status)) + " (" +
-           ::strsignal(WTERMSIG(status)) + ")";
-  }
-  return "ended with status " + std::to_string(WEXITSTATUS(status));
-}
-
-// Reads what the worker sent; false once its socket is closed or broken.
-bool Receive(Worker& worker, const WorkerJobs& jobs) {
-  char buffer[16384];
-  const ssize_t n = ::read(worker.socket.get(), buffer, sizeof buffer);
-  if (n < 0) return errno == EINTR || errno == EAGAIN;
-  if (n == 0) return false;
-  worker.received.append(buffer, std::size_t(n));
+// The outcomes whole in what the worker sent; false when it sent what makes
+// no sense (a job it was not given, an outsized failure).
+bool TakeOutcomes(Worker& worker, const WorkerJobs& jobs) {
   for (;;) {
     OutcomeHeader header{};
     if (worker.received.size() < sizeof header) return true;
@@ -136,12 +68,20 @@ bool Receive(Worker& worker, const WorkerJobs& jobs) {
 
 }  // namespace
 
-std::vector<std::size_t> RunWorkerJobs(const WorkerJobs& jobs, BatchInterruption& interruption) {
-  std::vector<Worker> workers;
+std::vector<std::size_t> RunWorkerJobs(const WorkerJobs& jobs, platform::StopSignals& stop) {
+  platform::WorkerSupervisorOptions options;
+  options.workers = int(std::min<std::size_t>(std::size_t(std::max(jobs.workers, 1)), jobs.count));
+  // A worker that dies takes its job with it, so one that cannot run does
+  // not spin: it is replaced at once.
+  options.restartPause = std::chrono::milliseconds(0);
+  options.workersIgnoreInterrupt = true;
+  platform::WorkerSupervisor supervisor(
+      options, [&jobs](platform::WorkerChannel& channel) { return WorkerMain(channel, jobs); }, stop);
+
+  std::map<platform::WorkerId, Worker> workers;
   std::deque<std::size_t> waiting;  // handed back by a worker that died
   std::size_t next = 0;
   std::vector<std::size_t> notDone;
-  const std::size_t wanted = std::min<std::size_t>(std::size_t(std::max(jobs.workers, 1)), jobs.count);
   bool stopping = false;
   bool workersEnded = false;
 
@@ -155,75 +95,60 @@ std::vector<std::size_t> RunWorkerJobs(const WorkerJobs& jobs, BatchInterruption
     return next++;
   };
 
+  platform::WorkerEvents events;
+  events.received = [&](platform::WorkerId id, std::string_view bytes) {
+    Worker& worker = workers[id];
+    worker.received.append(bytes);
+    if (!TakeOutcomes(worker, jobs)) supervisor.LetGo(id);
+  };
+  events.ended = [&](platform::WorkerId id, const platform::WorkerEnd& end) {
+    // The job it was making fails, the ones waiting for it go to another.
+    std::deque<std::size_t> unfinished = std::move(workers[id].inFlight);
+    workers.erase(id);
+    if (workersEnded) {
+      notDone.insert(notDone.end(), unfinished.begin(), unfinished.end());
+    } else if (!unfinished.empty()) {
+      jobs.done(unfinished.front(), "the worker process making it " + end.Describe());
+      unfinished.pop_front();
+      waiting.insert(waiting.begin(), unfinished.begin(), unfinished.end());
+    }
+  };
+
   for (;;) {
-    const int signals = interruption.Count();
+    const int signals = stop.Count();
     stopping = stopping || signals > 0;
     if (signals > 1 && !workersEnded) {
-      for (const Worker& worker : workers) ::kill(worker.pid, SIGTERM);
+      supervisor.StopAll();
       workersEnded = true;
     }
 
     if (!stopping && havePending()) {
-      while (workers.size() < wanted && StartWorker(workers, jobs, interruption)) {
-      }
-      if (workers.empty()) {
-        const std::string why = std::string("no worker process could be started: ") +
-                                std::strerror(errno);
+      const platform::Result<> started = supervisor.StartMissing();
+      if (supervisor.Running() == 0) {
+        const std::string why = "no worker process could be started: " + started.reason();
         while (havePending()) jobs.done(takePending(), why);
       }
-      for (Worker& worker : workers) {
+      for (const platform::WorkerId id : supervisor.Workers()) {
+        Worker& worker = workers[id];
         while (worker.inFlight.size() < kJobsInFlight && havePending()) {
           const std::size_t job = takePending();
           const JobFrame frame{job};
-          ssize_t sent;
-          do {
-            sent = ::send(worker.socket.get(), &frame, sizeof frame, MSG_NOSIGNAL);
-          } while (sent < 0 && errno == EINTR);
           worker.inFlight.push_back(job);
-          if (sent != ssize_t(sizeof frame)) break;  // its end is read below
+          const auto* bytes = reinterpret_cast<const std::uint8_t*>(&frame);
+          if (!supervisor.Send(id, {bytes, sizeof frame})) break;  // its end is seen below
         }
       }
     }
 
     const bool busy = std::any_of(workers.begin(), workers.end(),
-                                  [](const Worker& w) { return !w.inFlight.empty(); });
+                                  [](const auto& w) { return !w.second.inFlight.empty(); });
     if (!busy && (stopping || !havePending())) break;
 
-    std::vector<pollfd> polled;
-    for (const Worker& worker : workers) polled.push_back({worker.socket.get(), POLLIN, 0});
-    polled.push_back({interruption.fd(), POLLIN, 0});
-    if (::poll(polled.data(), polled.size(), kTickMilliseconds) < 0 && errno != EINTR) break;
-
-    for (std::size_t i = 0; i < workers.size();) {
-      Worker& worker = workers[i];
-      const short events = polled[i].revents;
-      if (events == 0 || Receive(worker, jobs)) {
-        ++i;
-        continue;
-      }
-      // The worker is gone: the job it was making fails, the ones waiting
-      // for it go to another.
-      worker.socket.reset();
-      const std::string ended = HowItEnded(worker.pid);
-      std::deque<std::size_t> unfinished = std::move(worker.inFlight);
-      if (workersEnded) {
-        notDone.insert(notDone.end(), unfinished.begin(), unfinished.end());
-      } else if (!unfinished.empty()) {
-        jobs.done(unfinished.front(), "the worker process making it " + ended);
-        unfinished.pop_front();
-        waiting.insert(waiting.begin(), unfinished.begin(), unfinished.end());
-      }
-      // polled[] no longer matches: look again next time round.
-      workers.erase(workers.begin() + std::ptrdiff_t(i));
-      break;
-    }
+    if (!supervisor.Wait(kTick, events)) break;
     jobs.tick();
   }
 
-  for (Worker& worker : workers) {
-    worker.socket.reset();  // the worker sees its end and leaves
-    HowItEnded(worker.pid);
-  }
+  supervisor.Drain();  // each worker sees its channel's end and leaves
   while (havePending()) notDone.push_back(takePending());
   std::sort(notDone.begin(), notDone.end());
   return notDone;

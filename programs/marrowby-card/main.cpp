@@ -1,8 +1,6 @@
 // marrowby-card: the generator from the command line. Options in place of the
 // dialog's fields, --output in place of the save dialog, stderr and an exit
 // status in place of message boxes.
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -10,14 +8,15 @@
 #include <string_view>
 #include <vector>
 
-#include "programs/marrowby-card/batch_interruption.h"
-#include "programs/marrowby-card/batch_run.h"
+#include "batch/batch_run.h"
 #include "programs/marrowby-card/card_command_line.h"
 #include "card/card_file.h"
 #include "card/card_engine.h"
 #include "card/card_request.h"
 #include "cli/checked_output.h"
 #include "cli/program.h"
+#include "platform/base/stop_signals.h"
+#include "platform/base/terminal.h"
 #include "platform/base/utf.h"
 #include "process/process_objects.h"
 
@@ -53,9 +52,11 @@ int Run(const std::string& program, std::span<const std::string_view> args) {
     out << program << " " << MARROWBY_VERSION << "\n";
     return kSaved;
   }
-  if (options.batch) return RunBatch(program, options);
+  if (options.batch) {
+    return RunBatch(program, {*options.batch, options.outputDir, options.jobs, options.quality});
+  }
   const bool toStdout = options.output == "-";
-  if (toStdout && ::isatty(STDOUT_FILENO)) {
+  if (toStdout && platform::IsTerminal(platform::StandardStream::Output)) {
     return cli::UsageError(program, "the JPEG is not written to a terminal; redirect standard "
                                     "output or give --output FILE");
   }
@@ -118,6 +119,6 @@ int main(int argc, char** argv) {
   const std::string program = cli::ProgramName(argc > 0 ? argv[0] : nullptr, "marrowby-card");
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   const int status = cli::FinishOutput(program, Run(program, args), kSummaryLost);
-  BatchInterruption::EndBySignal();  // a batch that was interrupted ends by the signal
+  platform::StopSignals::EndBySignal();  // a batch that was interrupted ends by the signal
   return status;
 }

@@ -1,4 +1,4 @@
-#include "programs/marrowby-card/batch_interruption.h"
+#include "platform/base/stop_signals.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <csignal>
 #include <iterator>
 
-namespace marrowby {
+namespace marrowby::platform {
 namespace {
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
@@ -26,10 +26,10 @@ extern "C" void NoteSignal(int signal) {
 
 }  // namespace
 
-BatchInterruption::BatchInterruption() {
+StopSignals::StopSignals() {
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return;  // then signals act as usual
-  read_.reset(ends[0]);
+  read_ = ends[0];
   wakeFd = ends[1];
   for (std::size_t i = 0; i < std::size(kSignals); ++i) {
     struct sigaction action {};
@@ -40,32 +40,35 @@ BatchInterruption::BatchInterruption() {
   }
 }
 
-BatchInterruption::~BatchInterruption() {
-  if (wakeFd < 0) return;
-  for (std::size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &saved[i], nullptr);
-  ::close(wakeFd);
-  wakeFd = -1;
+StopSignals::~StopSignals() {
+  if (wakeFd >= 0) {
+    for (std::size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &saved[i], nullptr);
+    ::close(wakeFd);
+    wakeFd = -1;
+  }
+  if (read_ >= 0) ::close(int(read_));
 }
 
-int BatchInterruption::Count() {
+int StopSignals::Count() {
   char bytes[64];
   ssize_t n = 0;
-  while (read_.get() >= 0 && (n = ::read(read_.get(), bytes, sizeof bytes)) > 0) count_ += int(n);
+  while (read_ >= 0 && (n = ::read(int(read_), bytes, sizeof bytes)) > 0) count_ += int(n);
   return count_;
 }
 
-int BatchInterruption::Signal() { return firstSignal; }
+int StopSignals::Signal() { return firstSignal; }
 
-void BatchInterruption::ForgetInWorker() {
-  std::signal(SIGINT, SIG_IGN);
+void StopSignals::ForgetInWorker(bool ignoreInterrupt) {
+  std::signal(SIGINT, ignoreInterrupt ? SIG_IGN : SIG_DFL);
   std::signal(SIGTERM, SIG_DFL);
   std::signal(SIGHUP, SIG_DFL);
   if (wakeFd >= 0) ::close(wakeFd);
   wakeFd = -1;
-  read_.reset();
+  if (read_ >= 0) ::close(int(read_));
+  read_ = -1;
 }
 
-void BatchInterruption::EndBySignal() {
+void StopSignals::EndBySignal() {
   const int signal = firstSignal;
   if (signal == 0) return;
   std::signal(signal, SIG_DFL);
@@ -76,4 +79,4 @@ void BatchInterruption::EndBySignal() {
   std::raise(signal);
 }
 
-}  // namespace marrowby
+}  // namespace marrowby::platform
