@@ -1,11 +1,13 @@
 #pragma once
-// The service as processes: a supervisor that holds the address, forks the
-// workers, starts another when one dies, and on SIGTERM or SIGINT has them
-// drain and waits for them. The card engine is single-threaded, so cores are
-// used by processes; each worker listens on its own SO_REUSEPORT socket.
+// The service as processes: holds the address, has the one worker
+// supervisor (platform/base/worker_supervisor.h) start the workers and
+// replace one that dies, and on SIGTERM, SIGINT or SIGHUP has them drain and
+// waits for them. The card engine is single-threaded, so cores are used by
+// processes; each worker listens on its own SO_REUSEPORT socket.
 #include <functional>
 #include <string>
 
+#include "platform/base/result.h"
 #include "serve/listen_address.h"
 #include "serve/service_metrics.h"
 
@@ -16,17 +18,25 @@ struct SupervisorOptions {
   int workers = 1;
 };
 
-// Runs in a forked worker with its socket (bound, not listening); calls
-// ready() once it takes connections, returns the worker's exit status.
+// Runs in a worker with its socket (bound, not listening); calls ready()
+// once it takes connections, returns the worker's exit status.
 using WorkerMain = std::function<int(int listenFd, const std::function<void()>& ready)>;
 
+struct SupervisorEvents {
+  // Once every worker is ready, with the address (port 0 becomes the port
+  // the kernel chose).
+  std::function<void(const ListenAddress&)> announce;
+  // A line for the operator: a worker that died and was replaced, a worker
+  // that could not be started. The caller names the program.
+  std::function<void(const std::string&)> report;
+};
+
 // Binds the address (port 0: the kernel picks one, which every worker then
-// shares), starts the workers, calls announce with the address once all are
-// ready, and supervises them until SIGTERM, SIGINT or SIGHUP. Returns 0 when every
-// worker drained cleanly; 1 when the address cannot be bound or the first
-// workers do not start, with the reason in *error.
-int RunSupervisor(const SupervisorOptions& options, ServiceMetrics& metrics,
-                  const WorkerMain& worker, const std::function<void(const ListenAddress&)>& announce,
-                  std::string* error);
+// shares), starts the workers, announces the address once all are ready,
+// and supervises them until SIGTERM, SIGINT or SIGHUP. The exit status: 0
+// when every worker drained cleanly, 1 when one did not. A failure when the
+// address cannot be bound or the first workers do not start.
+platform::Result<int> RunSupervisor(const SupervisorOptions& options, ServiceMetrics& metrics,
+                                    const WorkerMain& worker, const SupervisorEvents& events);
 
 }  // namespace marrowby::serve

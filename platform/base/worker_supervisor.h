@@ -112,13 +112,14 @@ class WorkerSupervisor {
   // as they come, with WorkerEnd::stopped for those the request ended.
   void StopAll();
 
-  // Waits up to timeout for bytes from a worker, a worker's end or a stop
-  // request, and reports the first two through events. A failure is the
-  // wait's own.
+  // Waits up to timeout (negative: as long as it takes) for bytes from a
+  // worker, a worker's end or a stop request, and reports the first two
+  // through events. A failure is the wait's own.
   Result<> Wait(std::chrono::milliseconds timeout, const WorkerEvents& events);
 
   // Closes every channel and waits for every worker to leave; their ends
-  // are not reported.
+  // are not reported. A worker that does not leave at its channel's end
+  // (one serving connections) is stopped first (StopAll).
   void Drain();
 
   // The workers running (not yet reported as ended).

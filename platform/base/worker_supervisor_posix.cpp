@@ -190,7 +190,7 @@ Result<> WorkerSupervisor::Wait(std::chrono::milliseconds timeout, const WorkerE
     ids.push_back(worker.id);
   }
   if (stop_.WaitHandle() >= 0) polled.push_back({int(stop_.WaitHandle()), POLLIN, 0});
-  const int ready = ::poll(polled.data(), polled.size(), int(std::max<long long>(0, timeout.count())));
+  const int ready = ::poll(polled.data(), polled.size(), timeout.count() < 0 ? -1 : int(timeout.count()));
   if (ready < 0) {
     if (errno == EINTR) return {};
     return Failure{std::strerror(errno)};

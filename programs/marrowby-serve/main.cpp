@@ -74,15 +74,19 @@ int Run(const std::string& program, std::span<const std::string_view> args) {
     ready();
     return serve::RunHttpWorker(fd, service, metrics.get(), workerOptions);
   };
-  const auto announce = [&](const serve::ListenAddress& address) {
+  serve::SupervisorEvents events;
+  events.announce = [&](const serve::ListenAddress& address) {
     out << program << ": listening on http://" << serve::FormatListenAddress(address) << "/ ("
         << supervision.workers << (supervision.workers == 1 ? " worker)\n" : " workers)\n");
     out.Flush();
   };
-  std::string error;
-  const int status = serve::RunSupervisor(supervision, *metrics, worker, announce, &error);
-  if (!error.empty()) cli::Complain(program, error);
-  return status;
+  events.report = [&](const std::string& line) { cli::Complain(program, line); };
+  const platform::Result<int> status = serve::RunSupervisor(supervision, *metrics, worker, events);
+  if (!status) {
+    cli::Complain(program, status.reason());
+    return kFailed;
+  }
+  return status.value();
 }
 
 }  // namespace
