@@ -2,8 +2,8 @@
 #include <memory>
 
 #include "platform/base/atomic_file.h"
-#include "imaging/resource_bytes.h"
-#include "imaging/xdata.h"
+#include "platform/resources/resource_bytes.h"
+#include "platform/resources/xdata.h"
 #include "info/info.h"
 #include "platform/base/utf.h"
 

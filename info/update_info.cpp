@@ -14,6 +14,7 @@
 #include "info/attribute_text.h"
 #include "info/wide_text.h"
 #include "platform/base/atomic_file.h"
+#include "platform/base/percent_encoding.h"
 #include "platform/base/unique_fd.h"
 #include "platform/base/utf.h"
 #include "sysservices/internet.h"
@@ -127,26 +128,6 @@ bool IsWritableValue(u16string_view value) {
   return value.find_first_of(u"\">") == u16string_view::npos;
 }
 
-bool IsUnreserved(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-         c == '-' || c == '.' || c == '_' || c == '~';
-}
-
-std::u16string PercentEncode(std::string_view utf8) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::u16string out;
-  for (unsigned char c : utf8) {
-    if (IsUnreserved(c)) {
-      out.push_back(char16_t(c));
-    } else {
-      out.push_back(u'%');
-      out.push_back(char16_t(kHex[c >> 4]));
-      out.push_back(char16_t(kHex[c & 0xF]));
-    }
-  }
-  return out;
-}
-
 std::u16string WithSlash(const char16_t* text) {
   std::u16string s = text != nullptr ? text : u"";
   if (!s.empty() && s.back() != u'/') s.push_back(u'/');
@@ -239,7 +220,7 @@ struct TreeWalk {
         Refuse(isDir ? path + u"/" : path);
         continue;
       }
-      const std::u16string urlName = url + PercentEncode(raw);
+      const std::u16string urlName = url + platform::Utf8ToUtf16(platform::PercentEncode(raw));
       if (isDir) {
         count += Walk(urlName + u"/", dir + raw + "/", prefix + name + u"/", path + u"/");
         continue;

@@ -3,7 +3,7 @@
 #include <charconv>
 
 #include "platform/base/utf.h"
-#include "serve/percent_encoding.h"
+#include "platform/base/percent_encoding.h"
 #include "serve/service_limits.h"
 
 namespace marrowby::serve {
@@ -31,7 +31,7 @@ CardAddressResult Fail(int status, std::string message) {
 // command line can carry).
 bool DecodeText(std::string_view encoded, std::string& out, std::string_view what,
                 std::string& error) {
-  if (!PercentDecode(encoded, out)) {
+  if (!platform::PercentDecode(encoded, out)) {
     error = std::string(what) + " has a '%' that is not followed by two hex digits";
     return false;
   }
@@ -111,7 +111,7 @@ CardAddressResult ParseCardAddress(std::string_view path, std::string_view query
   CardAddressResult result;
   CardAddress& address = result.address;
   std::string mode;
-  if (!PercentDecode(segments.front(), mode)) return Fail(404, kShape);
+  if (!platform::PercentDecode(segments.front(), mode)) return Fail(404, kShape);
   const ModeName* known = nullptr;
   for (const ModeName& m : kModeNames) {
     if (m.name == mode) known = &m;
@@ -149,10 +149,10 @@ std::string CardPath(const CardAddress& address) {
   path += kModes[mode < 3 ? mode : 0];
   for (const std::string& name : address.names) {
     path += '/';
-    path += PercentEncode(name);
+    path += platform::PercentEncode(name);
   }
   path += '/';
-  path += PercentEncode(address.kills);
+  path += platform::PercentEncode(address.kills);
   path += address.format == CardFormat::Json ? ".json" : ".jpg";
   return path;
 }

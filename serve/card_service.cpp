@@ -8,7 +8,7 @@
 #include "serve/entity_tag.h"
 #include "serve/openapi_document.h"
 #include "serve/page_assets.h"
-#include "serve/percent_encoding.h"
+#include "platform/base/percent_encoding.h"
 #include "serve/service_limits.h"
 
 namespace marrowby::serve {
@@ -36,7 +36,7 @@ std::string ContentDisposition(const std::string& fileName) {
     const auto byte = static_cast<unsigned char>(c);
     ascii.push_back(byte < 0x20 || byte >= 0x7F || c == '"' || c == '\\' ? '_' : c);
   }
-  return "inline; filename=\"" + ascii + "\"; filename*=UTF-8''" + PercentEncode(fileName);
+  return "inline; filename=\"" + ascii + "\"; filename*=UTF-8''" + platform::PercentEncode(fileName);
 }
 
 

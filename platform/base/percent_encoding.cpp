@@ -1,6 +1,6 @@
-#include "serve/percent_encoding.h"
+#include "platform/base/percent_encoding.h"
 
-namespace marrowby::serve {
+namespace marrowby::platform {
 namespace {
 
 int HexValue(char c) {
@@ -52,4 +52,4 @@ std::string PercentEncode(std::string_view bytes) {
   return out;
 }
 
-}  // namespace marrowby::serve
+}  // namespace marrowby::platform

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace marrowby::serve {
+namespace marrowby::platform {
 
 // "%HH" becomes the byte HH (either case); every other byte stays as it is
 // ('+' too: a path is not a form). False, with `out` unspecified, on a '%'
@@ -16,4 +16,4 @@ bool PercentDecode(std::string_view in, std::string& out);
 // text is one path segment or query value whatever it holds.
 std::string PercentEncode(std::string_view bytes);
 
-}  // namespace marrowby::serve
+}  // namespace marrowby::platform

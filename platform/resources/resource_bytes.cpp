@@ -1,4 +1,4 @@
-#include "imaging/resource_bytes.h"
+#include "platform/resources/resource_bytes.h"
 
 #include <algorithm>
 #include <cstring>

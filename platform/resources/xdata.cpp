@@ -1,4 +1,4 @@
-#include "imaging/xdata.h"
+#include "platform/resources/xdata.h"
 
 #include <sys/types.h>
 

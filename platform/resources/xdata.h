@@ -40,7 +40,7 @@ class XData {
   bool ReadFileA(const char* path, std::uint32_t max);
   bool ReadFileW(const char16_t* path, std::uint32_t max);
   // False without a block or a path; the file is replaced whole
-  // (imaging/atomic_file.h), never truncated first.
+  // (platform/base/atomic_file.h), never truncated first.
   bool WriteFileW(const char16_t* path, std::uint32_t max);
 
   std::uint32_t capacity = 0;

@@ -1,4 +1,4 @@
-#include "imaging/resource_bytes.h"
+#include "platform/resources/resource_bytes.h"
 
 #include <unistd.h>
 
@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "imaging/xdata.h"
+#include "platform/resources/xdata.h"
 #include "platform/base/utf.h"
 #include "tests/support/scratch_folder.h"
 
