@@ -3,9 +3,6 @@
 // the file through the one file writer, so a reader sees either the old file
 // or the new one, never a mix, and a failure at any step leaves the old file
 // as it was.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -18,8 +15,8 @@
 #include <vector>
 
 #include "platform/base/atomic_file.h"
-#include "platform/base/unique_fd.h"
 #include "platform/base/utf.h"
+#include "platform/base/whole_file.h"
 #include "platform/resources/pack_format.h"
 #include "platform/resources/resource_update.h"
 #include "platform/resources/resources.h"
@@ -29,8 +26,6 @@ namespace {
 
 constexpr BOOL kTrue = 1;
 constexpr BOOL kFalse = 0;
-
-using Fd = platform::UniqueFd;
 
 struct Item {
   pack::Entry entry;
@@ -66,22 +61,11 @@ std::unique_ptr<Update> Take(HANDLE handle) {
 }
 
 bool ReadWholeFile(const std::string& path, Update& update) {
-  Fd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  struct stat st {};
-  if (fd.get() < 0 || fstat(fd.get(), &st) != 0) return false;
-  if (!S_ISREG(st.st_mode)) {
-    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    return false;
-  }
-  update.original.resize(static_cast<std::size_t>(st.st_size));
-  std::size_t done = 0;
-  while (done < update.original.size()) {
-    const ssize_t n = read(fd.get(), update.original.data() + done,
-                           std::min<std::size_t>(update.original.size() - done, 1u << 30));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;  // an error, or the file shrank under us
-    done += static_cast<std::size_t>(n);
-  }
+  WholeFileOptions regular;
+  regular.regularFileOnly = true;
+  Result<std::vector<std::uint8_t>> bytes = platform::ReadWholeFile(path, regular);
+  if (!bytes) return false;
+  update.original = std::move(bytes).value();
   return true;
 }
 
