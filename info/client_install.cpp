@@ -14,6 +14,7 @@
 
 #include "info/attribute_text.h"
 #include "info/client_info.h"
+#include "info/install_record.h"
 #include "platform/base/unique_fd.h"
 #include "platform/base/utf.h"
 #include "sysservices/launch.h"
@@ -27,7 +28,6 @@ namespace {
 using platform::Utf16ToUtf8;
 
 constexpr std::size_t kUrlBufferSize = 1024;
-constexpr char16_t kUninstallPrefix[] = u"卸载";
 constexpr char16_t kUpdaterCopySuffix[] = u"_update_.exe";
 
 // Copies parts into a zero-filled path buffer of kClientPathCapacity
@@ -160,34 +160,25 @@ bool CClientInfo::RegisterInstall(IUpdateInfo* manifest) {
   if (manifest == nullptr) return false;
   const char16_t* c = company.Get();
   const char16_t* a = app.Get();
-  WriteProductValue(c, a, u"path", installDirectory.Get());
-  WriteProductValue(c, a, u"md5", manifest->GetMd5());
-  WriteProductValue(c, a, u"version", manifest->GetVersion());
+  const InstallRecord record = DescribeInstall(*this, *manifest);
+  for (const auto& [valueName, text] : record.productValues) {
+    WriteProductValue(c, a, valueName.c_str(), text.c_str());
+  }
+  for (const auto& [valueName, text] : record.uninstallValues) {
+    WriteUninstallValue(c, a, valueName.c_str(), text.c_str());
+  }
 
-  const std::u16string icon = std::u16string(installDirectory.Get()) + mainFileName.Get();
-  const std::u16string uninstaller =
-      std::u16string(installDirectory.Get()) + uninstallerFileName.Get();
-  WriteUninstallValue(c, a, u"DisplayName", name.Get());
-  WriteUninstallValue(c, a, u"DisplayVersion", manifest->GetVersion());
-  WriteUninstallValue(c, a, u"Publisher", publisher.Get());
-  WriteUninstallValue(c, a, u"DisplayIcon", icon.c_str());
-  WriteUninstallValue(c, a, u"UninstallString", uninstaller.c_str());
-
-  // A main path that does not fit is neither recorded nor linked to: a cut
-  // path would name some other file.
-  char16_t mainPath[kClientPathCapacity];
-  const bool hasMain = GetMainPath(mainPath);
-  if (hasMain) {
-    WriteProductValue(c, a, u"main", mainPath);
-    CreateDesktopLink(mainPath, name.Get(), 0);
-    CreateStartMenuLink(mainPath, name.Get(), 0);
-    CreateQuickLaunchLink(mainPath, name.Get(), 0);
+  const char16_t* mainPath = record.mainPath.c_str();
+  const char16_t* linkName = record.linkName.c_str();
+  if (record.hasMain) {
+    CreateDesktopLink(mainPath, linkName, 0);
+    CreateStartMenuLink(mainPath, linkName, 0);
+    CreateQuickLaunchLink(mainPath, linkName, 0);
   }
   char16_t folder[kShellPathCapacity] = {};
-  if (CreateProgramsFolder(name.Get(), folder)) {
-    if (hasMain) CreateLinkInFolder(mainPath, folder, name.Get(), 0);
-    const std::u16string uninstallLink = kUninstallPrefix + std::u16string(name.Get());
-    CreateLinkInFolder(uninstaller.c_str(), folder, uninstallLink.c_str(), 0);
+  if (CreateProgramsFolder(linkName, folder)) {
+    if (record.hasMain) CreateLinkInFolder(mainPath, folder, linkName, 0);
+    CreateLinkInFolder(record.uninstaller.c_str(), folder, record.uninstallLinkName.c_str(), 0);
   }
   return true;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "info/client_info.h"
+#include "info/install_record.h"
 #include "programs/marrowby-client/command.h"
 #include "programs/marrowby-client/record_files.h"
 #include "info/update_info.h"
@@ -104,9 +105,8 @@ bool StoreUsableIfThere(ToolContext& context, int& status) {
 }
 
 bool LoadClient(ToolContext& context, std::string_view file, CClientInfo& client, int& status) {
-  std::string cause;
-  if (!LoadRecordFile(file, client, cause)) {
-    status = context.Fail(file, cause);
+  if (const platform::Result<> loaded = LoadRecordFile(file, client); !loaded) {
+    status = context.Fail(file, loaded.reason());
     return false;
   }
   return true;
@@ -206,8 +206,9 @@ int RunManifestVerify(ToolContext& context, CommandArgs args) {
   int status = kDone;
   if (!Split(context, args, {}, 2, 2, operands, status)) return status;
   CUpdateInfo manifest;
-  std::string cause;
-  if (!LoadRecordFile(operands[0], manifest, cause)) return context.Fail(operands[0], cause);
+  if (const platform::Result<> loaded = LoadRecordFile(operands[0], manifest); !loaded) {
+    return context.Fail(operands[0], loaded.reason());
+  }
   if (RefuseDamaged(context, operands[0], manifest, status)) return status;
   const std::u16string dir = Utf8ToUtf16(operands[1]);
   std::uint32_t bad = 0;
@@ -286,25 +287,22 @@ std::u16string UninstallKey(const CClientInfo& client) {
 }
 
 InstallTrace ExpectedInstall(CClientInfo& client, CUpdateInfo& manifest) {
-  const std::string dir = Utf16ToUtf8(client.GetInstallDirectory());
-  char16_t mainPath[kClientPathCapacity] = {};
-  const bool hasMain = client.GetMainPath(mainPath);
+  const InstallRecord record = DescribeInstall(client, manifest);
   InstallTrace t;
-  t.productValues = {{"path", dir},
-                     {"md5", Utf16ToUtf8(manifest.GetMd5())},
-                     {"version", Utf16ToUtf8(manifest.GetVersion())},
-                     {"main", hasMain ? Utf16ToUtf8(mainPath) : "(a path that fits)"}};
-  t.uninstallValues = {{"DisplayName", Utf16ToUtf8(client.GetName())},
-                       {"DisplayVersion", Utf16ToUtf8(manifest.GetVersion())},
-                       {"Publisher", Utf16ToUtf8(client.GetPublisher())},
-                       {"DisplayIcon", dir + Utf16ToUtf8(client.GetMainFileName())},
-                       {"UninstallString", dir + Utf16ToUtf8(client.GetUninstallerFileName())}};
-  const std::string name = Utf16ToUtf8(client.GetName());
+  for (const auto& [name, text] : record.productValues) {
+    t.productValues.emplace_back(Utf16ToUtf8(name), Utf16ToUtf8(text));
+  }
+  // A main path that does not fit is not written: said so as a value never found.
+  if (!record.hasMain) t.productValues.emplace_back("main", "(a path that fits)");
+  for (const auto& [name, text] : record.uninstallValues) {
+    t.uninstallValues.emplace_back(Utf16ToUtf8(name), Utf16ToUtf8(text));
+  }
+  const std::string name = Utf16ToUtf8(record.linkName);
   t.programsFolder = FolderOf(CSIDL_COMMON_PROGRAMS) + "/" + name;
   t.links = {FolderOf(CSIDL_COMMON_DESKTOPDIRECTORY) + "/" + name + ".desktop",
              FolderOf(CSIDL_COMMON_STARTMENU) + "/" + name + ".desktop",
              t.programsFolder + "/" + name + ".desktop",
-             t.programsFolder + "/卸载" + name + ".desktop"};
+             t.programsFolder + "/" + Utf16ToUtf8(record.uninstallLinkName) + ".desktop"};
   t.quickLaunch = FolderOf(CSIDL_APPDATA) + "/Microsoft/Internet Explorer/Quick Launch/" + name;
   return t;
 }
