@@ -1,7 +1,11 @@
 #pragma once
-// The shell layer's file-system primitives. Paths are UTF-16 text holding
-// UTF-8-convertible characters, with '/' between levels. Each change is
-// announced through SHChangeNotify (shell_notify.h).
+// The shell layer's file-system primitives. Each change is announced through
+// SHChangeNotify (shell_notify.h). On Windows they are the shell's and the
+// system's own calls (SHFileOperationW, CreateDirectoryW, FindFirstFileW,
+// SetFileAttributesW, DeleteFileW, RemoveDirectoryW) on '\'-separated
+// paths, as described below except where a "Linux:" note says otherwise.
+// On Linux paths are UTF-16 text holding UTF-8-convertible characters, with
+// '/' between levels.
 namespace marrowby {
 
 // Deletes a file, a symbolic link (the link itself) or a directory with all

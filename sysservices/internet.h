@@ -1,8 +1,10 @@
 #pragma once
-// CInternet: fetches one URL whole into memory over HTTP(S), on libcurl.
+// CInternet: fetches one URL whole into memory over HTTP(S), on WinINet on
+// Windows (internet_win.cpp) and on libcurl on Linux (internet_posix.cpp).
 //
-// One curl easy handle (internetHandle) is made by the first fetch and kept
-// for later ones, so a connection may be reused. The transfer is refused
+// One session handle (internetHandle: WinINet's InternetOpenW handle, or
+// the curl easy handle) is made by the first fetch and kept for later ones,
+// so a connection may be reused. The transfer is refused
 // unless the final response has status 200 and a Content-Length; the body
 // goes into one block of length + 2 bytes, zero-filled when allocated and
 // reused by later fetches when large enough. A connection that makes no
@@ -23,9 +25,9 @@ namespace marrowby {
 enum class FetchError {
   None,
   NoUrl,        // a null URL
-  NoLibrary,    // libcurl cannot be loaded, or not set up
+  NoLibrary,    // libcurl cannot be loaded, or not set up; WinINet cannot be opened
   BadUrl,       // not an http or https URL libcurl can use
-  Connection,   // name lookup, connect, TLS, a dropped connection: libcurl's text
+  Connection,   // name lookup, connect, TLS, a dropped connection: the library's text
   Stalled,      // no data for kStallSeconds
   Status,       // a final status other than 200 (lastStatus)
   NoLength,     // no Content-Length
@@ -51,14 +53,15 @@ class CInternet {
   CInternet& operator=(const CInternet&) = delete;
 
   // True when the whole body is in buffer[0, received). Redirects are
-  // followed (at most 5, http and https only). Other schemes fail.
+  // followed (on Linux at most 5, http and https only; on Windows as WinINet
+  // follows them). Other schemes fail.
   bool FetchUrl(const char16_t* url);
 
   // Read directly by the caller after a successful fetch.
   std::uint8_t* buffer = nullptr;  // from the C heap, owned here
   std::uint32_t received = 0;
   std::uint32_t capacity = 0;
-  void* internetHandle = nullptr;  // the CURL easy handle
+  void* internetHandle = nullptr;  // the WinINet session or the CURL easy handle
   ProgressCallback progress = nullptr;
   std::uint32_t progressContext = 0;
 

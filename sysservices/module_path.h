@@ -2,11 +2,12 @@
 // Where a program file lives, and the reverse character search it uses.
 namespace marrowby {
 
-// The directory of a module's file, ending with '/', so that a file name can
-// be appended directly. module null: the running executable (/proc/self/exe);
+// The directory of a module's file, ending with the system's separator ('\'
+// on Windows, '/' on Linux), so that a file name can be appended directly.
+// module null: the running executable (GetModuleFileNameW, /proc/self/exe);
 // otherwise any address inside a loaded module (a function or object of it),
-// whose shared object file is taken. buffer holds 260 characters; a path
-// that does not fit fails.
+// whose DLL or shared object file is taken. buffer holds 260 characters; a
+// path that does not fit fails.
 bool GetModuleDirectory(char16_t* buffer, const void* module);
 
 // The last occurrence of ch among the first length characters of text

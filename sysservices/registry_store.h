@@ -20,6 +20,12 @@ struct sqlite3_stmt;
 
 namespace marrowby {
 
+// On Windows there is no store file: the primitives (registry_win.cpp) use
+// the system's registry under HKEY_LOCAL_MACHINE, SetRegistryStorePath has
+// no effect, RegistryStorePath() names that root, and the errors below carry
+// the system's reason (FormatMessageW). False there, true on Linux.
+bool RegistryStoreIsFile();
+
 // Points the store at another file; an empty path restores the default,
 // ${XDG_STATE_HOME:-$HOME/.local/state}/marrowby/registry.sqlite3.
 void SetRegistryStorePath(std::string_view path);
@@ -46,6 +52,10 @@ enum class StoreState {
 StoreState CheckRegistryStore(bool forWriting, std::string& why);
 
 namespace registry_detail {
+
+// Windows: records why the system refused a primitive (doing: "read",
+// "write", ...) for RegistryStoreError().
+void NoteRegistryFailure(const char* doing, const std::string& subKey, unsigned long status);
 
 struct DatabaseCloser {
   void operator()(sqlite3* db) const;

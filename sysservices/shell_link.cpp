@@ -1,16 +1,9 @@
 #include "sysservices/shell_link.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
 #include <cerrno>
 #include <string>
 
-#include "platform/base/atomic_file.h"
-#include "platform/base/utf.h"
-#include "sysservices/shell_notify.h"
 
 namespace marrowby {
 namespace {
@@ -123,19 +116,6 @@ std::vector<std::uint8_t> EncodeShellLink(std::u16string_view targetPath,
 
   out.U32(0);  // terminal block of the extra data
   return out.Take();
-}
-
-bool CreateShellLink(const char16_t* targetPath, const char16_t* linkPath,
-                     std::uint8_t hotkeyKey) {
-  if (targetPath == nullptr || linkPath == nullptr) return false;
-  // Replaced whole through the one file writer: a reader sees the old link
-  // or the new one, never a part.
-  const std::vector<std::uint8_t> bytes = EncodeShellLink(targetPath, hotkeyKey);
-  const bool saved = platform::WriteFileAtomically(platform::Utf16ToUtf8(linkPath).c_str(),
-                                                   bytes.data(), bytes.size());
-  platform::SHChangeNotify(platform::SHCNE_CREATE,
-                           platform::SHCNF_PATHW | platform::SHCNF_FLUSH, linkPath, nullptr);
-  return saved;
 }
 
 }  // namespace marrowby

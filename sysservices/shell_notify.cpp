@@ -14,7 +14,7 @@ std::deque<ShellChangeEvent>& Events() {
 
 }  // namespace
 
-void SHChangeNotify(std::int32_t eventId, std::uint32_t flags, const void* item1, const void*) {
+void RecordShellChange(std::int32_t eventId, std::uint32_t flags, const void* item1) {
   ShellChangeEvent event{eventId, flags, {}};
   if ((flags & 0xFF) == SHCNF_PATHW && item1 != nullptr) {
     event.path = static_cast<const char16_t*>(item1);

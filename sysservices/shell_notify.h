@@ -1,7 +1,8 @@
 #pragma once
-// SHChangeNotify stand-in. Linux desktops watch their folders themselves, so
-// nothing is sent anywhere; each call is only recorded, so that callers (and
-// tests) can see which changes were announced for which paths.
+// SHChangeNotify. On Windows the shell is told; Linux desktops watch their
+// folders themselves, so there nothing is sent anywhere. On both systems
+// each call is recorded, so that callers (and tests) can see which changes
+// were announced for which paths.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,6 +26,9 @@ struct ShellChangeEvent {
 // item2 is ignored (the callers pass none).
 void SHChangeNotify(std::int32_t eventId, std::uint32_t flags, const void* item1,
                     const void* item2);
+
+// Records one call, as SHChangeNotify does before anything else.
+void RecordShellChange(std::int32_t eventId, std::uint32_t flags, const void* item1);
 
 // The recorded calls, oldest first. Only the latest kMaxShellChangeEvents
 // are kept, so a long-running process does not grow without bound.

@@ -1,8 +1,24 @@
 #pragma once
 // Where the client framework puts its launchers, over the primitives of
-// special_folder.h, desktop_entry.h and file_operations.h. On this platform
-// a launcher is an XDG desktop entry, not a shell link (a Linux desktop
-// shows no .lnk file):
+// special_folder.h, shell_link.h, desktop_entry.h and file_operations.h.
+//
+// On Windows a launcher is a shell link (.lnk) in the shell's folders:
+//   desktop link        <all users' desktop>\<name>.lnk
+//   start-menu link     <all users' start menu>\<name>.lnk
+//   quick-launch link   <application data>\Microsoft\Internet Explorer\Quick Launch\<name>.lnk
+//   programs folder     <all users' programs>\<name>
+//   link in a folder    <folder>\<name>.lnk
+//   autostart entry     none of its own: the Run value (product_registry.h)
+//                       is the whole entry, so creating and deleting succeed
+//                       at once, it always counts as present, and it has no
+//                       path (GetAutostartEntryPath fails).
+// Names are single path levels Windows keeps as given: an empty name, one
+// holding '\', '/', ':' or another character no file name may hold, ".",
+// "..", a name ending with a dot or space, or a reserved device name (CON,
+// NUL, COM1, ...) is refused.
+//
+// On Linux a launcher is an XDG desktop entry, not a shell link (a Linux
+// desktop shows no .lnk file):
 //   desktop link        <desktop>/<name>.desktop (executable, as desktops want)
 //   start-menu link     <start menu>/<name>.desktop
 //   quick-launch link   none: no Linux desktop has a quick-launch bar, so

@@ -1,5 +1,6 @@
 #pragma once
-// Special folders, resolved from the XDG base and user directories:
+// Special folders. On Windows the shell's own (SHGetFolderPathW, any CSIDL).
+// On Linux resolved from the XDG base and user directories:
 //   all users' desktop           -> the XDG desktop folder (XDG_DESKTOP_DIR in
 //                                   user-dirs.dirs, else $HOME/Desktop)
 //   start menu, programs menu    -> ${XDG_DATA_HOME:-$HOME/.local/share}/applications
@@ -21,6 +22,10 @@ inline constexpr int CSIDL_APPDATA = 0x1A;
 // 260 characters, zero-filled here). False for an unknown folder id, when
 // no home folder is known, or when the path needs more than 259 characters.
 bool GetSpecialFolder(char16_t* buffer, int folderId);
+
+// Whether SetSpecialFolderRoot moves anything: true on Linux; false on
+// Windows, where the shell's folders are always the ones used.
+bool SpecialFoldersCanMove();
 
 // Puts every special folder under root, as if root were the home folder of
 // a user without XDG settings: root/Desktop, root/.local/share/applications,

@@ -11,8 +11,7 @@
 #include "cli/program.h"
 #include "programs/marrowby-client/command.h"
 #include "process/process_objects.h"
-#include "sysservices/curl_library.h"
-#include "sysservices/sqlite_library.h"
+#include "sysservices/late_libraries.h"
 
 namespace marrowby::client_tool {
 namespace {
@@ -247,7 +246,7 @@ int Run(ToolContext& context, std::vector<std::string_view> args) {
   // libcurl and SQLite are loaded by the first fetch or store access; a
   // command that failed for want of one says which and why.
   if (status != kDone) {
-    for (const std::string& why : {CurlLoadError(), SqliteLoadError()}) {
+    for (const std::string& why : LateLibraryLoadErrors()) {
       if (!why.empty()) cli::Complain(context.program, why);
     }
   }

@@ -133,6 +133,8 @@ bool CreateSchema(sqlite3* db) {
 
 }  // namespace
 
+bool RegistryStoreIsFile() { return true; }
+
 void SetRegistryStorePath(std::string_view path) {
   std::lock_guard lock(g_pathMutex);
   g_path.assign(path);

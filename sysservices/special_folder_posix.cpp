@@ -89,6 +89,8 @@ std::string DesktopDir() {
 
 }  // namespace
 
+bool SpecialFoldersCanMove() { return true; }
+
 void SetSpecialFolderRoot(std::string_view root) {
   RootOverride() = StripTrailingSlashes(std::string(root));
 }

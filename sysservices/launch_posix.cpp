@@ -46,7 +46,7 @@ class SpawnAttributes {
 }  // namespace
 
 bool LaunchProgram(const char16_t* file, const char16_t* parameters, bool /*show*/,
-                   pid_t* outProcess) {
+                   LaunchedProcess* outProcess) {
   if (file == nullptr || file[0] == u'\0') return false;
   std::string program = platform::Utf16ToUtf8(file);
   std::string argument = parameters != nullptr ? platform::Utf16ToUtf8(parameters) : "";

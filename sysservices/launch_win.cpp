@@ -1,0 +1,28 @@
+#include "sysservices/launch.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+namespace marrowby {
+
+bool LaunchProgram(const char16_t* file, const char16_t* parameters, bool show,
+                   LaunchedProcess* outProcess) {
+  if (file == nullptr || file[0] == u'\0') return false;
+  SHELLEXECUTEINFOW info{};
+  info.cbSize = sizeof info;
+  info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC |
+               SEE_MASK_FLAG_NO_UI | SEE_MASK_NO_CONSOLE | SEE_MASK_FLAG_LOG_USAGE;
+  info.lpVerb = L"open";
+  info.lpFile = reinterpret_cast<const wchar_t*>(file);
+  info.lpParameters = reinterpret_cast<const wchar_t*>(parameters);
+  info.nShow = show ? SW_SHOWNORMAL : SW_HIDE;
+  if (!ShellExecuteExW(&info)) return false;
+  if (outProcess != nullptr) {
+    *outProcess = info.hProcess;
+  } else if (info.hProcess != nullptr) {
+    CloseHandle(info.hProcess);
+  }
+  return true;
+}
+
+}  // namespace marrowby
