@@ -1,12 +1,6 @@
 // The client record acting on the machine: the update check, starting the
 // updater and the main program, and the installation's registry values,
 // uninstall entry, links and autostart entry.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
 #include <memory>
 #include <new>
 #include <string>
@@ -15,17 +9,15 @@
 #include "info/attribute_text.h"
 #include "info/client_info.h"
 #include "info/install_record.h"
-#include "platform/base/unique_fd.h"
-#include "platform/base/utf.h"
+#include "sysservices/file_operations.h"
 #include "sysservices/launch.h"
 #include "sysservices/module_path.h"
+#include "sysservices/private_copy.h"
 #include "sysservices/product_registry.h"
 #include "sysservices/shell_places.h"
 
 namespace marrowby {
 namespace {
-
-using platform::Utf16ToUtf8;
 
 constexpr std::size_t kUrlBufferSize = 1024;
 constexpr char16_t kUpdaterCopySuffix[] = u"_update_.exe";
@@ -44,59 +36,6 @@ bool JoinPath(char16_t* out, std::initializer_list<std::u16string_view> parts) {
     used += part.size();
   }
   return true;
-}
-
-bool Exists(const char16_t* path) { return access(Utf16ToUtf8(path).c_str(), F_OK) == 0; }
-
-// $TMPDIR when it names an absolute path, else /tmp.
-std::string TempFolder() {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string folder = tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp";
-  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  return folder;
-}
-
-bool CopyContents(int from, int to) {
-  char piece[65536];
-  for (;;) {
-    const ssize_t got = read(from, piece, sizeof piece);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return false;
-    if (got == 0) return true;
-    for (ssize_t done = 0; done < got;) {
-      const ssize_t put = write(to, piece + done, std::size_t(got - done));
-      if (put < 0 && errno == EINTR) continue;
-      if (put <= 0) return false;
-      done += put;
-    }
-  }
-}
-
-// The updater's copy lives in a folder made for it alone (mode 0700), so
-// nobody else can place a file under the name we are about to run. The
-// copy is executable by us only. On failure nothing is left behind.
-bool CopyToPrivateFolder(const char16_t* source, std::u16string_view fileName,
-                         char16_t* outTarget) {
-  std::string folder = TempFolder() + "/marrowby-update-XXXXXX";
-  if (mkdtemp(folder.data()) == nullptr) return false;
-  const std::u16string folderWide = platform::Utf8ToUtf16(folder);
-  bool ok = JoinPath(outTarget, {folderWide, u"/", fileName});
-  const std::string target = Utf16ToUtf8(outTarget);
-  if (ok) {
-    platform::UniqueFd in(open(Utf16ToUtf8(source).c_str(), O_RDONLY | O_CLOEXEC));
-    platform::UniqueFd out(in.get() >= 0 ? open(target.c_str(),
-                                                O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0700)
-                                         : -1);
-    ok = in.get() >= 0 && out.get() >= 0 && CopyContents(in.get(), out.get()) && out.Close();
-    if (!ok) unlink(target.c_str());
-  }
-  if (!ok) rmdir(folder.c_str());
-  return ok;
-}
-
-bool IsSingleLevel(std::u16string_view name) {
-  return !name.empty() && name.find(u'/') == std::u16string_view::npos && name != u"." &&
-         name != u"..";
 }
 
 }  // namespace
@@ -133,27 +72,24 @@ bool CClientInfo::RunUpdater() {
   char16_t directory[kClientPathCapacity] = {};
   char16_t source[kClientPathCapacity];
   if (!GetModuleDirectory(directory, nullptr) ||
-      !JoinPath(source, {directory, updaterFileName.Get()}) || !Exists(source)) {
+      !JoinPath(source, {directory, updaterFileName.Get()}) || !PathExists(source)) {
     return false;
   }
-  if (!IsSingleLevel(app.Get())) return false;  // the copy's name must stay one level
+  if (!IsSingleLevelName(app.Get())) return false;  // the copy's name must stay one level
   const std::u16string fileName = u"_" + std::u16string(app.Get()) + kUpdaterCopySuffix;
   char16_t target[kClientPathCapacity];
-  if (!CopyToPrivateFolder(source, fileName, target)) return false;
+  if (!CopyToPrivateFolder(source, fileName, target, kClientPathCapacity)) return false;
   return LaunchProgram(target, u"silent", true, nullptr);
 }
 
 bool CClientInfo::RunMain() {
   char16_t path[kClientPathCapacity];
-  if (!GetMainPath(path) || !Exists(path)) return false;
-  // A name without '/' would be looked up on PATH by the launcher: the file
-  // started might not be the one just checked. "./name" is that one.
-  if (std::u16string_view(path).find(u'/') == std::u16string_view::npos) {
-    char16_t here[kClientPathCapacity];
-    if (!JoinPath(here, {u"./", path})) return false;
-    return LaunchProgram(here, nullptr, true, nullptr);
-  }
-  return LaunchProgram(path, nullptr, true, nullptr);
+  if (!GetMainPath(path) || !PathExists(path)) return false;
+  // The launcher must start the file just checked, never one of the same
+  // name that it finds on a search path.
+  char16_t exact[kClientPathCapacity];
+  return PathForLaunch(path, exact, kClientPathCapacity) &&
+         LaunchProgram(exact, nullptr, true, nullptr);
 }
 
 bool CClientInfo::RegisterInstall(IUpdateInfo* manifest) {

@@ -6,7 +6,19 @@
 // paths, as described below except where a "Linux:" note says otherwise.
 // On Linux paths are UTF-16 text holding UTF-8-convertible characters, with
 // '/' between levels.
+#include <string_view>
+
 namespace marrowby {
+
+// True when something exists at path (a file, a folder, or on Linux a link
+// that leads somewhere).
+bool PathExists(const char16_t* path);
+
+// One level of a path, stored under exactly this name: not empty, "." or
+// "..", and free of separators. On Windows also none of <>:"|?* or a
+// control character, no trailing dot or space, and no reserved device name
+// (CON, NUL, COM1, ...).
+bool IsSingleLevelName(std::u16string_view name);
 
 // Deletes a file, a symbolic link (the link itself) or a directory with all
 // it holds, then records SHCNE_DELETE for path. Only the first path of a

@@ -106,6 +106,15 @@ std::u16string WithoutTrailingSlashes(std::u16string path) {
 
 }  // namespace
 
+bool PathExists(const char16_t* path) {
+  return path != nullptr && access(Utf16ToUtf8(path).c_str(), F_OK) == 0;
+}
+
+bool IsSingleLevelName(std::u16string_view name) {
+  return !name.empty() && name.find(u'/') == std::u16string_view::npos && name != u"." &&
+         name != u"..";
+}
+
 bool DeleteShellItem(const char16_t* path) {
   if (path == nullptr || path[0] == u'\0') return false;
   const std::u16string item = path;

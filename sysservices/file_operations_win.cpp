@@ -41,7 +41,37 @@ class FindHandle {
   HANDLE h_;
 };
 
+bool IsReservedDeviceName(std::u16string_view name) {
+  // The device names stand for the device whatever extension follows.
+  const std::u16string_view stem = name.substr(0, name.find(u'.'));
+  auto upper = [](char16_t c) { return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c; };
+  std::u16string folded;
+  for (char16_t c : stem) folded.push_back(upper(c));
+  for (std::u16string_view device : {u"CON", u"PRN", u"AUX", u"NUL", u"CONIN$", u"CONOUT$"}) {
+    if (folded == device) return true;
+  }
+  if (folded.size() == 4 && (folded.starts_with(u"COM") || folded.starts_with(u"LPT"))) {
+    const char16_t digit = folded[3];
+    return (digit >= u'0' && digit <= u'9') || digit == u'\u00B9' || digit == u'\u00B2' ||
+           digit == u'\u00B3';
+  }
+  return false;
+}
+
 }  // namespace
+
+bool IsSingleLevelName(std::u16string_view name) {
+  if (name.empty() || name == u"." || name == u"..") return false;
+  if (name.back() == u'.' || name.back() == u' ') return false;
+  for (char16_t c : name) {
+    if (c < 0x20 || std::u16string_view(u"<>:\"/\\|?*").find(c) != std::u16string_view::npos) {
+      return false;
+    }
+  }
+  return !IsReservedDeviceName(name);
+}
+
+bool PathExists(const char16_t* path) { return path != nullptr && Exists(path); }
 
 bool DeleteShellItem(const char16_t* path) {
   if (path == nullptr || path[0] == u'\0') return false;

@@ -5,6 +5,8 @@
 // quoting, globbing or variable expansion). On Windows through
 // ShellExecuteExW, verb "open", with the parameters as the command line's
 // argument text, and no error dialog of the shell's own.
+#include <cstddef>
+
 #if defined(_WIN32)
 namespace marrowby {
 using LaunchedProcess = void*;  // a process HANDLE
@@ -28,5 +30,12 @@ namespace marrowby {
 // The launcher never waits for the program.
 bool LaunchProgram(const char16_t* file, const char16_t* parameters, bool show,
                    LaunchedProcess* outProcess);
+
+// The form of path that LaunchProgram starts as that very file, never one
+// found on a search path: on Linux "./" before a path without '/', on
+// Windows the full path (GetFullPathNameW, from the current folder as the
+// existence check saw it). Written to out (capacity characters, terminated);
+// false when it does not fit.
+bool PathForLaunch(const char16_t* path, char16_t* out, std::size_t capacity);
 
 }  // namespace marrowby

@@ -73,4 +73,14 @@ bool LaunchProgram(const char16_t* file, const char16_t* parameters, bool /*show
   return true;
 }
 
+bool PathForLaunch(const char16_t* path, char16_t* out, std::size_t capacity) {
+  if (path == nullptr || out == nullptr || capacity == 0) return false;
+  std::u16string full(path);
+  if (full.find(u'/') == std::u16string::npos) full.insert(0, u"./");
+  if (full.size() >= capacity) return false;
+  full.copy(out, full.size());
+  out[full.size()] = u'\0';
+  return true;
+}
+
 }  // namespace marrowby

@@ -25,4 +25,12 @@ bool LaunchProgram(const char16_t* file, const char16_t* parameters, bool show,
   return true;
 }
 
+bool PathForLaunch(const char16_t* path, char16_t* out, std::size_t capacity) {
+  if (path == nullptr || out == nullptr || capacity == 0 || capacity > 0x7FFFFFFF) return false;
+  const DWORD n = GetFullPathNameW(reinterpret_cast<const wchar_t*>(path), DWORD(capacity),
+                                   reinterpret_cast<wchar_t*>(out), nullptr);
+  // n counts the terminator only when the path did not fit.
+  return n != 0 && n < capacity;
+}
+
 }  // namespace marrowby

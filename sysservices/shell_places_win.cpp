@@ -22,35 +22,6 @@ constexpr int kPrograms = 0x17;
 constexpr std::u16string_view kQuickLaunch = u"\\Microsoft\\Internet Explorer\\Quick Launch\\";
 constexpr std::u16string_view kLink = u".lnk";
 
-bool IsReservedDeviceName(std::u16string_view name) {
-  // The device names stand for the device whatever extension follows.
-  const std::u16string_view stem = name.substr(0, name.find(u'.'));
-  auto upper = [](char16_t c) { return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c; };
-  std::u16string folded;
-  for (char16_t c : stem) folded.push_back(upper(c));
-  for (std::u16string_view device : {u"CON", u"PRN", u"AUX", u"NUL", u"CONIN$", u"CONOUT$"}) {
-    if (folded == device) return true;
-  }
-  if (folded.size() == 4 && (folded.starts_with(u"COM") || folded.starts_with(u"LPT"))) {
-    const char16_t digit = folded[3];
-    return (digit >= u'0' && digit <= u'9') || digit == u'\u00B9' || digit == u'\u00B2' ||
-           digit == u'\u00B3';
-  }
-  return false;
-}
-
-// One level that Windows stores under exactly this name.
-bool IsPlainName(std::u16string_view name) {
-  if (name.empty() || name == u"." || name == u"..") return false;
-  if (name.back() == u'.' || name.back() == u' ') return false;
-  for (char16_t c : name) {
-    if (c < 0x20 || std::u16string_view(u"<>:\"/\\|?*").find(c) != std::u16string_view::npos) {
-      return false;
-    }
-  }
-  return !IsReservedDeviceName(name);
-}
-
 bool Compose(PathBuffer& out, std::initializer_list<std::u16string_view> parts) {
   out.fill(0);
   std::size_t used = 0;
@@ -65,7 +36,7 @@ bool Compose(PathBuffer& out, std::initializer_list<std::u16string_view> parts) 
 // <special folder><middle><name><suffix>
 bool PlacePath(PathBuffer& out, int folderId, std::u16string_view middle, const char16_t* name,
                std::u16string_view suffix) {
-  if (name == nullptr || !IsPlainName(name)) return false;
+  if (name == nullptr || !IsSingleLevelName(name)) return false;
   PathBuffer folder{};
   if (!GetSpecialFolder(folder.data(), folderId)) return false;
   return Compose(out, {folder.data(), middle, name, suffix});
@@ -114,7 +85,7 @@ bool CreateProgramsFolder(const char16_t* folderName, char16_t* outPath) {
 bool CreateLinkInFolder(const char16_t* targetPath, const char16_t* folder,
                         const char16_t* linkName, std::uint8_t hotkeyKey) {
   if (targetPath == nullptr || folder == nullptr || linkName == nullptr) return false;
-  if (!IsPlainName(linkName)) return false;
+  if (!IsSingleLevelName(linkName)) return false;
   PathBuffer link;
   return Compose(link, {folder, u"\\", linkName, kLink}) &&
          CreateShellLink(targetPath, link.data(), hotkeyKey);

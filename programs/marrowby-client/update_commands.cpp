@@ -622,6 +622,17 @@ const Command kAutorunStatusCommand = {
 #undef MARROWBY_RECORD_NOTE
 
 bool ApplyPlaceOptions(const ToolContext& context) {
+  // On Windows the records go to the system's registry and the launchers to
+  // the shell's own folders: there is no store file and no trial root.
+  if (context.globals.store && !RegistryStoreIsFile()) {
+    context.Warn("--store", "not available on Windows: the registry under " +
+                                RegistryStorePath() + " is used");
+    return false;
+  }
+  if (context.globals.root && !SpecialFoldersCanMove()) {
+    context.Warn("--root", "not available on Windows: the shell's own folders are used");
+    return false;
+  }
   if (context.globals.store) SetRegistryStorePath(*context.globals.store);
   if (!context.globals.root) return true;
   std::error_code ec;
