@@ -9,7 +9,8 @@ set -u
 probe=$1
 scratch=$2
 mkdir -p "$scratch"
-export WINEPREFIX=${MARROWBY_WINEPREFIX:-$scratch/wineprefix}
+# The caller's prefix when it keeps one alive for the run, else one of our own.
+export WINEPREFIX=${WINEPREFIX:-$scratch/wineprefix}
 export WINEDEBUG=-all
 failures=0
 
