@@ -54,7 +54,6 @@ ServiceAnswer ErrorAnswer(int status, std::string_view message) {
 CardService::CardService(CardEngine& engine, std::string programTag, ServiceMetrics* metrics,
                          std::function<std::int64_t()> clock)
     : engine_(engine),
-      scaled_(engine),
       programTag_(std::move(programTag)),
       metrics_(metrics),
       clock_(std::move(clock)) {}
@@ -195,7 +194,7 @@ ServiceAnswer CardService::AnswerCard(std::string_view path, std::string_view qu
     return answer;
   }
 
-  const bool made = address.width ? scaled_.Make(plan, *address.width, answer.card)
+  const bool made = address.width ? engine_.MakeScaledCard(plan, *address.width, answer.card)
                                   : engine_.MakeCard(plan, 100, answer.card);
   if (!made) return ErrorAnswer(500, "the card could not be made");
   if (metrics_ != nullptr) metrics_->CountCard(address.width ? CardSize::Scaled : CardSize::Full);

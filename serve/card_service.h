@@ -12,7 +12,6 @@
 
 #include "card/card_engine.h"
 #include "card/card_file.h"
-#include "serve/scaled_card.h"
 #include "serve/service_metrics.h"
 
 namespace marrowby::serve {
@@ -54,7 +53,6 @@ class CardService {
                              std::string_view ifNoneMatch, bool page);
 
   CardEngine& engine_;
-  ScaledCardMaker scaled_;
   std::string programTag_;
   ServiceMetrics* metrics_;
   std::function<std::int64_t()> clock_;
