@@ -1,15 +1,15 @@
-// What a scaled copy of a card (marrowby-serve's ?width=N) costs, each way
-// it can be made, beside the full card: by blocks (the template's copy kept
-// at the factor, only the texts' rectangles repainted), by decoding (the card
-// made whole, decoded smaller in the DCT, stretched), and the engine's
-// preview (painted whole, averaged down) for comparison.
+// What a scaled copy of a card (the engine's, marrowby-serve's ?width=N)
+// costs, each way it can be made, beside the full card: by blocks (the
+// template's copy kept at the factor, only the texts' rectangles repainted),
+// by decoding (the card made whole, decoded smaller in the DCT, averaged
+// down), and the engine's preview (painted whole, averaged down) for
+// comparison.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 
 #include "card/card_engine.h"
 #include "card/card_request.h"
-#include "serve/scaled_card.h"
 
 namespace marrowby {
 namespace {
@@ -36,14 +36,13 @@ BENCHMARK(BM_FullCard)->Unit(benchmark::kMillisecond);
 
 void BM_ScaledByBlocks(benchmark::State& state) {
   CardEngine engine;
-  serve::ScaledCardMaker maker(engine);
   const int width = int(state.range(0));
   CardJpeg jpeg;
   std::int64_t second = 0;
-  maker.Make(SquadPlan(1), width, jpeg);  // both squad templates kept at the factor
-  maker.Make(SquadPlan(0), width, jpeg);
+  engine.MakeScaledCard(SquadPlan(1), width, jpeg);  // both squad templates kept at the factor
+  engine.MakeScaledCard(SquadPlan(0), width, jpeg);
   for (auto _ : state) {
-    if (!maker.Make(SquadPlan(second++), width, jpeg)) state.SkipWithError("none");
+    if (!engine.MakeScaledCard(SquadPlan(second++), width, jpeg)) state.SkipWithError("none");
   }
   state.counters["bytes"] = double(jpeg.size());
 }
@@ -51,11 +50,10 @@ BENCHMARK(BM_ScaledByBlocks)->Arg(480)->Arg(240)->Arg(500)->Unit(benchmark::kMil
 
 void BM_ScaledByDecoding(benchmark::State& state) {
   CardEngine engine;
-  serve::ScaledCardMaker maker(engine);
   CardJpeg jpeg;
   std::int64_t second = 0;
   for (auto _ : state) {
-    if (!maker.MakeByDecoding(SquadPlan(second++), int(state.range(0)), jpeg)) {
+    if (!engine.MakeScaledCardByDecoding(SquadPlan(second++), int(state.range(0)), jpeg)) {
       state.SkipWithError("none");
     }
   }
@@ -71,6 +69,16 @@ void BM_EnginePreview480(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_EnginePreview480)->Unit(benchmark::kMillisecond);
+
+// Between whole factors: the area average over the whole card.
+void BM_EnginePreview500(benchmark::State& state) {
+  CardEngine engine;
+  std::int64_t second = 0;
+  for (auto _ : state) {
+    if (!engine.MakePreview(SquadPlan(second++), 500, 300)) state.SkipWithError("none");
+  }
+}
+BENCHMARK(BM_EnginePreview500)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace marrowby

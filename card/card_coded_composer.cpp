@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "card/card_composer.h"
+#include "card/card_covered_areas.h"
 #include "card/card_layout.h"
 #include "card/card_row_fit.h"
 #include "card/card_template.h"
@@ -100,30 +101,18 @@ void CutIntoBands(const JpegSegmentedScan& scan, const Piece& piece, std::vector
   }
 }
 
-// The pieces under the rows' texts.
+// The pieces under the rows' texts, merged until no two share a segment;
+// rows keep drawing order.
 std::vector<Piece> PiecesUnderTexts(const std::vector<FittedRow>& rows,
                                     const JpegSegmentedScan& scan) {
-  std::vector<Piece> pieces;
-  for (const FittedRow& row : rows) {
-    if (const auto box = SegmentsUnder(row, scan)) pieces.push_back(Piece{*box, {&row}});
-  }
-  // Merge until no two pieces share a segment; rows keep drawing order.
-  for (bool merged = true; merged;) {
-    merged = false;
-    for (std::size_t i = 0; i < pieces.size() && !merged; ++i) {
-      for (std::size_t j = i + 1; j < pieces.size() && !merged; ++j) {
-        if (!platform::Intersects(pieces[i].box, pieces[j].box)) continue;
-        pieces[i].box = platform::Bounds(pieces[i].box, pieces[j].box);
-        pieces[i].rows.insert(pieces[i].rows.end(), pieces[j].rows.begin(), pieces[j].rows.end());
-        pieces.erase(pieces.begin() + static_cast<std::ptrdiff_t>(j));
-        merged = true;
-      }
-    }
+  std::vector<CoveredArea> covered;
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    if (const auto box = SegmentsUnder(rows[k], scan)) covered.push_back({*box, {k}});
   }
   std::vector<Piece> bands;
-  for (Piece& piece : pieces) {
-    // The rows lie in one vector in drawing order: their addresses keep it.
-    std::sort(piece.rows.begin(), piece.rows.end());
+  for (const CoveredArea& area : MergeCoveredAreas(std::move(covered))) {
+    Piece piece{area.box, {}};
+    for (const std::size_t k : area.rows) piece.rows.push_back(&rows[k]);
     CutIntoBands(scan, piece, bands);
   }
   return bands;

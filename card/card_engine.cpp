@@ -1,6 +1,7 @@
 #include "card/card_engine.h"
 
 #include <array>
+#include <list>
 #include <optional>
 
 #include "card/card_coded_composer.h"
@@ -8,6 +9,7 @@
 #include "card/card_fonts.h"
 #include "card/card_layout.h"
 #include "card/card_preview.h"
+#include "card/card_scaled_copy.h"
 #include "card/card_template.h"
 #include "render/render_gdi.h"
 
@@ -60,6 +62,30 @@ struct CardEngine::State {
     return slot.picture.get();
   }
 
+  // Templates at a scaled copy's factor, most recently used first: the five
+  // at the page's preview width and a few others, about 1.2 MiB each at 1/4.
+  const ScaledTemplate* ScaledTemplateAt(int id, int factor) {
+    for (auto it = scaledTemplates.begin(); it != scaledTemplates.end(); ++it) {
+      if (it->id == id && it->factor == factor) {
+        scaledTemplates.splice(scaledTemplates.begin(), scaledTemplates, it);
+        return &scaledTemplates.front();
+      }
+    }
+    ScaledTemplate made;
+    if (!LoadScaledTemplate(module, id, factor, made)) return nullptr;
+    if (scaledTemplates.size() == kMaxScaledTemplates) scaledTemplates.pop_back();
+    scaledTemplates.push_front(std::move(made));
+    return &scaledTemplates.front();
+  }
+
+  // The rectangle a scaled copy repaints, reused between cards.
+  IImage* Piece() {
+    if (!piece) piece.reset(CreateImage());
+    return piece.get();
+  }
+
+  static constexpr std::size_t kMaxScaledTemplates = 8;
+
   platform::HMODULE module;
   std::unique_ptr<IRender, RenderReleaser> renderer;
   // Declared after the renderer so that they are removed before it goes.
@@ -74,6 +100,8 @@ struct CardEngine::State {
   };
   std::array<DecodedPicture, 2> decoded;
   std::size_t nextDecoded = 0;
+  std::list<ScaledTemplate> scaledTemplates;
+  std::unique_ptr<IImage> piece;
 };
 
 CardEngine::CardEngine(platform::HMODULE module)
@@ -116,6 +144,34 @@ std::unique_ptr<IImage> CardEngine::MakePreview(const CardPlan& plan, int boxWid
   std::unique_ptr<IImage> preview(CreateImage());
   if (!preview || !ShrinkCardForPreview(*canvas, size, *preview)) return nullptr;
   return preview;
+}
+
+bool CardEngine::MakeScaledCardByBlocks(const CardPlan& plan, int factor, int width,
+                                        CardJpeg& jpeg) {
+  jpeg.Reset();
+  State& s = *state_;
+  if (!s.Ready()) return false;
+  const ScaledTemplate* scaled = s.ScaledTemplateAt(plan.templateId, factor);
+  IImage* piece = s.Piece();
+  return scaled != nullptr && piece != nullptr &&
+         marrowby::MakeScaledCardByBlocks(plan, *scaled, width, *s.renderer, *piece, jpeg);
+}
+
+bool CardEngine::MakeScaledCardByDecoding(const CardPlan& plan, int width, CardJpeg& jpeg) {
+  jpeg.Reset();
+  CardJpeg full;
+  return width >= 1 && width <= kCardWidth && MakeCard(plan, 100, full) &&
+         ScaleCardByDecoding(full, width, jpeg);
+}
+
+bool CardEngine::MakeScaledCard(const CardPlan& plan, int width, CardJpeg& jpeg) {
+  if (width < 1 || width > kCardWidth) {
+    jpeg.Reset();
+    return false;
+  }
+  const int factor = ScaledCardFactor(width);
+  if (factor != 0 && MakeScaledCardByBlocks(plan, factor, width, jpeg)) return true;
+  return MakeScaledCardByDecoding(plan, width, jpeg);
 }
 
 }  // namespace marrowby

@@ -2,7 +2,8 @@
 // One card engine for every front end: what outlives a card (the templates
 // and their segment layouts, the registered faces, a renderer, buffers) is
 // set up once and kept, so that a run making many cards (the dialog's
-// preview, a service, a batch) pays only for each card's own texts.
+// preview, a service, a batch) pays only for each card's own texts. Scaled
+// copies keep their templates here too, averaged down at their factor.
 //
 // An engine is not thread-safe: the drawing layer below it is not. Give
 // each thread or worker process its own.
@@ -39,6 +40,16 @@ class CardEngine {
   // size that fits the box; null when the box is empty or the card cannot
   // be made.
   std::unique_ptr<IImage> MakePreview(const CardPlan& plan, int boxWidth, int boxHeight);
+
+  // A scaled copy of the card, width 1 to 1920 (card_scaled_copy.h): by
+  // blocks up to 960, from the card decoded smaller above. False when it
+  // cannot be made.
+  bool MakeScaledCard(const CardPlan& plan, int width, CardJpeg& jpeg);
+  // Each way on its own, for the tests and the benchmark. By blocks at factor
+  // (2 .. 120, dividing 1920 and 1080), then averaged down to width when
+  // that is less than 1920 / factor.
+  bool MakeScaledCardByBlocks(const CardPlan& plan, int factor, int width, CardJpeg& jpeg);
+  bool MakeScaledCardByDecoding(const CardPlan& plan, int width, CardJpeg& jpeg);
 
  private:
   struct State;

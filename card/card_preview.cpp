@@ -4,7 +4,7 @@
 #include <cstddef>
 
 #include "card/card_layout.h"
-#include "imaging/block_average.h"
+#include "imaging/area_average.h"
 
 namespace marrowby {
 
@@ -19,25 +19,17 @@ platform::SIZE CardPreviewSize(int boxWidth, int boxHeight) {
   return {static_cast<platform::LONG>(std::max<long long>(1, byHeight / kCardHeight)), boxHeight};
 }
 
-namespace {
-
-bool BoxDownscale(const IImage& source, int factor, IImage& target) {
-  if (factor < 1 || factor > 256) return false;
-  const int width = source.GetWidth() / factor;
-  if (!target.Create(width, source.GetHeight() / factor, 32, nullptr)) return false;
-  return AverageBlocks(source.GetBits(), static_cast<std::size_t>(source.GetWidth()) * 4,
-                       source.GetWidth(), source.GetHeight(), factor, target.GetBits(),
-                       static_cast<std::size_t>(width) * 4);
-}
-
-}  // namespace
-
 bool ShrinkCardForPreview(const IImage& card, platform::SIZE size, IImage& preview) {
-  if (size.cx <= 0 || size.cy <= 0) return false;
+  if (size.cx <= 0 || size.cy <= 0 || !preview.Create(size.cx, size.cy, 32, nullptr)) return false;
+  const std::size_t stride = static_cast<std::size_t>(card.GetWidth()) * 4;
+  const std::size_t targetStride = static_cast<std::size_t>(size.cx) * 4;
   const int factor = card.GetWidth() / size.cx;
-  const bool whole = card.GetWidth() % size.cx == 0 && size.cy * factor == card.GetHeight();
-  return whole ? BoxDownscale(card, factor, preview)
-               : preview.CreateFromBitmap(card.GetBitmap(), size.cx, size.cy);
+  if (card.GetWidth() % size.cx == 0 && size.cy * factor == card.GetHeight()) {
+    return AverageBlocks(card.GetBits(), stride, card.GetWidth(), card.GetHeight(), factor,
+                         preview.GetBits(), targetStride);
+  }
+  return AverageArea(card.GetBits(), stride, card.GetWidth(), card.GetHeight(), preview.GetBits(),
+                     targetStride, size.cx, size.cy);
 }
 
 }  // namespace marrowby

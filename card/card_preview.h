@@ -9,10 +9,11 @@ namespace marrowby {
 // The largest size of the card's shape (16:9) that fits width x height.
 platform::SIZE CardPreviewSize(int boxWidth, int boxHeight);
 
-// The painted card averaged down to `size` into `preview`: the mean of each
-// block when the card's size is a whole multiple of it (the area average a
+// The painted card averaged down to `size` into `preview`
+// (imaging/area_average): by whole blocks when the card's size is a whole
+// multiple of it, else weighing each pixel by its share; the area average a
 // halftone stretch gives, in a few milliseconds instead of a general
-// resampler's tens), else a halftone stretch.
+// resampler's tens.
 bool ShrinkCardForPreview(const IImage& card, platform::SIZE size, IImage& preview);
 
 }  // namespace marrowby

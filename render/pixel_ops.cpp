@@ -10,6 +10,7 @@
 namespace marrowby {
 namespace {
 
+using platform::MeanOfThreeFloor;
 using platform::MixShift8;
 
 // A rectangle already known to lie on the surface (0 <= left < right <= width
@@ -59,7 +60,7 @@ void GrayscalePixels(PixelSurface surface) {
   const std::size_t count = static_cast<std::size_t>(surface.width) * surface.height;
   for (std::uint32_t* p = surface.pixels; p != surface.pixels + count; ++p) {
     const std::uint32_t v = *p;
-    const std::uint32_t mean = (((v >> 16) & 0xFF) + ((v >> 8) & 0xFF) + (v & 0xFF)) / 3;
+    const std::uint32_t mean = MeanOfThreeFloor((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
     *p = (v & 0xFF000000u) | (mean << 16) | (mean << 8) | mean;
   }
 }

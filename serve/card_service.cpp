@@ -22,10 +22,13 @@ constexpr std::string_view kPagePolicy =
     "style-src 'self'; base-uri 'none'; form-action 'self'; frame-ancestors 'none'; "
     "object-src 'none'";
 
-std::string Json(const nlohmann::json& value) {
+// Keys in the order written, as the documentation and the batch give them.
+using Json = nlohmann::ordered_json;
+
+std::string JsonText(const Json& value) {
   // Every text put in has been checked as UTF-8; replace rather than throw
   // should one ever slip through.
-  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 // "filename" for old readers (ASCII, no quote or backslash) and "filename*"
@@ -47,21 +50,57 @@ ServiceAnswer ErrorAnswer(int status, std::string_view message) {
   answer.status = status;
   answer.headers.emplace_back("Content-Type", kJson);
   answer.headers.emplace_back("Cache-Control", "no-store");
-  answer.text = Json({{"error", message}});
+  answer.SetBody(JsonText({{"error", message}}));
+  return answer;
+}
+
+void FrameAnswer(ServiceAnswer& answer) {
+  answer.headers.emplace_back("X-Content-Type-Options", "nosniff");
+  if (answer.status == 304) {
+    answer.omitBody = true;
+  } else {
+    answer.headers.emplace_back("Content-Length", std::to_string(answer.bodySize()));
+  }
+}
+
+ServiceAnswer RefusedHeadAnswer(RefusedHead why) {
+  ServiceAnswer answer;
+  switch (why) {
+    case RefusedHead::Malformed:
+      answer = ErrorAnswer(400, "the request is not well-formed HTTP/1.1");
+      break;
+    case RefusedHead::HasBody:
+      answer = ErrorAnswer(413, "a request may not have a body");
+      break;
+    case RefusedHead::LineTooLong:
+      answer = ErrorAnswer(414, "the request line is longer than " +
+                                    std::to_string(kMaxRequestLineBytes) + " bytes");
+      break;
+    case RefusedHead::HeadTooLong:
+      answer = ErrorAnswer(431, "the request head is longer than " +
+                                    std::to_string(kMaxRequestHeadBytes) + " bytes");
+      break;
+  }
+  FrameAnswer(answer);
   return answer;
 }
 
 CardService::CardService(CardEngine& engine, std::string programTag, ServiceMetrics* metrics,
                          std::function<std::int64_t()> clock)
     : engine_(engine),
-      scaled_(engine),
       programTag_(std::move(programTag)),
       metrics_(metrics),
       clock_(std::move(clock)) {}
 
 ServiceAnswer CardService::Answer(const ServiceRequest& request) {
-  const bool head = request.method == "HEAD";
-  if (request.method != "GET" && !head) {
+  ServiceAnswer answer = Route(request);
+  FrameAnswer(answer);
+  if (request.method == "HEAD") answer.omitBody = true;
+  return answer;
+}
+
+ServiceAnswer CardService::Route(const ServiceRequest& request) {
+  if (request.method != "GET" && request.method != "HEAD") {
     ServiceAnswer answer = ErrorAnswer(405, "only GET and HEAD are answered");
     answer.headers.emplace_back("Allow", "GET, HEAD");
     return answer;
@@ -78,11 +117,11 @@ ServiceAnswer CardService::Answer(const ServiceRequest& request) {
   } else if (path == "/healthz") {
     answer.headers.emplace_back("Content-Type", kJson);
     answer.headers.emplace_back("Cache-Control", "no-store");
-    answer.text = "{\"status\":\"ok\"}";
+    answer.SetBody(R"({"status":"ok"})");
   } else if (path == "/metrics") {
     answer.headers.emplace_back("Content-Type", "text/plain; version=0.0.4; charset=utf-8");
     answer.headers.emplace_back("Cache-Control", "no-store");
-    if (metrics_ != nullptr) answer.text = metrics_->PrometheusText();
+    if (metrics_ != nullptr) answer.SetBody(metrics_->PrometheusText());
   } else if (path == "/openapi.json") {
     answer = AnswerStatic(kJson, OpenApiDocument(), request.ifNoneMatch, false);
   } else if (const PageAsset* asset = FindPageAsset(path)) {
@@ -90,7 +129,6 @@ ServiceAnswer CardService::Answer(const ServiceRequest& request) {
   } else {
     answer = ErrorAnswer(404, "no such path; the API is described at /openapi.json");
   }
-  answer.omitBody = head;
   return answer;
 }
 
@@ -107,7 +145,7 @@ ServiceAnswer CardService::AnswerStatic(std::string_view contentType, std::strin
     return answer;
   }
   answer.headers.emplace_back("Content-Type", contentType);
-  answer.text.assign(bytes);
+  answer.SetBody(bytes);
   return answer;
 }
 
@@ -177,7 +215,7 @@ ServiceAnswer CardService::AnswerCard(std::string_view path, std::string_view qu
     static constexpr std::string_view kModes[] = {"solo", "duo", "squad"};
     CardAddress image = address;
     image.format = CardFormat::Jpeg;
-    nlohmann::json plain = {
+    const Json plain = {
         {"mode", kModes[static_cast<int>(address.mode)]},
         {"names", address.names},
         {"kills", address.kills},
@@ -191,11 +229,11 @@ ServiceAnswer CardService::AnswerCard(std::string_view path, std::string_view qu
         {"file_name", fileName},
     };
     answer.headers.emplace_back("Content-Type", kJson);
-    answer.text = Json(plain);
+    answer.SetBody(JsonText(plain));
     return answer;
   }
 
-  const bool made = address.width ? scaled_.Make(plan, *address.width, answer.card)
+  const bool made = address.width ? engine_.MakeScaledCard(plan, *address.width, answer.card)
                                   : engine_.MakeCard(plan, 100, answer.card);
   if (!made) return ErrorAnswer(500, "the card could not be made");
   if (metrics_ != nullptr) metrics_->CountCard(address.width ? CardSize::Scaled : CardSize::Full);

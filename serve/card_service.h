@@ -12,7 +12,6 @@
 
 #include "card/card_engine.h"
 #include "card/card_file.h"
-#include "serve/scaled_card.h"
 #include "serve/service_metrics.h"
 
 namespace marrowby::serve {
@@ -25,16 +24,27 @@ struct ServiceRequest {
 
 struct ServiceAnswer {
   int status = 200;
-  std::vector<std::pair<std::string_view, std::string>> headers;  // besides Content-Length
-  std::string text;  // the body, unless it is a card
-  CardJpeg card;     // the body when it is a card
-  // HEAD: the headers (Content-Length included) without the body.
+  std::vector<std::pair<std::string_view, std::string>> headers;
+  std::vector<std::uint8_t> bytes;  // the body, unless it is a card
+  CardJpeg card;                    // the body when it is a card
+  // HEAD and 304: the headers without the body.
   bool omitBody = false;
-  std::size_t bodySize() const { return card.empty() ? text.size() : card.size(); }
+  std::size_t bodySize() const { return card.empty() ? bytes.size() : card.size(); }
+  void SetBody(std::string_view body) { bytes.assign(body.begin(), body.end()); }
 };
 
 // The JSON error answer: {"error": message}, escaped as JSON.
 ServiceAnswer ErrorAnswer(int status, std::string_view message);
+
+// Every answer is framed here, whoever made it: the headers every answer
+// carries (X-Content-Type-Options, Content-Length but on a 304, which has
+// no body). The HTTP layer adds only Date and the connection's own.
+void FrameAnswer(ServiceAnswer& answer);
+
+// What the HTTP layer refuses before a request reaches the service.
+enum class RefusedHead { Malformed, HasBody, LineTooLong, HeadTooLong };
+// The framed answer to such a request (400, 413, 414, 431).
+ServiceAnswer RefusedHeadAnswer(RefusedHead why);
 
 class CardService {
  public:
@@ -45,16 +55,18 @@ class CardService {
   CardService(const CardService&) = delete;
   CardService& operator=(const CardService&) = delete;
 
+  // The framed answer (FrameAnswer).
   ServiceAnswer Answer(const ServiceRequest& request);
 
  private:
+  // The answer before it is framed.
+  ServiceAnswer Route(const ServiceRequest& request);
   ServiceAnswer AnswerCard(std::string_view path, std::string_view query,
                            std::string_view ifNoneMatch);
   ServiceAnswer AnswerStatic(std::string_view contentType, std::string_view bytes,
                              std::string_view ifNoneMatch, bool page);
 
   CardEngine& engine_;
-  ScaledCardMaker scaled_;
   std::string programTag_;
   ServiceMetrics* metrics_;
   std::function<std::int64_t()> clock_;

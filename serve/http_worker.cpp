@@ -57,7 +57,7 @@ struct AnswerBody {
       done_ = true;
       const_buffers_type buffers;
       if (answer_.card.empty()) {
-        if (!answer_.text.empty()) buffers.emplace_back(answer_.text.data(), answer_.text.size());
+        if (!answer_.bytes.empty()) buffers.emplace_back(answer_.bytes.data(), answer_.bytes.size());
       } else {
         buffers.reserve(answer_.card.pieces().size());
         for (const platform::FilePiece& piece : answer_.card.pieces()) {
@@ -234,14 +234,13 @@ class Session : public std::enable_shared_from_this<Session> {
       }
       headRead_ = Clock::now();
       if (ec == http::error::body_limit) {
-        Send(ErrorAnswer(413, "a request may not have a body"), false, 11);
+        Send(RefusedHeadAnswer(RefusedHead::HasBody), false, 11);
       } else if (ec == http::error::header_limit || ec == http::error::buffer_overflow) {
-        const int status = OverlongStatus();
-        Send(ErrorAnswer(status, status == 414 ? "the request line is longer than 8192 bytes"
-                                               : "the request head is longer than 16384 bytes"),
+        Send(RefusedHeadAnswer(OverlongStatus() == 414 ? RefusedHead::LineTooLong
+                                                       : RefusedHead::HeadTooLong),
              false, 11);
       } else {
-        Send(ErrorAnswer(400, "the request is not well-formed HTTP/1.1"), false, 11);
+        Send(RefusedHeadAnswer(RefusedHead::Malformed), false, 11);
       }
       return;
     }
@@ -250,11 +249,11 @@ class Session : public std::enable_shared_from_this<Session> {
     const unsigned version = request.version();
     const std::size_t lineBytes = request.method_string().size() + request.target().size() + 10;
     if (lineBytes > kMaxRequestLineBytes) {
-      Send(ErrorAnswer(414, "the request line is longer than 8192 bytes"), false, version);
+      Send(RefusedHeadAnswer(RefusedHead::LineTooLong), false, version);
       return;
     }
     if (parser_->chunked() || parser_->content_length().value_or(0) > 0) {
-      Send(ErrorAnswer(413, "a request may not have a body"), false, version);
+      Send(RefusedHeadAnswer(RefusedHead::HasBody), false, version);
       return;
     }
     const auto ifNoneMatch = request.find(http::field::if_none_match);
@@ -275,12 +274,11 @@ class Session : public std::enable_shared_from_this<Session> {
     response_.version(version == 10 ? 10 : 11);
     response_.result(static_cast<unsigned>(answer.status));
     response_.set(http::field::date, worker_.Date());
-    response_.set("X-Content-Type-Options", "nosniff");
+    // Framed by the service (FrameAnswer): its headers are all but Date and
+    // the connection's.
     for (const auto& [name, value] : answer.headers) {
       response_.set(beast::string_view(name.data(), name.size()), value);
     }
-    if (answer.status != 304) response_.content_length(answer.bodySize());
-    if (answer.status == 304) answer.omitBody = true;
     response_.body() = std::move(answer);
     response_.keep_alive(keepAlive);
     stream_.expires_after(kWriteTimeout);

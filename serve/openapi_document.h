@@ -4,7 +4,7 @@
 
 namespace marrowby::serve {
 
-// An OpenAPI 3.0 document (JSON).
+// An OpenAPI 3.0 document (JSON): serve/openapi.json with this build's version.
 std::string_view OpenApiDocument();
 
 }  // namespace marrowby::serve

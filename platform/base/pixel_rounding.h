@@ -20,10 +20,13 @@
 //                      the card pictures were made with it and it is kept.
 //  PremultiplyFloor    the PNG decoder's premultiply (imaging/png_decoder):
 //                      rounded down, so alpha 0 clears and 255 keeps.
-//  MeanRounded         the mean of a block of samples, to nearest, halves
-//                      up: the whole-factor shrink (imaging/block_average)
-//                      of the dialog's preview and the service's scaled
-//                      cards.
+//  MeanRounded         the mean of an area of samples, to nearest, halves
+//                      up: the area averages (imaging/area_average) of the
+//                      dialog's preview and the scaled copies of a card.
+//                      MeanRounder gives the same for many sums over one
+//                      count, by a multiply instead of a divide.
+//  MeanOfThreeFloor    the renderer's grey (render/pixel_ops): the mean of
+//                      blue, green and red, truncated.
 #include <cstdint>
 
 namespace marrowby::platform {
@@ -56,6 +59,36 @@ constexpr std::uint8_t PremultiplyFloor(std::uint32_t value, std::uint32_t alpha
 // sum / count rounded to nearest, halves up.
 constexpr std::uint8_t MeanRounded(std::uint32_t sum, std::uint32_t count) {
   return std::uint8_t((sum + count / 2) / count);
+}
+
+// MeanRounded(sum, count) for one count (1 to 2^24) and sums up to
+// 255 * count: the quotient by a multiply with the reciprocal, then moved by
+// one where the double's rounding put it beside the exact one. A divide per
+// byte would cost more than the rest of an area average.
+class MeanRounder {
+ public:
+  explicit constexpr MeanRounder(std::uint32_t count)
+      : count_(count), half_(count / 2), reciprocal_(1.0 / count) {}
+  constexpr std::uint8_t operator()(std::uint32_t sum) const {
+    const std::uint32_t n = sum + half_;
+    std::uint32_t q = static_cast<std::uint32_t>(n * reciprocal_);
+    if (std::uint64_t{q} * count_ > n) {
+      --q;
+    } else if ((std::uint64_t{q} + 1) * count_ <= n) {
+      ++q;
+    }
+    return std::uint8_t(q);
+  }
+
+ private:
+  std::uint32_t count_;
+  std::uint32_t half_;
+  double reciprocal_;
+};
+
+// (a + b + c) / 3, truncated.
+constexpr std::uint8_t MeanOfThreeFloor(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+  return std::uint8_t((a + b + c) / 3);
 }
 
 }  // namespace marrowby::platform

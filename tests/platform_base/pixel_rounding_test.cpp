@@ -94,6 +94,50 @@ TEST(PixelRoundingTest, PremultiplyFloorRoundsDownAndKeepsTheEnds) {
   EXPECT_EQ(sweep.failures, 0) << "first at (value, alpha) = " << sweep.first;
 }
 
+TEST(PixelRoundingTest, MeanRoundedIsNearestWithHalvesUp) {
+  Sweep sweep;
+  for (std::uint32_t count = 1; count <= 64; ++count)
+    for (std::uint32_t sum = 0; sum <= 255 * count; ++sum) {
+      const long got = MeanRounded(sum, count);
+      // |got - sum / count| <= 1/2, and exactly a half only upwards.
+      const long twice = 2 * long(sum) - 2 * got * long(count);
+      sweep.Check(-long(count) <= twice && twice < long(count), sum, count);
+    }
+  EXPECT_EQ(sweep.failures, 0) << "first at (sum, count) = " << sweep.first;
+}
+
+// Every sum for small counts and the card's areas; for the largest, each
+// half (the sums a reciprocal is likeliest to round beside) and its
+// neighbours.
+TEST(PixelRoundingTest, MeanRounderGivesMeanRounded) {
+  Sweep sweep;
+  for (std::uint32_t count = 1; count <= 300; ++count) {
+    const MeanRounder mean(count);
+    for (std::uint32_t sum = 0; sum <= 255 * count; ++sum)
+      sweep.Check(mean(sum) == MeanRounded(sum, count), sum, count);
+  }
+  for (const std::uint32_t count : {129600u, 230400u, 518400u, 921600u, 1036800u, 2073600u,
+                                    1919u * 1080u, 16777216u}) {
+    const MeanRounder mean(count);
+    for (std::uint32_t q = 0; q < 256; ++q)
+      for (const std::uint32_t sum : {q * count, q * count + count / 2, q * count + count / 2 - 1})
+        if (sum <= 255 * count) sweep.Check(mean(sum) == MeanRounded(sum, count), sum, count);
+  }
+  EXPECT_EQ(sweep.failures, 0) << "first at (sum, count) = " << sweep.first;
+}
+
+TEST(PixelRoundingTest, MeanOfThreeFloorRoundsDown) {
+  Sweep sweep;
+  for (std::uint32_t a = 0; a < 256; ++a)
+    for (std::uint32_t b = 0; b < 256; ++b)
+      for (const std::uint32_t c : {0u, 1u, 2u, 127u, 254u, 255u}) {
+        const long got = MeanOfThreeFloor(a, b, c);
+        const long sum = long(a + b + c);
+        sweep.Check(3 * got <= sum && sum < 3 * (got + 1), a, b, c);
+      }
+  EXPECT_EQ(sweep.failures, 0) << "first at (a, b, c) = " << sweep.first;
+}
+
 // The names are usable where constants are made.
 static_assert(MixRounded(255, 0, 128) == 128);
 static_assert(PremultiplyFloor(255, 128) == 128);

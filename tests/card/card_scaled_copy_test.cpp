@@ -1,18 +1,19 @@
 // Scaled copies: the way by blocks repaints only rectangles that hold every
 // text, and gives the picture the way by decoding gives (the card made
 // whole, then scaled).
-#include "serve/scaled_card.h"
+#include "card/card_scaled_copy.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <memory>
 
+#include "card/card_engine.h"
 #include "card/card_layout.h"
 #include "imaging/jpeg_codec.h"
 #include "tests/support/picture_compare.h"
 
-namespace marrowby::serve {
+namespace marrowby {
 namespace {
 
 bool Inside(const platform::RECT& inner, const platform::RECT& outer) {
@@ -45,35 +46,6 @@ TEST(ScaledCard, RepaintedRectanglesHoldEveryRowOnTheBlockGrid) {
   }
 }
 
-TEST(ScaledCard, AreaScaleWeighsWhatEachPixelCovers) {
-  struct Case {
-    const char* what;
-    int sourceWidth, sourceHeight, width, height;
-    std::vector<std::uint8_t> blues;  // the first byte of each source pixel, rows top-down
-    std::vector<std::uint8_t> expected;
-  };
-  const Case cases[] = {
-      {"halves", 4, 1, 2, 1, {0, 100, 200, 255}, {50, 228}},
-      {"thirds into halves", 3, 1, 2, 1, {0, 90, 180}, {30, 150}},
-      {"a block", 2, 2, 1, 1, {10, 20, 30, 41}, {25}},
-      {"down only", 1, 3, 1, 2, {0, 90, 180}, {30, 150}},
-      {"the same size", 2, 1, 2, 1, {7, 9}, {7, 9}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    std::vector<std::uint8_t> source;
-    for (const std::uint8_t blue : c.blues) source.insert(source.end(), {blue, 1, 2, 0});
-    std::vector<std::uint8_t> target(static_cast<std::size_t>(c.width) * c.height * 4);
-    AreaScale(source.data(), c.sourceWidth, c.sourceHeight, target.data(), c.width, c.height);
-    for (std::size_t i = 0; i < c.expected.size(); ++i) {
-      EXPECT_EQ(target[i * 4], c.expected[i]) << "pixel " << i;
-      EXPECT_EQ(target[i * 4 + 1], 1);
-      EXPECT_EQ(target[i * 4 + 2], 2);
-      EXPECT_EQ(target[i * 4 + 3], 255);
-    }
-  }
-}
-
 TEST(ScaledCard, WidthsAndHeights) {
   EXPECT_EQ(ScaledCardHeight(480), 270);
   EXPECT_EQ(ScaledCardHeight(500), 281);
@@ -84,6 +56,12 @@ TEST(ScaledCard, WidthsAndHeights) {
   EXPECT_EQ(WholeBlockFactor(500), 0);
   EXPECT_EQ(WholeBlockFactor(1280), 0);  // 1.5
   EXPECT_EQ(WholeBlockFactor(768), 0);   // 2.5
+  // By blocks from the smallest whole-factor copy at least as wide.
+  EXPECT_EQ(ScaledCardFactor(480), 4);
+  EXPECT_EQ(ScaledCardFactor(500), 3);
+  EXPECT_EQ(ScaledCardFactor(64), 30);
+  EXPECT_EQ(ScaledCardFactor(960), 2);
+  EXPECT_EQ(ScaledCardFactor(961), 0);
 }
 
 struct Decoded {
@@ -109,7 +87,6 @@ Decoded Decode(const CardJpeg& jpeg) {
 
 TEST(ScaledCard, ByBlocksLooksLikeTheWholeCardScaled) {
   CardEngine engine;
-  ScaledCardMaker maker(engine);
   CardRequest request;
   request.playerNames = {u"Tavi_小明", u"Rook", u"夜行者", u"Mika"};
   request.killText = u"12";
@@ -129,8 +106,8 @@ TEST(ScaledCard, ByBlocksLooksLikeTheWholeCardScaled) {
     SCOPED_TRACE(name);
     CardJpeg byBlocks;
     CardJpeg byDecoding;
-    ASSERT_TRUE(maker.Make(plan, c.width, byBlocks));
-    ASSERT_TRUE(maker.MakeByDecoding(plan, c.width, byDecoding));
+    ASSERT_TRUE(engine.MakeScaledCard(plan, c.width, byBlocks));
+    ASSERT_TRUE(engine.MakeScaledCardByDecoding(plan, c.width, byDecoding));
     const Decoded a = Decode(byBlocks);
     const Decoded b = Decode(byDecoding);
     ASSERT_TRUE(a.pixels && b.pixels);
@@ -149,4 +126,4 @@ TEST(ScaledCard, ByBlocksLooksLikeTheWholeCardScaled) {
 }
 
 }  // namespace
-}  // namespace marrowby::serve
+}  // namespace marrowby
