@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 
 #include <nlohmann/json.hpp>
 
+#include "card/card_request_builder.h"
 #include "cli/program.h"
 #include "platform/base/utf.h"
 #include "batch/csv_records.h"
@@ -31,25 +31,28 @@ std::string_view TrimSpaces(std::string_view text) {
   return text;
 }
 
-// solo, duo or squad, in any case.
-std::optional<CardMode> ParseMode(std::string_view text) {
-  const std::string mode = Lowercase(text);
-  if (mode == "solo") return CardMode::Solo;
-  if (mode == "duo") return CardMode::Duo;
-  if (mode == "squad") return CardMode::Squad;
-  return std::nullopt;
-}
-
-std::string BadMode(std::string_view text) {
-  return "mode must be solo, duo or squad, not " + cli::Quoted(text);
-}
-
-std::optional<std::int64_t> ParseSeconds(std::string_view text) {
-  std::int64_t seconds = 0;
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, seconds);
-  if (text.empty() || ec != std::errc() || ptr != end) return std::nullopt;
-  return seconds;
+// The row's request from its texts, through the card's one builder and
+// checks; empty, or why the row is refused in the card's words, naming the
+// field as the CSV header does. quoteValues: a bad mode or time quotes the
+// value (CSV; in JSON the value is in plain sight).
+std::string BuildRowRequest(const CardRequestFields& fields, bool quoteValues,
+                            BatchRequest& request) {
+  static constexpr std::string_view kFieldNames[] = {"mode",  "name1", "name2", "name3",
+                                                     "name4", "kills", "time"};
+  const BuiltCardRequest built = BuildCardRequest(fields);
+  CardRequestCheck check = built.check;
+  if (!check.ok()) {
+    std::string refusal = CardRequestRefusal(check, kFieldNames[int(check.field)]);
+    if (quoteValues) {
+      refusal += ", not " + cli::Quoted(check.field == CardField::Mode ? fields.mode : *fields.time);
+    }
+    return refusal;
+  }
+  check = ValidateCardRequest(built.request);
+  if (!check.ok()) return CardRequestRefusal(check, kFieldNames[int(check.field)]);
+  request.request = built.request;
+  request.time = built.time;
+  return {};
 }
 
 // ---- CSV
@@ -113,23 +116,11 @@ BatchRow ReadCsvRow(const CsvRecord& record, const ColumnIndex& index, std::size
   };
 
   BatchRequest request;
-  const std::optional<CardMode> mode = ParseMode(field(kMode));
-  if (!mode) {
-    row.error = BadMode(field(kMode));
-    return row;
-  }
-  request.request.mode = *mode;
-  for (int n = 0; n < 4; ++n) {
-    request.request.playerNames[std::size_t(n)] = platform::Utf8ToUtf16(field(Column(kName1 + n)));
-  }
-  request.request.killText = platform::Utf8ToUtf16(field(kKills));
-  if (!field(kTime).empty()) {
-    request.time = ParseSeconds(field(kTime));
-    if (!request.time) {
-      row.error = "time must be a whole number of seconds, not " + cli::Quoted(field(kTime));
-      return row;
-    }
-  }
+  CardRequestFields fields{field(kMode), {}, field(kKills), std::nullopt};
+  for (int n = 0; n < 4; ++n) fields.names.push_back(field(Column(kName1 + n)));
+  if (!field(kTime).empty()) fields.time = field(kTime);
+  row.error = BuildRowRequest(fields, true, request);
+  if (!row.error.empty()) return row;
   request.output = std::string(field(kOutput));
   row.request = std::move(request);
   return row;
@@ -190,32 +181,30 @@ std::string ReadJsonObject(const Json& object, BatchRequest& request) {
   }
 
   const Json& mode = object.at("mode");
-  if (!mode.is_string()) return "mode must be \"solo\", \"duo\" or \"squad\"";
-  const std::optional<CardMode> parsed = ParseMode(mode.get<std::string>());
-  if (!parsed) return BadMode(mode.get<std::string>());
-  request.request.mode = *parsed;
-
+  if (!mode.is_string()) return CardRequestRefusal({CardRequestError::UnknownMode}, "mode");
   const Json& names = object.at("names");
   if (!names.is_array() || names.size() > 4 ||
       !std::all_of(names.begin(), names.end(), [](const Json& n) { return n.is_string(); })) {
     return "names must be a list of up to four texts";
   }
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    request.request.playerNames[i] = platform::Utf8ToUtf16(names[i].get<std::string>());
-  }
-
   bool ok = false;
   const std::string kills = TextOrNumber(object.at("kills"), ok);
   if (!ok) return "kills must be a text or a whole number";
-  request.request.killText = platform::Utf8ToUtf16(kills);
-
-  if (object.contains("time") && !object.at("time").is_null()) {
-    const Json& time = object.at("time");
-    if (!time.is_number_integer() ||
-        (time.is_number_unsigned() && time.get<std::uint64_t>() > std::uint64_t(INT64_MAX))) {
-      return "time must be a whole number of seconds";
+  std::string time;
+  const bool timed = object.contains("time") && !object.at("time").is_null();
+  if (timed) {
+    if (!object.at("time").is_number_integer()) {
+      return CardRequestRefusal({CardRequestError::BadTime, CardField::Time}, "time");
     }
-    request.time = time.get<std::int64_t>();
+    time = object.at("time").dump();
+  }
+
+  const std::string& modeText = mode.get_ref<const std::string&>();
+  CardRequestFields fields{modeText, {}, kills, std::nullopt};
+  for (const Json& name : names) fields.names.push_back(name.get_ref<const std::string&>());
+  if (timed) fields.time = time;
+  if (std::string refused = BuildRowRequest(fields, false, request); !refused.empty()) {
+    return refused;
   }
   if (object.contains("output") && !object.at("output").is_null()) {
     if (!object.at("output").is_string()) return "output must be a file name";

@@ -28,12 +28,13 @@ struct BatchRequest {
 
 struct BatchRow {
   std::size_t line = 0;  // where the row starts in the file, from 1
-  std::optional<BatchRequest> request;
-  std::string error;  // why there is no request: the row is malformed
+  std::optional<BatchRequest> request;  // built and checked by the card's rules
+  std::string error;  // why there is no request: the row is malformed or refused
 };
 
 // The rows in file order. A failure is the whole file's (a CSV header that
-// lacks a column or names an unknown one); a malformed row is that row's.
+// lacks a column or names an unknown one); a malformed row, or one the
+// card's checks refuse (ValidateCardRequest), is that row's.
 platform::Result<std::vector<BatchRow>> ReadBatchRows(std::string_view bytes);
 
 }  // namespace marrowby

@@ -62,22 +62,6 @@ std::string RowList(const std::vector<std::size_t>& rows) {
   return text;
 }
 
-// Why a row's names or kill count cannot be drawn, each being one line: a
-// line break (a quoted CSV field may hold one) or another control
-// character. Empty when they can.
-std::string ControlCharacterRefusal(const CardRequest& request) {
-  static const char* const kFields[] = {"name1", "name2", "name3", "name4"};
-  for (std::size_t i = 0; i < request.playerNames.size(); ++i) {
-    if (const auto c = FirstControlCharacter(request.playerNames[i]))
-      return std::string(kFields[i]) + " holds " + ControlCharacterName(*c) +
-             "; it is drawn as one line, without control characters";
-  }
-  if (const auto c = FirstControlCharacter(request.killText))
-    return "kills holds " + ControlCharacterName(*c) +
-           "; it is drawn as one line, without control characters";
-  return {};
-}
-
 // A row's card, for a worker.
 struct CardJob {
   std::size_t row;
@@ -132,15 +116,6 @@ int RunBatch(const std::string& program, const BatchOptions& options) {
       continue;
     }
     const BatchRequest& asked = *rows[i].request;
-    if (std::string refused = ControlCharacterRefusal(asked.request); !refused.empty()) {
-      result = {true, std::move(refused)};
-      continue;
-    }
-    if (const CardRequestError error = ValidateCardRequest(asked.request);
-        error != CardRequestError::Valid) {
-      result = {true, platform::Utf16ToUtf8(CardRequestErrorMessage(error))};
-      continue;
-    }
     if (!asked.output.empty()) {
       if (std::string refused = RefusedCardFileName(asked.output); !refused.empty()) {
         result = {true, std::move(refused)};

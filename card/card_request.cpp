@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/base/utf.h"
 #include "platform/base/wide_scan.h"
 
 namespace marrowby {
@@ -36,22 +37,53 @@ std::u16string_view CardRequestErrorMessage(CardRequestError error) {
       return u"击杀数不能为空！";
     case CardRequestError::KillCountTooLarge:
       return u"击杀数只能小于100！";
+    case CardRequestError::ControlCharacter:
+      return u"不能含有换行符或其他控制字符！";
+    case CardRequestError::UnknownMode:
+    case CardRequestError::BadTime:
     case CardRequestError::Valid:
       break;
   }
   return {};
 }
 
+std::string CardRequestRefusal(const CardRequestCheck& check, std::string_view fieldName) {
+  const std::string field(fieldName);
+  switch (check.error) {
+    case CardRequestError::ControlCharacter:
+      return field + " holds " + ControlCharacterName(check.character) +
+             "; it is drawn as one line, without control characters";
+    case CardRequestError::UnknownMode:
+      return field + " must be " + CardModeSpellings();
+    case CardRequestError::BadTime:
+      return field + " must be a whole number of seconds";
+    default:
+      return platform::Utf16ToUtf8(CardRequestErrorMessage(check.error));
+  }
+}
+
 std::int32_t ParseKillCount(std::u16string_view killText) {
   return platform::ParseSaturatedInt32(killText, DigitValue);
 }
 
-CardRequestError ValidateCardRequest(const CardRequest& request) {
-  if (request.playerNames[0].size() > kMaxNameUnits) return CardRequestError::NameTooLong;
+CardRequestCheck ValidateCardRequest(const CardRequest& request) {
+  static constexpr CardField kNameFields[] = {CardField::Name1, CardField::Name2,
+                                              CardField::Name3, CardField::Name4};
+  for (std::size_t i = 0; i < NamesDrawn(request.mode); ++i) {
+    if (const auto c = FirstControlCharacter(request.playerNames[i])) {
+      return {CardRequestError::ControlCharacter, kNameFields[i], *c};
+    }
+  }
+  if (const auto c = FirstControlCharacter(request.killText)) {
+    return {CardRequestError::ControlCharacter, CardField::Kills, *c};
+  }
+  if (request.playerNames[0].size() > kMaxNameUnits) {
+    return {CardRequestError::NameTooLong, CardField::Name1};
+  }
   const std::int32_t kills = ParseKillCount(request.killText);
-  if (kills == 0) return CardRequestError::KillCountMissing;
-  if (kills > kMaxKills) return CardRequestError::KillCountTooLarge;
-  return CardRequestError::Valid;
+  if (kills == 0) return {CardRequestError::KillCountMissing, CardField::Kills};
+  if (kills > kMaxKills) return {CardRequestError::KillCountTooLarge, CardField::Kills};
+  return {};
 }
 
 std::optional<char16_t> FirstControlCharacter(std::u16string_view text) {
@@ -67,17 +99,6 @@ std::string ControlCharacterName(char16_t character) {
   const bool lineBreak = character == u'\n' || character == u'\r' || character == 0x85 ||
                          character == 0x2028 || character == 0x2029;
   return std::string(lineBreak ? "a line break (" : "a control character (") + code + ")";
-}
-
-std::size_t NamesDrawn(CardMode mode) {
-  switch (mode) {
-    case CardMode::Duo:
-      return 2;
-    case CardMode::Squad:
-      return 4;
-    default:
-      return 1;
-  }
 }
 
 CardPlan PlanCard(const CardRequest& request, CardRandom& random) {

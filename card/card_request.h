@@ -7,14 +7,9 @@
 #include <string>
 #include <string_view>
 
-namespace marrowby {
+#include "card/card_mode.h"
 
-// Index of the checked mode radio button.
-enum class CardMode : int {
-  Solo = 0,
-  Duo = 1,
-  Squad = 2,
-};
+namespace marrowby {
 
 struct CardRequest {
   CardMode mode = CardMode::Solo;
@@ -29,10 +24,45 @@ enum class CardRequestError : int {
   NameTooLong,
   KillCountMissing,
   KillCountTooLarge,
+  ControlCharacter,  // a drawn text holds a line break or another control character
+  UnknownMode,       // BuildCardRequest: no spelling of the mode table
+  BadTime,           // BuildCardRequest: not a whole number of seconds
 };
 
-// The user-facing message of an error; empty for Valid.
+// The fields of a request, each front end naming them its own way ("the
+// second --name", "name2", "name 2", 游戏ID2).
+enum class CardField : int {
+  Mode,
+  Name1,  // card order, as playerNames
+  Name2,
+  Name3,  // the dialog's field labelled 游戏ID4
+  Name4,  // the dialog's field labelled 游戏ID3
+  Kills,
+  Time,
+};
+
+// "the field failed, and why": the first failing check of a request.
+struct CardRequestCheck {
+  CardRequestError error = CardRequestError::Valid;
+  CardField field = CardField::Mode;  // the field that failed
+  char16_t character = 0;             // ControlCharacter: the first one found
+  bool ok() const { return error == CardRequestError::Valid; }
+};
+
+// The card's own words for an error, as the dialog shows them; empty for
+// Valid. NameTooLong and the kill counts are whole sentences. For
+// ControlCharacter it is the rule the dialog puts after the field's label
+// ("游戏ID2" + "不能含有换行符或其他控制字符！"); UnknownMode and BadTime
+// never reach the dialog and have no Chinese words.
 std::u16string_view CardRequestErrorMessage(CardRequestError error);
+
+// The refusal in the words every text front end uses (UTF-8), after the
+// front end's name for the field: "name2 holds a line break (U+000A); it is
+// drawn as one line, without control characters", "mode must be solo, duo
+// or squad (in any case), or 单排, 双排 or 四排", "time must be a whole
+// number of seconds". The card's rules give their own message alone, the
+// field's name unused. Empty for Valid.
+std::string CardRequestRefusal(const CardRequestCheck& check, std::string_view fieldName);
 
 struct CardPlan {
   CardMode mode = CardMode::Solo;
@@ -60,23 +90,20 @@ class CardRandom {
   std::uint32_t state_ = 1;
 };
 
-// Checks in a fixed order; the first failing rule decides.
-CardRequestError ValidateCardRequest(const CardRequest& request);
+// Checks in a fixed order; the first failing check decides. First every
+// text the mode draws, in card order then the kill text, for a control
+// character: each is drawn as one line, and a line break would cut it
+// short. Names the mode does not draw are not judged. Then the card's
+// rules: the first name's length, then the kill count.
+CardRequestCheck ValidateCardRequest(const CardRequest& request);
 
 // The first control character in a text, or none: C0 (U+0000..U+001F),
-// DEL, C1 (U+0080..U+009F), LINE SEPARATOR and PARAGRAPH SEPARATOR. Each
-// text of the card is drawn as one line; a line break would cut it short
-// and the others draw nothing, so the front ends refuse such a text before
-// the card's rules look at it.
+// DEL, C1 (U+0080..U+009F), LINE SEPARATOR and PARAGRAPH SEPARATOR.
 std::optional<char16_t> FirstControlCharacter(std::u16string_view text);
 
 // "a line break (U+000A)" or "a control character (U+0007)": such a
 // character named for a message.
 std::string ControlCharacterName(char16_t character);
-
-// How many names the mode draws, in card order: 1, 2 or 4. A mode outside
-// the three is drawn as solo.
-std::size_t NamesDrawn(CardMode mode);
 
 // A decimal integer in the manner of wcstol: leading white space skipped, one
 // optional '+' or '-' (ASCII only), then digits up to the first non-digit; the

@@ -1,12 +1,13 @@
 #pragma once
 // What the command-line programs share: their name in messages, usage
 // errors, arguments checked for UTF-8, and the checked end of their output.
-#include <charconv>
 #include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "platform/base/whole_number.h"
 
 namespace marrowby::cli {
 
@@ -45,15 +46,8 @@ std::optional<std::string_view> OptionValue(const OptionWord& option,
                                             std::span<const std::string_view> args,
                                             std::size_t& i);
 
-// A whole number written in decimal and nothing else ("12", "-5"; not "",
-// " 1", "1x" or past the type's range).
-template <class Integer>
-bool ParseWholeNumber(std::string_view text, Integer& out) {
-  if (text.empty()) return false;
-  const char* end = text.data() + text.size();
-  const auto [ptr, error] = std::from_chars(text.data(), end, out);
-  return error == std::errc() && ptr == end;
-}
+// The one whole-number reader, for the programs' options.
+using platform::ParseWholeNumber;
 
 // Ends the program's output: flushes and closes standard output (unless the
 // program closed it itself and so dealt with a failure) and looks at

@@ -1,24 +1,15 @@
 #include "serve/card_address.h"
 
-#include <charconv>
-
+#include "card/card_request_builder.h"
 #include "platform/base/utf.h"
 #include "platform/base/percent_encoding.h"
+#include "platform/base/whole_number.h"
 #include "serve/service_limits.h"
 
 namespace marrowby::serve {
 namespace {
 
 constexpr std::string_view kCardPrefix = "/card/";
-
-struct ModeName {
-  std::string_view name;
-  CardMode mode;
-};
-constexpr ModeName kModeNames[] = {
-    {"solo", CardMode::Solo},   {"duo", CardMode::Duo},    {"squad", CardMode::Squad},
-    {"单排", CardMode::Solo}, {"双排", CardMode::Duo}, {"四排", CardMode::Squad},
-};
 
 CardAddressResult Fail(int status, std::string message) {
   CardAddressResult result;
@@ -46,14 +37,6 @@ bool DecodeText(std::string_view encoded, std::string& out, std::string_view wha
   return true;
 }
 
-template <class T>
-bool ParseWhole(std::string_view text, T& out) {
-  if (text.empty()) return false;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-  return ec == std::errc() && end == text.data() + text.size();
-}
-
-std::string NameLabel(std::size_t index) { return "name " + std::to_string(index + 1); }
 
 std::string ParseQuery(std::string_view query, CardAddress& address) {
   while (!query.empty()) {
@@ -72,12 +55,16 @@ std::string ParseQuery(std::string_view query, CardAddress& address) {
     if (key == "time") {
       if (address.time) return "time is given twice";
       std::int64_t seconds = 0;
-      if (!ParseWhole(value, seconds)) return "time must be a whole number of seconds";
+      if (!platform::ParseWholeNumber(value, seconds)) {
+        return CardRequestRefusal({CardRequestError::BadTime, CardField::Time},
+                                  CardFieldLabel(CardField::Time));
+      }
       address.time = seconds;
     } else {
       if (address.width) return "width is given twice";
       int width = 0;
-      if (!ParseWhole(value, width) || width < kMinScaledWidth || width > kMaxScaledWidth) {
+      if (!platform::ParseWholeNumber(value, width) || width < kMinScaledWidth ||
+          width > kMaxScaledWidth) {
         return "width must be a whole number from " + std::to_string(kMinScaledWidth) + " to " +
                std::to_string(kMaxScaledWidth);
       }
@@ -112,12 +99,9 @@ CardAddressResult ParseCardAddress(std::string_view path, std::string_view query
   CardAddress& address = result.address;
   std::string mode;
   if (!platform::PercentDecode(segments.front(), mode)) return Fail(404, kShape);
-  const ModeName* known = nullptr;
-  for (const ModeName& m : kModeNames) {
-    if (m.name == mode) known = &m;
-  }
-  if (known == nullptr) return Fail(404, kShape);
-  address.mode = known->mode;
+  const std::optional<CardMode> known = ParseCardMode(mode);
+  if (!known) return Fail(404, kShape);
+  address.mode = *known;
   if (segments.size() != NamesDrawn(address.mode) + 2) return Fail(404, kShape);
 
   std::string_view last = segments.back();
@@ -134,7 +118,7 @@ CardAddressResult ParseCardAddress(std::string_view path, std::string_view query
   std::string error;
   for (std::size_t i = 1; i + 1 < segments.size(); ++i) {
     std::string& name = address.names.emplace_back();
-    if (!DecodeText(segments[i], name, NameLabel(i - 1), error)) return Fail(400, error);
+    if (!DecodeText(segments[i], name, CardFieldLabel(CardField(int(CardField::Name1) + int(i - 1))), error)) return Fail(400, error);
   }
   if (!DecodeText(last, address.kills, "the kill text", error)) return Fail(400, error);
   error = ParseQuery(query, address);
@@ -143,10 +127,8 @@ CardAddressResult ParseCardAddress(std::string_view path, std::string_view query
 }
 
 std::string CardPath(const CardAddress& address) {
-  static constexpr std::string_view kModes[] = {"solo", "duo", "squad"};
-  const auto mode = static_cast<std::size_t>(address.mode);
   std::string path(kCardPrefix);
-  path += kModes[mode < 3 ? mode : 0];
+  path += CardModeName(address.mode);
   for (const std::string& name : address.names) {
     path += '/';
     path += platform::PercentEncode(name);
@@ -157,14 +139,22 @@ std::string CardPath(const CardAddress& address) {
   return path;
 }
 
-CardRequest MakeCardRequest(const CardAddress& address) {
-  CardRequest request;
-  request.mode = address.mode;
-  for (std::size_t i = 0; i < address.names.size() && i < 4; ++i) {
-    request.playerNames[i] = platform::Utf8ToUtf16(address.names[i]);
+std::string CardFieldLabel(CardField field) {
+  switch (field) {
+    case CardField::Mode:
+      return "the mode";
+    case CardField::Kills:
+      return "the kill text";
+    case CardField::Time:
+      return "time";
+    default:
+      return "name " + std::to_string(int(field) - int(CardField::Name1) + 1);
   }
-  request.killText = platform::Utf8ToUtf16(address.kills);
-  return request;
+}
+
+CardRequest MakeCardRequest(const CardAddress& address) {
+  const std::vector<std::string_view> names(address.names.begin(), address.names.end());
+  return BuildCardRequest({CardModeName(address.mode), names, address.kills, std::nullopt}).request;
 }
 
 }  // namespace marrowby::serve

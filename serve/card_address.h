@@ -3,7 +3,8 @@
 //
 //   /card/{mode}/{name 1}[/{name 2}...]/{kills}.jpg|.json[?time=T][&width=N]
 //
-// mode is solo, duo or squad (or 单排, 双排, 四排), then one segment per name
+// mode is any spelling of card_mode.h's table (solo, duo, squad in any case,
+// or 单排, 双排, 四排), then one segment per name
 // the mode draws (1, 2 or 4, in card order), then the kill text as typed.
 // Segments are percent-encoded UTF-8, decoded after the path is split, so
 // "%2F" is a '/' inside a name. Parameters other than time and width are
@@ -44,7 +45,10 @@ CardAddressResult ParseCardAddress(std::string_view path, std::string_view query
 // without the query.
 std::string CardPath(const CardAddress& address);
 
-// The request the card code checks and plans, as marrowby-card makes it.
+// The URL's name for a field in messages: "name 2", "the kill text", "time".
+std::string CardFieldLabel(CardField field);
+
+// The request the card code checks and plans, from the card's one builder.
 CardRequest MakeCardRequest(const CardAddress& address);
 
 }  // namespace marrowby::serve

@@ -156,19 +156,8 @@ ServiceAnswer CardService::AnswerCard(std::string_view path, std::string_view qu
   const CardAddress& address = parsed.address;
 
   const CardRequest request = MakeCardRequest(address);
-  // Each text is drawn as one line: a line break would cut it short.
-  for (std::size_t i = 0; i < NamesDrawn(address.mode); ++i) {
-    if (const auto c = FirstControlCharacter(request.playerNames[i])) {
-      return ErrorAnswer(400, "name " + std::to_string(i + 1) + " holds " +
-                                  ControlCharacterName(*c) + "; it is drawn as one line");
-    }
-  }
-  if (const auto c = FirstControlCharacter(request.killText)) {
-    return ErrorAnswer(400, "the kill text holds " + ControlCharacterName(*c) +
-                                "; it is drawn as one line");
-  }
-  if (const CardRequestError error = ValidateCardRequest(request); error != CardRequestError::Valid) {
-    return ErrorAnswer(400, platform::Utf16ToUtf8(CardRequestErrorMessage(error)));
+  if (const CardRequestCheck check = ValidateCardRequest(request); !check.ok()) {
+    return ErrorAnswer(400, CardRequestRefusal(check, CardFieldLabel(check.field)));
   }
   // The first name has the card's own bound; the other texts get ours.
   for (std::size_t i = 1; i < NamesDrawn(address.mode); ++i) {
@@ -212,11 +201,10 @@ ServiceAnswer CardService::AnswerCard(std::string_view path, std::string_view qu
 
   const std::string fileName = CardFileName(request.playerNames[0], request.killText);
   if (address.format == CardFormat::Json) {
-    static constexpr std::string_view kModes[] = {"solo", "duo", "squad"};
     CardAddress image = address;
     image.format = CardFormat::Jpeg;
     const Json plain = {
-        {"mode", kModes[static_cast<int>(address.mode)]},
+        {"mode", CardModeName(address.mode)},
         {"names", address.names},
         {"kills", address.kills},
         {"template", plan.templateId},

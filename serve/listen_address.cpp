@@ -6,7 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
+
+#include "platform/base/whole_number.h"
 
 namespace marrowby::serve {
 
@@ -26,9 +27,7 @@ std::optional<ListenAddress> ParseListenAddress(std::string_view text) {
     portText = text.substr(colon + 1);
   }
   unsigned port = 0;
-  const auto [end, ec] = std::from_chars(portText.data(), portText.data() + portText.size(), port);
-  if (address.host.empty() || portText.empty() || ec != std::errc() ||
-      end != portText.data() + portText.size() || port > 65535) {
+  if (address.host.empty() || !platform::ParseWholeNumber(portText, port) || port > 65535) {
     return std::nullopt;
   }
   if (address.host != "localhost") {

@@ -3,24 +3,12 @@
 #include <cstdio>
 
 #include "card/card_file_name.h"
+#include "card/card_request_builder.h"
 #include "cli/program.h"
 #include "platform/base/utf.h"
 
 namespace marrowby {
 namespace {
-
-bool ParseMode(std::string_view text, CardMode& mode) {
-  if (text == "solo") {
-    mode = CardMode::Solo;
-  } else if (text == "duo") {
-    mode = CardMode::Duo;
-  } else if (text == "squad") {
-    mode = CardMode::Squad;
-  } else {
-    return false;
-  }
-  return true;
-}
 
 // The extension of another picture format, lower-cased, with its dot; empty
 // for a name that ends in none of them (.jpg, no extension, any other).
@@ -43,16 +31,6 @@ std::string OtherPictureExtension(std::string_view file) {
 
 platform::Failure Fail(std::string message) { return {std::move(message)}; }
 
-// A name or kill count with a control character, named and quoted with the
-// character escaped; none when it has no such character. `which` is the
-// option as the user sees it ("the second --name").
-std::optional<std::string> ControlCharacterIn(std::string_view which, std::string_view value) {
-  const auto c = FirstControlCharacter(platform::Utf8ToUtf16(value));
-  if (!c) return std::nullopt;
-  return "the value of " + std::string(which) + ", " + cli::Quoted(value) + ", holds " +
-         ControlCharacterName(*c) + "; it is drawn as one line, without control characters";
-}
-
 const char* Ordinal(std::size_t n) {
   static const char* const kOrdinals[] = {"first", "second", "third", "fourth"};
   return n < 4 ? kOrdinals[n] : "next";
@@ -63,6 +41,8 @@ const char* Ordinal(std::size_t n) {
 platform::Result<CardCommandLine> ParseCardCommandLine(std::span<const std::string_view> args) {
   CardCommandLine o;
   bool haveKills = false;
+  std::string_view mode = CardModeName(CardMode::Solo);
+  std::optional<std::string_view> time;
   std::optional<std::string> requestOption;  // the first option a batch file replaces
 
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -81,7 +61,7 @@ platform::Result<CardCommandLine> ParseCardCommandLine(std::span<const std::stri
     const bool batchOption = name == "--batch" || name == "--output-dir" || name == "--jobs";
     const bool known = batchOption || name == "--mode" || name == "--name" || name == "--kills" ||
                        name == "--output" || name == "--time" || name == "--quality";
-    if (!known) return Fail("unknown option '" + std::string(arg) + "'");
+    if (!known) return Fail("unknown option " + cli::Quoted(arg));
     const std::optional<std::string_view> value = cli::OptionValue(option, args, i);
     if (!value) return Fail("option " + std::string(name) + " needs a value");
     if (batchOption) {
@@ -89,7 +69,7 @@ platform::Result<CardCommandLine> ParseCardCommandLine(std::span<const std::stri
         int jobs = 0;
         if (!cli::ParseWholeNumber(*value, jobs) || jobs < 1 || jobs > kMaxBatchJobs) {
           return Fail("--jobs must be a whole number from 1 to " + std::to_string(kMaxBatchJobs) +
-                      ", not '" + std::string(*value) + "'");
+                      ", not " + cli::Quoted(*value));
         }
         o.jobs = jobs;
       } else if (value->empty()) {
@@ -103,37 +83,28 @@ platform::Result<CardCommandLine> ParseCardCommandLine(std::span<const std::stri
     if (!requestOption && name != "--quality") requestOption = std::string(name);
 
     if (name == "--mode") {
-      if (!ParseMode(*value, o.mode)) {
-        return Fail("--mode must be solo, duo or squad, not '" + std::string(*value) + "'");
-      }
+      mode = *value;
     } else if (name == "--name") {
       if (o.names.size() == 4) return Fail("at most four --name options");
-      const std::string which = std::string("the ") + Ordinal(o.names.size()) + " --name";
-      if (const auto problem = ControlCharacterIn(which, *value)) return Fail(*problem);
       o.names.emplace_back(*value);
     } else if (name == "--kills") {
-      if (const auto problem = ControlCharacterIn("--kills", *value)) return Fail(*problem);
       o.kills = std::string(*value);
       haveKills = true;
     } else if (name == "--output") {
       if (value->empty()) return Fail("--output needs a file name or -");
       // The card is always a JPEG: a .png name would hold JPEG bytes.
       if (const std::string other = OtherPictureExtension(*value); !other.empty()) {
-        return Fail("--output '" + std::string(*value) + "' ends in " + other +
+        return Fail("--output " + cli::Quoted(*value) + " ends in " + other +
                     ", but the card is a JPEG; give a name ending in .jpg");
       }
       o.output = std::string(*value);
     } else if (name == "--time") {
-      std::int64_t seconds = 0;
-      if (!cli::ParseWholeNumber(*value, seconds)) {
-        return Fail("--time must be a whole number of seconds, not '" + std::string(*value) + "'");
-      }
-      o.time = seconds;
+      time = *value;
     } else if (name == "--quality") {
       int quality = 0;
       if (!cli::ParseWholeNumber(*value, quality) || quality < 0 || quality > 100) {
-        return Fail("--quality must be a whole number from 0 to 100, not '" +
-                    std::string(*value) + "'");
+        return Fail("--quality must be a whole number from 0 to 100, not " +
+                    cli::Quoted(*value));
       }
       o.quality = quality;
     }
@@ -149,8 +120,28 @@ platform::Result<CardCommandLine> ParseCardCommandLine(std::span<const std::stri
   if (!o.help && !o.version && (o.outputDir || o.jobs)) {
     return Fail(std::string(o.jobs ? "--jobs" : "--output-dir") + " goes with --batch");
   }
-  if (!o.help && !o.version && !haveKills) return Fail("--kills is required");
+  if (o.help || o.version) return o;
+  std::vector<std::string_view> names(o.names.begin(), o.names.end());
+  const BuiltCardRequest built = BuildCardRequest({mode, std::move(names), o.kills, time});
+  if (!built.check.ok()) {
+    const bool badMode = built.check.field == CardField::Mode;
+    return Fail(CardRequestRefusal(built.check, badMode ? "--mode" : "--time") + ", not " +
+                cli::Quoted(badMode ? mode : *time));
+  }
+  if (!haveKills) return Fail("--kills is required");
+  o.request = built.request;
+  o.mode = built.request.mode;
+  o.time = built.time;
   return o;
+}
+
+std::string RequestRefusal(const CardCommandLine& options, const CardRequestCheck& check) {
+  if (check.error != CardRequestError::ControlCharacter) return CardRequestRefusal(check, {});
+  const bool kills = check.field == CardField::Kills;
+  const std::size_t n = std::size_t(check.field) - std::size_t(CardField::Name1);
+  const std::string option = kills ? "--kills" : std::string("the ") + Ordinal(n) + " --name";
+  const std::string& value = kills ? options.kills : options.names[n];
+  return CardRequestRefusal(check, "the value of " + option + ", " + cli::Quoted(value) + ",");
 }
 
 std::string CardUsage(std::string_view program) {
@@ -166,7 +157,11 @@ std::string CardUsage(std::string_view program) {
       "for every row of a CSV or JSON Lines file.\n"
       "\n"
       "Options:\n"
-      "  --mode MODE      solo (default), duo or squad\n"
+      "  --mode MODE      ";
+  usage += CardModeSpellings();
+  usage +=
+      "\n"
+      "                   (default: solo)\n"
       "  --name NAME      a player name, in card order; up to four (solo draws the\n"
       "                   first, duo the first two, squad all four; the third is the\n"
       "                   dialog's field labelled 游戏ID4; standard error names the\n"
@@ -179,8 +174,9 @@ std::string CardUsage(std::string_view program) {
       "                   of any script count) and ignores the rest: that number must\n"
       "                   not be 0 or missing and must be below 100. So -3, 007, 5x\n"
       "                   and 1e3 are accepted; 0, abc and 100 are not.\n"
-      "                   Names and the kill count are single lines: a line break,\n"
-      "                   tab or other control character in one is a usage error.\n"
+      "                   The names the mode draws and the kill count are single\n"
+      "                   lines: a line break, tab or other control character in\n"
+      "                   one is a usage error.\n"
       "  --output FILE    where to save; - writes the JPEG to standard output (never\n"
       "                   to a terminal). The card is a JPEG whatever the name, so\n"
       "                   a name ending in another picture format's extension\n"
@@ -268,19 +264,8 @@ std::vector<std::string> UndrawnNames(const CardCommandLine& options) {
   return {options.names.begin() + std::ptrdiff_t(drawn), options.names.end()};
 }
 
-CardRequest MakeCardRequest(const CardCommandLine& options) {
-  CardRequest request;
-  request.mode = options.mode;
-  for (std::size_t i = 0; i < options.names.size() && i < 4; ++i) {
-    request.playerNames[i] = platform::Utf8ToUtf16(options.names[i]);
-  }
-  request.killText = platform::Utf8ToUtf16(options.kills);
-  return request;
-}
-
 std::string DefaultCardFileName(const CardCommandLine& options) {
-  const CardRequest request = MakeCardRequest(options);
-  return CardFileName(request.playerNames[0], request.killText);
+  return CardFileName(options.request.playerNames[0], options.request.killText);
 }
 
 }  // namespace marrowby

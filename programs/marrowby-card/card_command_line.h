@@ -13,7 +13,7 @@
 namespace marrowby {
 
 struct CardCommandLine {
-  CardMode mode = CardMode::Solo;
+  CardMode mode = CardMode::Solo;  // any spelling of the mode table
   std::vector<std::string> names;  // UTF-8, card order, at most four
   std::string kills;               // UTF-8, exactly as typed
   std::optional<std::string> output;  // "-" = standard output
@@ -26,6 +26,9 @@ struct CardCommandLine {
   std::optional<std::string> batch;
   std::optional<std::string> outputDir;
   std::optional<int> jobs;  // default: one per core
+  // The request the options describe (BuildCardRequest), unless --batch,
+  // --help or --version: names in UTF-16, missing ones empty.
+  CardRequest request;
 };
 
 inline constexpr int kMaxBatchJobs = 256;
@@ -39,8 +42,10 @@ std::string CardUsage(std::string_view program);
 // The names the mode does not draw (duo draws two), in card order.
 std::vector<std::string> UndrawnNames(const CardCommandLine& options);
 
-// The request the options describe: names converted to UTF-16, missing ones empty.
-CardRequest MakeCardRequest(const CardCommandLine& options);
+// Why ValidateCardRequest refused the request, in the card's words; a
+// control character names the option and quotes its value ("the value of
+// the second --name, 'a\x0Ab', holds a line break (U+000A); ...").
+std::string RequestRefusal(const CardCommandLine& options, const CardRequestCheck& check);
 
 // CardFileName of the first name and the kill text.
 std::string DefaultCardFileName(const CardCommandLine& options);

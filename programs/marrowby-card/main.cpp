@@ -55,15 +55,20 @@ int Run(const std::string& program, std::span<const std::string_view> args) {
   if (options.batch) {
     return RunBatch(program, {*options.batch, options.outputDir, options.jobs, options.quality});
   }
+  // A text that cannot be drawn as one line is the option's fault, a usage
+  // error; the card's rules reject the request.
+  const CardRequest& request = options.request;
+  const CardRequestCheck check = ValidateCardRequest(request);
+  if (check.error == CardRequestError::ControlCharacter) {
+    return cli::UsageError(program, RequestRefusal(options, check));
+  }
   const bool toStdout = options.output == "-";
   if (toStdout && platform::IsTerminal(platform::StandardStream::Output)) {
     return cli::UsageError(program, "the JPEG is not written to a terminal; redirect standard "
                                     "output or give --output FILE");
   }
-
-  const CardRequest request = MakeCardRequest(options);
-  if (const CardRequestError error = ValidateCardRequest(request); error != CardRequestError::Valid) {
-    cli::Complain(program, platform::Utf16ToUtf8(CardRequestErrorMessage(error)));
+  if (!check.ok()) {
+    cli::Complain(program, RequestRefusal(options, check));
     return kRejected;
   }
 

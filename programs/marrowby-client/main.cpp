@@ -198,22 +198,18 @@ int Run(ToolContext& context, std::vector<std::string_view> args) {
       break;
     }
     const std::string_view arg = args[at];
-    const std::size_t equals = arg.find('=');
-    const std::string_view name = arg.substr(0, equals);
+    const cli::OptionWord word = cli::SplitOption(arg);
+    const std::string_view name = word.name;
     const auto option = std::find_if(std::begin(kGlobalOptions), std::end(kGlobalOptions),
                                      [name](const GlobalOption& o) { return o.name == name; });
     if (option == std::end(kGlobalOptions)) {
       return context.Usage("unknown option " + cli::Quoted(arg));
     }
     if (option->flag != nullptr) {
-      if (equals != std::string_view::npos) {
-        return context.Usage("option " + std::string(name) + " takes no value");
-      }
+      if (word.value) return context.Usage("option " + std::string(name) + " takes no value");
       context.globals.*option->flag = true;
-    } else if (equals != std::string_view::npos) {
-      context.globals.*option->text = std::string(arg.substr(equals + 1));
-    } else if (at + 1 < args.size()) {
-      context.globals.*option->text = std::string(args[++at]);
+    } else if (const auto value = cli::OptionValue(word, args, at)) {
+      context.globals.*option->text = std::string(*value);
     } else {
       return context.Usage("option " + std::string(name) + " needs " +
                            std::string(option->value));

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/program.h"
 #include "info/client_info.h"
 #include "info/install_record.h"
 #include "programs/marrowby-client/command.h"
@@ -40,17 +41,13 @@ std::string TakeValue(CommandArgs args, std::string_view name, std::string& valu
       rest.insert(rest.end(), args.begin() + std::ptrdiff_t(i), args.end());
       break;
     }
-    if (arg == name || (arg.starts_with(name) && arg.size() > name.size() &&
-                        arg[name.size()] == '=')) {
+    const cli::OptionWord word = cli::SplitOption(arg);
+    if (word.name == name) {
       if (given) return std::string(name) + " given twice";
       given = true;
-      if (arg.size() > name.size()) {
-        value = arg.substr(name.size() + 1);
-      } else if (i + 1 < args.size()) {
-        value = args[++i];
-      } else {
-        return std::string(name) + " needs a value";
-      }
+      const std::optional<std::string_view> found = cli::OptionValue(word, args, i);
+      if (!found) return std::string(name) + " needs a value";
+      value = *found;
       continue;
     }
     rest.push_back(arg);

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "card/card_mode.h"
 #include "cli/program.h"
 
 namespace marrowby {
@@ -67,11 +68,14 @@ std::string ServeUsage(std::string_view program) {
       "  GET /                                               the page\n"
       "  GET /openapi.json, /healthz, /metrics\n"
       "\n"
-      "MODE is solo, duo or squad (or 单排, 双排, 四排), with one, two or four\n"
-      "names, each a percent-encoded path segment ('/' as %2F). Without time the\n"
-      "answer is a redirect to the same URL at the current second; with it the\n"
-      "bytes are those of marrowby-card --time T, cached for good. width=N (64 to\n"
-      "1920) gives a scaled copy at quality 85.\n"
+      "MODE is ";
+  usage += CardModeSpellings();
+  usage +=
+      ",\n"
+      "with one, two or four names, each a percent-encoded path segment ('/' as\n"
+      "%2F). Without time the answer is a redirect to the same URL at the current\n"
+      "second; with it the bytes are those of marrowby-card --time T, cached for\n"
+      "good. width=N (64 to 1920) gives a scaled copy at quality 85.\n"
       "\n"
       "Options:\n"
       "  --listen ADDRESS:PORT  where to listen (default 127.0.0.1:8080); a numeric\n"

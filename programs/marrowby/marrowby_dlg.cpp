@@ -26,6 +26,7 @@
 #include "programs/marrowby/card_preview_view.h"
 #include "programs/marrowby/card_save_dialog.h"
 #include "programs/marrowby/dialog_face.h"
+#include "programs/marrowby/dialog_request.h"
 #include "programs/marrowby/dialog_resources.h"
 #include "programs/marrowby/dialog_units.h"
 #include "programs/marrowby/kill_count_edit.h"
@@ -84,31 +85,6 @@ Edit* MakeEdit(const char* name, DluRect at, QWidget* parent) {
   edit->setObjectName(QLatin1String(name));
   Place(edit, at);
   return edit;
-}
-
-std::u16string ToU16(const QString& text) {
-  return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()),
-                        static_cast<std::size_t>(text.size()));
-}
-
-QString FromU16(std::u16string_view text) {
-  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-// The message for the first field the mode draws that holds a line break or
-// another control character (pasted: typing cannot put one there), empty
-// when none does. The card draws each text as one line. Fields the mode
-// hides are not drawn and not judged.
-QString ControlCharacterMessage(const CardRequest& request) {
-  // Card order: the third name is the field labelled 游戏ID4, the fourth 游戏ID3.
-  static const char* const kLabels[] = {"游戏ID", "游戏ID2", "游戏ID4", "游戏ID3"};
-  const std::size_t drawn = NamesDrawn(request.mode);
-  const QString rule = QStringLiteral("不能含有换行符或其他控制字符！");
-  for (std::size_t i = 0; i < drawn; ++i) {
-    if (FirstControlCharacter(request.playerNames[i])) return QString::fromUtf8(kLabels[i]) + rule;
-  }
-  if (FirstControlCharacter(request.killText)) return QStringLiteral("击杀数") + rule;
-  return {};
 }
 
 QString StartFolder(const QString& lastFolder) {
@@ -203,10 +179,9 @@ void CMarrowbyDlg::BuildControls() {
   m_modes = new QButtonGroup(this);
   const std::array<std::pair<const char*, DluRect>, 3> radios{{
       {"soloRadio", kSoloAt}, {"duoRadio", kDuoAt}, {"squadRadio", kSquadAt}}};
-  const std::array<QString, 3> captions{QStringLiteral("单排"), QStringLiteral("双排"),
-                                        QStringLiteral("四排")};
   for (int mode = 0; mode < 3; ++mode) {
-    auto* radio = new QRadioButton(captions[mode], this);
+    const std::string_view caption = CardModeCaption(CardMode(mode));
+    auto* radio = new QRadioButton(QString::fromUtf8(caption.data(), qsizetype(caption.size())), this);
     radio->setObjectName(QLatin1String(radios[mode].first));
     Place(radio, radios[mode].second);
     m_modes->addButton(radio, mode);
@@ -278,26 +253,21 @@ void CMarrowbyDlg::OnModeClicked(int mode) {
   OnEdited();
 }
 
-CardRequest CMarrowbyDlg::ReadRequest() const {
-  CardRequest request;
-  request.mode = static_cast<CardMode>(m_nMode);
-  for (std::size_t i = 0; i < m_names.size(); ++i) request.playerNames[i] = ToU16(m_names[i]->text());
-  request.killText = ToU16(m_kills->text());
-  return request;
+dialog::DialogRequest CMarrowbyDlg::ReadRequest() const {
+  std::array<QString, 4> names;
+  for (std::size_t i = 0; i < m_names.size(); ++i) names[i] = m_names[i]->text();
+  const std::string_view caption = CardModeCaption(CardMode(m_nMode));
+  return dialog::ReadDialogRequest(QString::fromUtf8(caption.data(), qsizetype(caption.size())),
+                                   names, m_kills->text());
 }
 
 void CMarrowbyDlg::OnGenerate() {
-  const CardRequest request = ReadRequest();
-  if (const QString problem = ControlCharacterMessage(request); !problem.isEmpty()) {
-    ShowMessage(problem);
+  const dialog::DialogRequest read = ReadRequest();
+  if (!read.refusal.isEmpty()) {
+    ShowMessage(read.refusal);
     return;
   }
-  if (const CardRequestError error = ValidateCardRequest(request);
-      error != CardRequestError::Valid) {
-    ShowMessage(FromU16(CardRequestErrorMessage(error)));
-    return;
-  }
-  const CardPlan plan = PlanCard(request, m_services.now());
+  const CardPlan plan = PlanCard(read.request, m_services.now());
   m_nTemplateId = plan.templateId;
   // Composed and encoded before the file is chosen, so that the card is on
   // disk as soon as the save dialog closes.
@@ -348,17 +318,12 @@ void CMarrowbyDlg::OnEdited() {
 }
 
 void CMarrowbyDlg::RedrawPreview() {
-  const CardRequest request = ReadRequest();
-  if (const QString problem = ControlCharacterMessage(request); !problem.isEmpty()) {
-    m_preview->ShowMessage(problem);
+  const dialog::DialogRequest read = ReadRequest();
+  if (!read.refusal.isEmpty()) {
+    m_preview->ShowMessage(read.refusal);
     return;
   }
-  if (const CardRequestError error = ValidateCardRequest(request);
-      error != CardRequestError::Valid) {
-    m_preview->ShowMessage(FromU16(CardRequestErrorMessage(error)));
-    return;
-  }
-  const CardPlan plan = PlanCard(request, m_services.now());
+  const CardPlan plan = PlanCard(read.request, m_services.now());
   const std::unique_ptr<IImage> picture =
       m_engine->MakePreview(plan, kPreviewWidth, kPreviewHeight);
   if (picture) {

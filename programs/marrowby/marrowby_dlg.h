@@ -29,6 +29,7 @@ namespace marrowby {
 
 namespace dialog {
 class CardPreviewView;
+struct DialogRequest;
 }
 
 class CMarrowbyDlg : public QDialog {
@@ -87,7 +88,7 @@ class CMarrowbyDlg : public QDialog {
  private:
   void BuildControls();
   void ShowModeFields();
-  CardRequest ReadRequest() const;
+  dialog::DialogRequest ReadRequest() const;
   void SaveCard(const CardJpeg& jpeg, const CardPlan& plan);
   void ShowMessage(const QString& text, bool warning = false);
 

@@ -44,7 +44,15 @@ TEST(ValidateCardRequest, FirstFailingRuleDecides) {
       {"trailing letters", u"abc", u"5x", CardRequestError::Valid},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ValidateCardRequest(Request(c.firstName, c.killText)), c.expected) << c.name;
+    const CardRequestCheck check = ValidateCardRequest(Request(c.firstName, c.killText));
+    EXPECT_EQ(check.error, c.expected) << c.name;
+    if (c.expected == CardRequestError::NameTooLong) {
+      EXPECT_EQ(check.field, CardField::Name1) << c.name;
+    }
+    if (c.expected == CardRequestError::KillCountMissing ||
+        c.expected == CardRequestError::KillCountTooLarge) {
+      EXPECT_EQ(check.field, CardField::Kills) << c.name;
+    }
   }
 }
 
@@ -53,8 +61,71 @@ TEST(ValidateCardRequest, OnlyTheFirstNameIsMeasured) {
     CardRequest request = Request(u"abc", u"5", mode);
     request.playerNames[1] = request.playerNames[2] = request.playerNames[3] =
         std::u16string(300, u'x');
-    EXPECT_EQ(ValidateCardRequest(request), CardRequestError::Valid);
+    EXPECT_TRUE(ValidateCardRequest(request).ok());
   }
+}
+
+// A control character is judged before the card's rules, in every text the
+// mode draws (card order, then the kill text) and in no other.
+TEST(ValidateCardRequest, ControlCharactersInDrawnTextsNameTheirField) {
+  struct Case {
+    const char* name;
+    CardRequest request;
+    CardRequestError error;
+    CardField field;
+    char16_t character;
+  };
+  const std::u16string tooLong(14, u'a');
+  const Case cases[] = {
+      {"line break in the first name, before its length",
+       {CardMode::Solo, {tooLong + u"\n"}, u"5"}, CardRequestError::ControlCharacter,
+       CardField::Name1, u'\n'},
+      {"before an empty kill text", {CardMode::Solo, {u"a\u0085"}, u""},
+       CardRequestError::ControlCharacter, CardField::Name1, 0x85},
+      {"the second name of a duo", {CardMode::Duo, {u"a", u"b\tc"}, u"5"},
+       CardRequestError::ControlCharacter, CardField::Name2, u'\t'},
+      {"card order: the third before the fourth",
+       {CardMode::Squad, {u"a", u"b", u"c\u2028", u"d\r"}, u"5"},
+       CardRequestError::ControlCharacter, CardField::Name3, 0x2028},
+      {"a name before the kill text", {CardMode::Squad, {u"a", u"b", u"c", u"d\x7F"}, u"5\n"},
+       CardRequestError::ControlCharacter, CardField::Name4, 0x7F},
+      {"the kill text", {CardMode::Solo, {u"a"}, u"5\u009B"},
+       CardRequestError::ControlCharacter, CardField::Kills, 0x9B},
+      {"a name solo does not draw", {CardMode::Solo, {u"a", u"b\n"}, u"5"},
+       CardRequestError::Valid, CardField::Mode, 0},
+      {"names duo does not draw", {CardMode::Duo, {u"a", u"b", u"\n", u"\a"}, u"0"},
+       CardRequestError::KillCountMissing, CardField::Kills, 0},
+  };
+  for (const Case& c : cases) {
+    const CardRequestCheck check = ValidateCardRequest(c.request);
+    EXPECT_EQ(check.error, c.error) << c.name;
+    EXPECT_EQ(check.field, c.field) << c.name;
+    EXPECT_EQ(check.character, c.character) << c.name;
+  }
+}
+
+TEST(CardRequestRefusal, TheWordsOfEveryFrontEnd) {
+  using E = CardRequestError;
+  struct Case {
+    CardRequestCheck check;
+    const char* fieldName;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {{E::ControlCharacter, CardField::Name2, u'\n'}, "name2",
+       "name2 holds a line break (U+000A); it is drawn as one line, without control characters"},
+      {{E::ControlCharacter, CardField::Kills, 0x7}, "the kill text",
+       "the kill text holds a control character (U+0007); it is drawn as one line, without "
+       "control characters"},
+      {{E::UnknownMode, CardField::Mode}, "mode",
+       "mode must be solo, duo or squad (in any case), or 单排, 双排 or 四排"},
+      {{E::BadTime, CardField::Time}, "--time", "--time must be a whole number of seconds"},
+      {{E::NameTooLong, CardField::Name1}, "ignored", "Steam说了名字不能太长，不然就不像真的吃鸡图！"},
+      {{E::KillCountMissing, CardField::Kills}, "ignored", "击杀数不能为空！"},
+      {{E::KillCountTooLarge, CardField::Kills}, "ignored", "击杀数只能小于100！"},
+      {{}, "ignored", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CardRequestRefusal(c.check, c.fieldName), c.expected);
 }
 
 TEST(CardRequestErrorMessage, ExactTexts) {
@@ -62,6 +133,8 @@ TEST(CardRequestErrorMessage, ExactTexts) {
             u"Steam说了名字不能太长，不然就不像真的吃鸡图！");
   EXPECT_EQ(CardRequestErrorMessage(CardRequestError::KillCountMissing), u"击杀数不能为空！");
   EXPECT_EQ(CardRequestErrorMessage(CardRequestError::KillCountTooLarge), u"击杀数只能小于100！");
+  EXPECT_EQ(CardRequestErrorMessage(CardRequestError::ControlCharacter),
+            u"不能含有换行符或其他控制字符！");
   EXPECT_TRUE(CardRequestErrorMessage(CardRequestError::Valid).empty());
 }
 

@@ -90,9 +90,10 @@ TEST(Completion, OffersEachProgramsCommandsAndOptions) {
       {{"marrowby-card", "--batch", ""}, "- "},
       {{"marrowby-card", "--batch", "=", ""}, "- "},
       {{"marrowby-card", "--output-dir", ""}, " "},
-      {{"marrowby-card", "--mode", ""}, "duo solo squad "},
+      {{"marrowby-card", "--mode", ""}, "duo solo squad 单排 双排 四排 "},
+      {{"marrowby-card", "--mode", "双"}, "双排 "},
       {{"marrowby-card", "--mode", "=", "s"}, "solo squad "},
-      {{"marrowby-card", "--mode", "=", ""}, "duo solo squad "},
+      {{"marrowby-card", "--mode", "=", ""}, "duo solo squad 单排 双排 四排 "},
       // The folder holds only the file "h": no picture, no folder.
       {{"marrowby-card", "--output", "=", ""}, "- "},
       {{"marrowby-card", "--output", ""}, "- "},

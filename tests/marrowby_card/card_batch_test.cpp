@@ -66,6 +66,8 @@ TEST_F(CardBatch, Runs) {
   const auto rows = [this](std::string text) { return [this, text] { Put("rows", text); }; };
   const char* kLineBreakInName2 =
       "name2 holds a line break (U+000D); it is drawn as one line, without control characters";
+  const char* kNotAMode =
+      "mode must be solo, duo or squad (in any case), or 单排, 双排 or 四排, not 'trio'";
   const char* kBadOutput =
       ": it must be a plain file name ending in .jpg or .jpeg, made inside the output folder";
   test::RunProgramCases(MARROWBY_CARD_PROGRAM, folder_, {
@@ -106,7 +108,7 @@ TEST_F(CardBatch, Runs) {
        Made(1, 2, "ok_3.jpg", 145, 1) +
            Failed(2, 3, "Steam说了名字不能太长，不然就不像真的吃鸡图！") +
            Failed(3, 4, "击杀数不能为空！") + Failed(4, 5, "击杀数只能小于100！") +
-           Failed(5, 6, "mode must be solo, duo or squad, not 'trio'") +
+           Failed(5, 6, kNotAMode) +
            Failed(6, 7, "time must be a whole number of seconds, not 'soon'") +
            Failed(7, 8, std::string("output '../up.jpg' has a '/'") + kBadOutput) +
            Failed(8, 9, std::string("output '.hidden.jpg' starts with '.'") + kBadOutput) +
@@ -117,7 +119,7 @@ TEST_F(CardBatch, Runs) {
            Made(12, 13, "last_9.jpg", 145, 1),
        Complaint(2, 3, "Steam说了名字不能太长，不然就不像真的吃鸡图！") +
            Complaint(3, 4, "击杀数不能为空！") + Complaint(4, 5, "击杀数只能小于100！") +
-           Complaint(5, 6, "mode must be solo, duo or squad, not 'trio'") +
+           Complaint(5, 6, kNotAMode) +
            Complaint(6, 7, "time must be a whole number of seconds, not 'soon'") +
            Complaint(7, 8, std::string("output '../up.jpg' has a '/'") + kBadOutput) +
            Complaint(8, 9, std::string("output '.hidden.jpg' starts with '.'") + kBadOutput) +

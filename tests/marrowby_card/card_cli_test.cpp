@@ -64,10 +64,11 @@ TEST_F(CardCli, Runs) {
        "abc_12.jpg" + summary1, "", {"abc_12.jpg"}, nullptr},
       {"default name of unsafe texts", none, {"--name", ".a/b", "--kills", "1/", "--time", "1"},
        no, no, 0, "_a_b_1_.jpg" + summary1, "", {"_a_b_1_.jpg"}, nullptr},
-      // Each text is drawn as one line: a line break or another control
-      // character is refused before anything is made, naming the option.
-      {"a line break in a name", none, {"--name", "ok", "--name", "a\nb", "--kills", "1"}, no, no,
-       2, "",
+      // Each text the mode draws is drawn as one line: a line break or
+      // another control character is refused before anything is made,
+      // naming the option. A name the mode does not draw is not judged.
+      {"a line break in a name", none,
+       {"--mode", "duo", "--name", "ok", "--name", "a\nb", "--kills", "1"}, no, no, 2, "",
        "marrowby-card: the value of the second --name, 'a\\x0Ab', holds a line break (U+000A); "
        "it is drawn as one line, without control characters\nTry 'marrowby-card --help'.\n",
        {}, nullptr},
@@ -119,6 +120,10 @@ TEST_F(CardCli, Runs) {
        "marrowby-card: --output 'card.png' ends in .png, but the card is a JPEG; give a name "
        "ending in .jpg\nTry 'marrowby-card --help'.\n",
        {}, nullptr},
+      {"a line break in a name the mode does not draw", none,
+       {"--name", "ok", "--name", "a\nb", "--kills", "1", "--time", "1", "--output", "card.jpg"},
+       no, no, 0, "card.jpg" + summary1, "marrowby-card: --mode solo draws one name; not drawn: 'a\\x0Ab'\n",
+       {"card.jpg"}, nullptr},
       {"a name the mode does not draw", none,
        {"--mode", "duo", "--name", "甲", "--name", "乙", "--name", "丙", "--kills", "12", "--time",
         "1", "--output", "card.jpg"},

@@ -23,6 +23,22 @@ TEST(CardCommandLine, ReadsEveryOption) {
   EXPECT_EQ(r->quality, 90);
 }
 
+// Every spelling of the mode table, as the batch and the service read them.
+TEST(CardCommandLine, ModeInAnySpelling) {
+  const std::pair<std::string_view, CardMode> cases[] = {
+      {"solo", CardMode::Solo}, {"DUO", CardMode::Duo}, {"Squad", CardMode::Squad},
+      {"单排", CardMode::Solo}, {"双排", CardMode::Duo}, {"四排", CardMode::Squad}};
+  for (const auto& [spelling, mode] : cases) {
+    const auto r = Parse({"--mode", spelling, "--kills", "3"});
+    ASSERT_TRUE(r) << r.reason();
+    EXPECT_EQ(r->mode, mode) << spelling;
+    EXPECT_EQ(r->request.mode, mode) << spelling;
+  }
+  const auto trio = Parse({"--mode", "trio\n", "--kills", "3"});
+  EXPECT_EQ(trio.reason(),
+            "--mode must be solo, duo or squad (in any case), or 单排, 双排 or 四排, not 'trio\\x0A'");
+}
+
 TEST(CardCommandLine, Defaults) {
   const auto r = Parse({"--kills", "3"});
   ASSERT_TRUE(r);
@@ -131,7 +147,7 @@ TEST(CardCommandLine, HelpAndVersionNeedNoKills) {
 TEST(CardCommandLine, RequestKeepsTextsAndFillsMissingNames) {
   const auto r = Parse({"--mode", "duo", "--name", "小明", "--kills", "１２"});
   ASSERT_TRUE(r);
-  const CardRequest request = MakeCardRequest(r.value());
+  const CardRequest& request = r->request;
   EXPECT_EQ(request.mode, CardMode::Duo);
   EXPECT_EQ(request.playerNames[0], u"小明");
   EXPECT_EQ(request.playerNames[1], u"");

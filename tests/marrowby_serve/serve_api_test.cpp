@@ -125,11 +125,11 @@ TEST_F(ServeApi, RefusedRequestsCarryTheCardsOwnMessage) {
       {"kill text over the bound", "/card/solo/a/5" + long65 + ".jpg?time=1", {},
        "the kill text is longer than 64 UTF-16 units"},
       {"a line break in a name", "/card/duo/a/b%0Ac/5.jpg?time=1", {},
-       "name 2 holds a line break (U+000A); it is drawn as one line"},
+       "name 2 holds a line break (U+000A); it is drawn as one line, without control characters"},
       {"a line separator in the kill text", "/card/solo/a/5%E2%80%A8x.jpg?time=1", {},
-       "the kill text holds a line break (U+2028); it is drawn as one line"},
+       "the kill text holds a line break (U+2028); it is drawn as one line, without control characters"},
       {"a control character in a name", "/card/solo/a%07/5.jpg?time=1", {},
-       "name 1 holds a control character (U+0007); it is drawn as one line"},
+       "name 1 holds a control character (U+0007); it is drawn as one line, without control characters"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1,0 +1,24 @@
+#pragma once
+// The dialog's fields -> the card's request and the message a refusal shows,
+// apart from any widget: the same builder and checks as every front end.
+#include <QString>
+#include <array>
+
+#include "card/card_request.h"
+
+namespace marrowby::dialog {
+
+struct DialogRequest {
+  CardRequest request;
+  // Empty when the card may be made; else the message box's text. A
+  // control character is named by the field's label ("游戏ID2" + the
+  // card's rule); the card's rules give their own sentence.
+  QString refusal;
+};
+
+// modeCaption is the checked radio button's caption (CardModeCaption);
+// names in card order: 游戏ID, 游戏ID2, the field labelled 游戏ID4, 游戏ID3.
+DialogRequest ReadDialogRequest(const QString& modeCaption, const std::array<QString, 4>& names,
+                                const QString& kills);
+
+}  // namespace marrowby::dialog
