@@ -12,9 +12,6 @@
 
 namespace marrowby::platform {
 
-// Whether the descriptor is a terminal (a console on Windows).
-bool IsTerminal(int fd);
-
 class ConsoleOutput {
  public:
   explicit ConsoleOutput(int fd);

@@ -1,10 +1,6 @@
 #include "platform/base/console_output.h"
 
-#include <unistd.h>
-
 namespace marrowby::platform {
-
-bool IsTerminal(int fd) { return ::isatty(fd) == 1; }
 
 ConsoleOutput::ConsoleOutput(int fd) : fd_(fd) {}
 

@@ -43,8 +43,6 @@ bool WriteConsoleText(HANDLE console, std::u16string_view text) {
 
 }  // namespace
 
-bool IsTerminal(int fd) { return IsConsoleHandle(HandleOf(fd)); }
-
 ConsoleOutput::ConsoleOutput(int fd) : fd_(fd), console_(IsConsoleHandle(HandleOf(fd))) {}
 
 bool ConsoleOutput::Write(std::span<const FilePiece> pieces) {
