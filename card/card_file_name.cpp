@@ -1,5 +1,6 @@
 #include "card/card_file_name.h"
 
+#include "platform/base/file_name_characters.h"
 #include "platform/base/utf.h"
 
 namespace marrowby {
@@ -27,7 +28,7 @@ std::string CardFileName(std::u16string_view firstName, std::u16string_view kill
   stem += u'_';
   stem.append(killText);
   for (char16_t& c : stem) {
-    if (c == u'/' || IsControl(c)) c = u'_';
+    if (!platform::IsAllowedInFileName(c) || IsControl(c)) c = u'_';
   }
   if (stem.front() == u'.' || stem.front() == u'-') stem.front() = u'_';
 

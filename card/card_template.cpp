@@ -1,10 +1,8 @@
 #include "card/card_template.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include "card/card_layout.h"
 #include "imaging/jpeg_segment_layout.h"
+#include "platform/base/page_memory.h"
 
 namespace marrowby {
 namespace {
@@ -37,12 +35,7 @@ const std::uint8_t* FindJpegTemplate(platform::HMODULE module, int id, std::uint
 }
 
 void PrefaultJpegTemplate(const std::uint8_t* bytes, std::size_t size) {
-  const long page = ::sysconf(_SC_PAGESIZE);
-  if (bytes == nullptr || size == 0 || page <= 0) return;
-  const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(bytes);
-  const std::uintptr_t first = start & ~(std::uintptr_t(page) - 1);
-  // MADV_POPULATE_READ came with Linux 5.14; older kernels refuse it.
-  ::madvise(reinterpret_cast<void*>(first), start + size - first, MADV_POPULATE_READ);
+  platform::PrefaultPages(bytes, size);
 }
 
 const std::uint8_t* FindJpegSegmentLayout(platform::HMODULE module, int id, std::uint32_t* size) {

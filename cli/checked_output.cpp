@@ -1,11 +1,10 @@
 #include "cli/checked_output.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <vector>
 
 #include "platform/base/atomic_file.h"
+#include "platform/base/unique_fd.h"
 
 namespace marrowby::cli {
 namespace {
@@ -15,7 +14,7 @@ constexpr std::size_t kBufferSize = 8192;
 }  // namespace
 
 bool CheckedOutput::WriteThrough(std::span<const platform::FilePiece> pieces) {
-  if (error_ == 0 && !platform::WriteAll(fd_, pieces)) error_ = errno;
+  if (error_ == 0 && !stream_.Write(pieces)) error_ = errno;
   return error_ == 0;
 }
 
@@ -56,7 +55,9 @@ bool CheckedOutput::Close() {
   if (closed_) return error_ == 0;
   closed_ = true;
   Flush();
-  if (used_ && ::close(fd_) != 0 && error_ == 0 && errno != EINTR) error_ = errno;
+  if (used_ && !platform::CloseDescriptor(stream_.fd()) && error_ == 0 && errno != EINTR) {
+    error_ = errno;
+  }
   return error_ == 0;
 }
 
@@ -65,7 +66,7 @@ CheckedOutput& StandardOutput() {
     // A file size limit on redirected output is then a write error (EFBIG),
     // told like any other, not a silent death.
     platform::IgnoreFileSizeSignal();
-    static CheckedOutput stdoutOutput(STDOUT_FILENO);
+    static CheckedOutput stdoutOutput(1);
     return stdoutOutput;
   }();
   return output;

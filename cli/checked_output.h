@@ -1,19 +1,22 @@
 #pragma once
 // Standard output with every write checked, as the coreutils do it: the first
 // failure and its cause are kept, so a program can say which stream failed
-// and why, and never exit 0 after losing output.
+// and why, and never exit 0 after losing output. The bytes go through
+// platform::ConsoleOutput: UTF-8 text shows as itself on a Windows console,
+// and a pipe or a file gets the bytes unchanged.
 #include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "platform/base/console_output.h"
 #include "platform/base/write_all.h"
 
 namespace marrowby::cli {
 
 class CheckedOutput {
  public:
-  explicit CheckedOutput(int fd) : fd_(fd) {}
+  explicit CheckedOutput(int fd) : stream_(fd) {}
   CheckedOutput(const CheckedOutput&) = delete;
   CheckedOutput& operator=(const CheckedOutput&) = delete;
 
@@ -45,7 +48,7 @@ class CheckedOutput {
  private:
   bool WriteThrough(std::span<const platform::FilePiece> pieces);
 
-  int fd_;
+  platform::ConsoleOutput stream_;
   int error_ = 0;
   bool used_ = false;
   bool closed_ = false;

@@ -5,26 +5,44 @@
 #include <cstring>
 
 #include "cli/checked_output.h"
+#include "platform/base/console_output.h"
 #include "platform/base/utf.h"
 
 namespace marrowby::cli {
+namespace {
+
+// Set once a write to standard error failed, for FinishOutput.
+bool standardErrorFailed = false;
+
+}  // namespace
+
+bool WriteStandardError(std::string_view text) {
+  static platform::ConsoleOutput standardError(2);
+  if (!standardError.Write(text)) standardErrorFailed = true;
+  return !standardErrorFailed;
+}
 
 std::string ProgramName(const char* argv0, std::string_view fallback) {
   std::string_view name = argv0 != nullptr ? argv0 : "";
-  if (const auto slash = name.rfind('/'); slash != std::string_view::npos) {
+  if (const auto slash = name.find_last_of("/\\"); slash != std::string_view::npos) {
     name.remove_prefix(slash + 1);
+  }
+  // Windows names the program with its extension; messages do not.
+  if (name.size() > 4) {
+    std::string extension(name.substr(name.size() - 4));
+    for (char& c : extension) c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (extension == ".exe") name.remove_suffix(4);
   }
   return std::string(name.empty() ? fallback : name);
 }
 
 void Complain(std::string_view program, std::string_view message) {
-  std::fprintf(stderr, "%.*s: %.*s\n", int(program.size()), program.data(), int(message.size()),
-               message.data());
+  WriteStandardError(std::string(program) + ": " + std::string(message) + "\n");
 }
 
 int UsageError(std::string_view program, std::string_view message) {
   Complain(program, message);
-  std::fprintf(stderr, "Try '%.*s --help'.\n", int(program.size()), program.data());
+  WriteStandardError("Try '" + std::string(program) + " --help'.\n");
   return kUsageStatus;
 }
 
@@ -74,7 +92,9 @@ int FinishOutput(std::string_view program, int status, int failureStatus) {
     Complain(program, std::string("cannot write to standard output: ") + std::strerror(out.error()));
     return status != 0 ? status : failureStatus;
   }
-  if (std::fflush(stderr) != 0 || std::ferror(stderr)) return status != 0 ? status : failureStatus;
+  if (std::fflush(stderr) != 0 || std::ferror(stderr) || standardErrorFailed) {
+    return status != 0 ? status : failureStatus;
+  }
   return status;
 }
 

@@ -13,8 +13,15 @@ namespace marrowby::cli {
 
 constexpr int kUsageStatus = 2;
 
-// argv[0] without its folder; fallback when there is none.
+// argv[0] without its folder (after '/' or '\\') and without ".exe";
+// fallback when there is none.
 std::string ProgramName(const char* argv0, std::string_view fallback);
+
+// Text for a person on standard error, unbuffered: through
+// platform::ConsoleOutput, so Chinese in a message shows on a Windows
+// console too. A failure is remembered for FinishOutput; false once any
+// write to standard error failed.
+bool WriteStandardError(std::string_view text);
 
 // "PROGRAM: MESSAGE" on standard error.
 void Complain(std::string_view program, std::string_view message);

@@ -33,12 +33,27 @@ namespace marrowby::platform {
 // The rename needs write permission on the folder, so a writable file in a
 // folder the user cannot write in is refused (EACCES) too. Hard links to the
 // target are not carried over: the target becomes a new file.
+//
+// On Windows the path is checked first (platform/base/windows_path_check.h:
+// device names, trailing dots, drive-relative paths... are refused with
+// EINVAL and the reason in words) and opened wide, with \\?\ past 260
+// characters. The new file is written beside the target with WriteFile,
+// flushed (FlushFileBuffers), and put in place by ReplaceFileW when the
+// target exists (which keeps its attributes, security and creation time)
+// or MoveFileExW(MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) when
+// it does not. A read-only target is refused (EACCES), a folder is EISDIR.
+// Ctrl+C and Ctrl+Break remove the new file before the process ends.
+// Windows refuses to replace a file while a view of it is mapped (EACCES).
 bool WriteFileAtomically(const char* path, const void* data, std::size_t size);
 Result<> WriteFileAtomically(const char* path, const FilePiece& bytes);
 
 // The same for content in pieces, written one after the other with
 // writev (platform/base/write_all.h), never joined into one block first.
 Result<> WriteFileAtomically(const char* path, std::span<const FilePiece> pieces);
+
+// ".<target name, at most 120 bytes of it>.tmp-": how every temporary file
+// the writer makes beside targetName begins.
+std::string TemporaryFilePrefix(std::string_view targetName);
 
 // True when name, an entry of the target's folder, is one of the temporary
 // files the writer makes beside the target named targetName (a write in
@@ -51,7 +66,7 @@ enum class DiskFlush {
   Always,
   // Only a write that replaces a file is flushed: what was there is never
   // lost to a crash. A new file is renamed into place from the page cache,
-  // so a crash before the kernel writes it back can leave it empty. For a
+  // so a crash before the system writes it back can leave it empty. For a
   // program making many files it can make again (a batch of cards), where
   // a flush per file would cost more than the work (10-25 ms each here).
   ReplacementsOnly,
@@ -61,7 +76,7 @@ Result<> WriteFileAtomically(const char* path, std::span<const FilePiece> pieces
 
 // Makes a write beyond the file size limit fail with EFBIG instead of
 // killing the process with SIGXFSZ, unless the program handles the signal
-// itself. WriteFileAtomically does this; a program writing elsewhere (its
+// itself (nothing to do on Windows, which has no such signal). WriteFileAtomically does this; a program writing elsewhere (its
 // standard output) calls it first.
 void IgnoreFileSizeSignal();
 

@@ -14,7 +14,8 @@ class FileMapping {
   // Null when the file cannot be opened, is not a regular file, is empty or
   // cannot be mapped. A FIFO is refused without waiting for a writer.
   static std::unique_ptr<FileMapping> Open(const std::string& path);
-  // `size` bytes (more than 0) of an open file; null when mmap fails.
+  // `size` bytes (more than 0) of an open file (a C runtime descriptor on
+  // Windows); null when the file cannot be mapped.
   static std::unique_ptr<FileMapping> Map(int fd, std::size_t size);
 
   ~FileMapping();

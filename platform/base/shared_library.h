@@ -1,14 +1,14 @@
 #pragma once
-// SharedLibrary: a shared library loaded while the program runs (dlopen)
-// instead of by the dynamic loader at start-up, for code that only some
-// runs need. Mapping a library and its dependencies costs page faults and
+// SharedLibrary: a shared library loaded while the program runs (dlopen;
+// LoadLibraryExW on Windows) instead of by the dynamic loader at start-up,
+// for code that only some runs need. Mapping a library and its dependencies costs page faults and
 // relocations in every process that links it, used or not.
 //
 //   platform::SharedLibrary lib = platform::SharedLibrary::Open("libfoo.so.1");
 //   int (*foo_init)(void) = nullptr;
 //   if (!lib.Bind(foo_init, "foo_init")) return false;  // lib.Error() says why
 //
-// Owns the handle: the library is closed (dlclose) when its owner goes, so
+// Owns the handle: the library is closed (dlclose, FreeLibrary) when its owner goes, so
 // nothing taken from it (functions, objects it made, callbacks it keeps)
 // may outlive the owner. Code that keeps a library for the whole process
 // keeps its owner for the whole process too.
@@ -30,7 +30,8 @@ class SharedLibrary {
   SharedLibrary& operator=(const SharedLibrary&) = delete;
 
   // Loads `soname` (a file name such as "libz.so.1" is searched for as the
-  // dynamic loader searches; a path is taken as it stands) with the
+  // dynamic loader searches; on Windows a bare "foo.dll" only in the
+  // program's folder and System32; a path is taken as it stands) with the
   // libraries it needs, so a missing one fails here. Its symbols stay out
   // of the global scope, so nothing loaded afterwards binds to them by
   // accident. Calls between the libraries are bound when first made, as

@@ -1,10 +1,12 @@
 #pragma once
-// Owns a POSIX file descriptor: closed once, on every path.
-#include <unistd.h>
-
+// Owns a file descriptor: closed once, on every path. On Windows it is a C
+// runtime descriptor (_open, _open_osfhandle), which owns its handle.
 #include <utility>
 
 namespace marrowby::platform {
+
+// close(fd) on POSIX, _close(fd) on Windows; false with errno on a failure.
+bool CloseDescriptor(int fd);
 
 class UniqueFd {
  public:
@@ -24,14 +26,14 @@ class UniqueFd {
   int get() const { return fd_; }
   int release() { return std::exchange(fd_, -1); }
   void reset(int fd = -1) {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) CloseDescriptor(fd_);
     fd_ = fd;
   }
   // Closes now and says whether the close succeeded: it can carry a delayed
   // write error that a destructor would swallow.
   bool Close() {
     const int fd = std::exchange(fd_, -1);
-    return fd < 0 || ::close(fd) == 0;
+    return fd < 0 || CloseDescriptor(fd);
   }
 
  private:

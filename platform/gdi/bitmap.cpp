@@ -1,12 +1,11 @@
 #include "platform/gdi/bitmap.h"
 
-#include <sys/mman.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <utility>
 
+#include "platform/base/page_memory.h"
 #include "platform/gdi/bitmap_object.h"
 #include "platform/gdi/device_context_object.h"
 
@@ -15,7 +14,6 @@ namespace gdi {
 namespace {
 
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
-constexpr std::size_t kPage = 4096;
 constexpr std::size_t kPopulated = 64 * 1024;  // see PixelMemory
 
 }  // namespace
@@ -25,21 +23,11 @@ PixelMemory::PixelMemory(std::size_t bytes) {
     data_ = static_cast<std::uint8_t*>(std::calloc(bytes, 1));
     return;
   }
-  if (bytes < kHugePage) {
-    const std::size_t rounded = (bytes + kPage - 1) / kPage * kPage;
-    void* block = ::mmap(nullptr, rounded, PROT_READ | PROT_WRITE,
-                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-    if (block == MAP_FAILED) return;
-    data_ = static_cast<std::uint8_t*>(block);
-    mapped_ = rounded;
-    return;
-  }
-  const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-  void* block = ::mmap(nullptr, rounded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (block == MAP_FAILED) return;
-  ::madvise(block, rounded, MADV_HUGEPAGE);  // a hint; refusal is harmless
-  data_ = static_cast<std::uint8_t*>(block);
-  mapped_ = rounded;
+  const PageBlock block =
+      AllocatePages(bytes, bytes < kHugePage ? PageUse::TouchNow : PageUse::Large);
+  if (block.base == nullptr) return;
+  data_ = static_cast<std::uint8_t*>(block.base);
+  mapped_ = block.size;
 }
 
 PixelMemory::PixelMemory(PixelMemory&& other) noexcept
@@ -57,7 +45,7 @@ PixelMemory& PixelMemory::operator=(PixelMemory&& other) noexcept {
 void PixelMemory::Release() {
   if (data_ == nullptr) return;
   if (mapped_ != 0) {
-    ::munmap(data_, mapped_);
+    FreePages({data_, mapped_});
   } else {
     std::free(data_);
   }

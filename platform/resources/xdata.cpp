@@ -1,7 +1,5 @@
 #include "platform/resources/xdata.h"
 
-#include <sys/types.h>
-
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -9,6 +7,7 @@
 #include <utility>
 
 #include "platform/base/atomic_file.h"
+#include "platform/base/stdio_file.h"
 #include "platform/base/utf.h"
 
 namespace marrowby {
@@ -36,18 +35,9 @@ struct StreamCloser {
   }
 };
 
-// The stream's length, or -1 when it cannot be told (pipes, terminals).
-std::int64_t StreamLength(std::FILE* stream) {
-  const off_t position = ftello(stream);
-  if (position < 0 || fseeko(stream, 0, SEEK_END) != 0) return -1;
-  const off_t length = ftello(stream);
-  if (fseeko(stream, position, SEEK_SET) != 0) return -1;
-  return length;
-}
-
 std::FILE* OpenUtf16(const char16_t* path, const char* mode) {
   if (path == nullptr) return nullptr;
-  return std::fopen(platform::Utf16ToUtf8(path).c_str(), mode);
+  return platform::OpenStdioFile(platform::Utf16ToUtf8(path), mode);
 }
 
 }  // namespace
@@ -118,7 +108,7 @@ bool XData::ReadStream(std::FILE* stream, std::uint32_t max) {
   if (stream == nullptr) return false;
   StreamCloser closer{stream};
   Clear();
-  const std::int64_t count = StreamReadCount(StreamLength(stream), max);
+  const std::int64_t count = StreamReadCount(platform::StdioFileLength(stream), max);
   if (count < 0) return false;
   const auto n = static_cast<std::uint32_t>(count);
   std::uint8_t* block = AllocateBlock(n);
@@ -146,7 +136,7 @@ bool XData::WriteStream(std::FILE* stream, std::uint32_t max) {
 bool XData::ReadFileA(const char* path, std::uint32_t max) {
   Clear();
   if (path == nullptr) return false;
-  std::FILE* stream = std::fopen(path, "rb");
+  std::FILE* stream = platform::OpenStdioFile(path, "rb");  // narrow paths are UTF-8
   return stream != nullptr && ReadStream(stream, max);
 }
 

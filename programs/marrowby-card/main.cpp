@@ -15,6 +15,7 @@
 #include "card/card_request.h"
 #include "cli/checked_output.h"
 #include "cli/program.h"
+#include "platform/base/command_line.h"
 #include "platform/base/stop_signals.h"
 #include "platform/base/terminal.h"
 #include "platform/base/utf.h"
@@ -99,7 +100,7 @@ int Run(const std::string& program, std::span<const std::string_view> args) {
     }
     // With the picture on stdout, the line about it goes to stderr.
     const std::string line = Summary("-", plan);
-    return std::fputs(line.c_str(), stderr) >= 0 ? kSaved : kSummaryLost;
+    return cli::WriteStandardError(line) ? kSaved : kSummaryLost;
   }
 
   const std::string path = options.output ? *options.output : DefaultCardFileName(options);
@@ -121,8 +122,12 @@ int Run(const std::string& program, std::span<const std::string_view> args) {
 
 int main(int argc, char** argv) {
   const ProcessObjects process;  // the framework's process-wide objects, for the whole run
-  const std::string program = cli::ProgramName(argc > 0 ? argv[0] : nullptr, "marrowby-card");
-  const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  // UTF-8 on every system (on Windows read again from the wide command line).
+  const std::vector<std::string> arguments = platform::CommandLineArguments(argc, argv);
+  const std::string program =
+      cli::ProgramName(arguments.empty() ? nullptr : arguments[0].c_str(), "marrowby-card");
+  const std::vector<std::string_view> args(arguments.begin() + (arguments.empty() ? 0 : 1),
+                                           arguments.end());
   const int status = cli::FinishOutput(program, Run(program, args), kSummaryLost);
   platform::StopSignals::EndBySignal();  // a batch that was interrupted ends by the signal
   return status;

@@ -1,12 +1,12 @@
 #include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <system_error>
 
+#include "platform/base/temporary_folder.h"
 #include "platform/base/utf.h"
 
 namespace marrowby::test {
@@ -39,15 +39,18 @@ void RemoveAll(const fs::path& path) {
 
 }  // namespace
 
-// mkdtemp, not a name of our own: suites of other checkouts share the
-// temporary folder, and a name another run could make is one it could remove.
+// A fresh name the system chose, not one of our own: suites of other
+// checkouts share the temporary folder, and a name another run could make is
+// one it could remove. The folder's owner is dropped at once: removal is
+// ours, read-only entries included.
 ScratchFolder::ScratchFolder(const std::string& stem) {
-  std::string name = (fs::temp_directory_path() / (stem + "-" + TestName() + "-XXXXXX")).string();
-  if (::mkdtemp(name.data()) == nullptr) {
-    throw fs::filesystem_error("cannot make a scratch folder", name,
-                               std::error_code(errno, std::generic_category()));
+  auto made = platform::TemporaryFolder::Make(stem + "-" + TestName() + "-");
+  if (!made) {
+    throw fs::filesystem_error("cannot make a scratch folder: " + made.reason(), std::error_code());
   }
-  path_ = name;
+  const std::string& utf8 = made.value().path();
+  path_ = fs::path(std::u8string(utf8.begin(), utf8.end()));
+  made.value().Release();
 }
 
 ScratchFolder::~ScratchFolder() {

@@ -1,3 +1,5 @@
+// POSIX only: the library it loads is the system's zlib (on Windows zlib is linked
+// static; SharedLibrary there is covered by windows_primitives_test_win.cpp).
 #include "platform/base/late_library.h"
 
 #include <gtest/gtest.h>
