@@ -1,4 +1,8 @@
 # Every outside library comes from Debian (scripts/bootstrap installs them).
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/MarrowbyWindowsDependencies.cmake)
+  return()
+endif()
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng16)

@@ -7,10 +7,15 @@ function(marrowby_add_subdirectory_if_present dir)
 endfunction()
 
 # Every direct subfolder of the current folder that has a CMakeLists.txt:
-# front ends, host tools, test suites.
+# front ends, host tools, test suites. EXCEPT names subfolders left out.
 function(marrowby_add_subfolders)
+  cmake_parse_arguments(ARG "" "" "EXCEPT" ${ARGN})
   file(GLOB entries LIST_DIRECTORIES true CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*")
   foreach(dir IN LISTS entries)
+    get_filename_component(folder "${dir}" NAME)
+    if(folder IN_LIST ARG_EXCEPT)
+      continue()
+    endif()
     if(IS_DIRECTORY "${dir}" AND EXISTS "${dir}/CMakeLists.txt")
       add_subdirectory("${dir}")
     endif()
@@ -59,6 +64,13 @@ function(marrowby_add_test_suite name)
   target_compile_definitions(${name} PRIVATE
     MARROWBY_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     MARROWBY_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  if(CMAKE_CROSSCOMPILING)
+    # Under an emulator (Wine) each start is dear: the suite runs as one
+    # process, which the emulator runs (CMAKE_CROSSCOMPILING_EMULATOR).
+    add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
+    set_tests_properties(${name} PROPERTIES LABELS ${name})
+    return()
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
     PROPERTIES LABELS ${name})

@@ -17,6 +17,7 @@ namespace {
 
 constexpr FT_UShort kFamilyNameId = 1;
 constexpr FT_UShort kFullNameId = 4;
+constexpr FT_UShort kChineseSimplifiedLanguage = 0x0804;  // zh-CN
 
 char16_t FoldAscii(char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c; }
 
@@ -45,6 +46,18 @@ void ReadNames(FT_Face face, FT_UShort id, std::vector<std::u16string>& out) {
       mac.push_back(DecodeName(name));
   }
   if (out.empty()) out = std::move(mac);
+}
+
+// Whether a Windows family name record is in the language (a LANGID).
+bool NamesFamilyIn(FT_Face face, FT_UShort language) {
+  const FT_UInt count = FT_Get_Sfnt_Name_Count(face);
+  for (FT_UInt i = 0; i < count; ++i) {
+    FT_SfntName name;
+    if (FT_Get_Sfnt_Name(face, i, &name) == 0 && name.name_id == kFamilyNameId &&
+        name.platform_id == TT_PLATFORM_MICROSOFT && name.language_id == language)
+      return true;
+  }
+  return false;
 }
 
 bool AnyNameIs(const std::vector<std::u16string>& names, std::u16string_view wanted) {
@@ -124,6 +137,8 @@ bool FaceSource::ReadFacts(FT_Face face) {
   if (averageWidth <= 0) averageWidth = unitsPerEm / 2;
   ReadNames(face, kFamilyNameId, familyNames_);
   ReadNames(face, kFullNameId, fullNames_);
+  fixedPitch = FT_IS_FIXED_WIDTH(face);
+  simplifiedChineseFamily = NamesFamilyIn(face, kChineseSimplifiedLanguage);
   return true;
 }
 

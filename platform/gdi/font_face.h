@@ -64,10 +64,16 @@ class FaceSource {
   // Name ID 1 (legacy family) and ID 4 (full name), every language.
   bool HasFamilyName(std::u16string_view name) const;
   bool HasFullName(std::u16string_view name) const;
+  const std::vector<std::u16string>& familyNames() const { return familyNames_; }
+  const std::vector<std::u16string>& fullNames() const { return fullNames_; }
 
   bool bold = false;    // the face's own style flags
   bool italic = false;
   bool colourBitmaps = false;  // colour strikes (CBDT) and no outlines
+  bool fixedPitch = false;     // post table's isFixedPitch
+  // Names its family in Chinese (PRC): the Simplified Chinese face of a
+  // CJK family, which a system font source prefers for Han.
+  bool simplifiedChineseFamily = false;
   int unitsPerEm = 0;
   int winAscent = 0;    // cell metrics in font units (hhea when OS/2 has none)
   int winDescent = 0;

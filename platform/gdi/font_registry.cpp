@@ -11,24 +11,11 @@
 
 #include "platform/base/utf.h"
 #include "platform/gdi/font.h"
-#include "platform/gdi/fontconfig_library.h"
+#include "platform/gdi/system_fonts.h"
 
 namespace marrowby::platform::gdi {
 namespace {
 
-// Only fontconfig makes these, so it is loaded whenever one is released.
-struct PatternDeleter {
-  void operator()(FcPattern* p) const { Fontconfig()->pattern_destroy(p); }
-};
-struct FontSetDeleter {
-  void operator()(FcFontSet* s) const { Fontconfig()->font_set_destroy(s); }
-};
-struct ObjectSetDeleter {
-  void operator()(FcObjectSet* s) const { Fontconfig()->object_set_destroy(s); }
-};
-using Pattern = std::unique_ptr<FcPattern, PatternDeleter>;
-using FontSet = std::unique_ptr<FcFontSet, FontSetDeleter>;
-using ObjectSet = std::unique_ptr<FcObjectSet, ObjectSetDeleter>;
 using Source = std::shared_ptr<const FaceSource>;
 
 std::u16string Folded(std::u16string_view name) {
@@ -53,7 +40,6 @@ struct Registry {
   // Installed faces by folded name: [0] by family name, [1] by full name.
   std::map<std::u16string, std::vector<Source>> byName[2];
   std::map<std::pair<bool, bool>, Source> defaults;
-  std::map<std::pair<int, bool>, FontSet> fallbackOrder;
   std::map<std::tuple<char32_t, int, bool>, Source> fallbacks;
   std::optional<Source> colourEmoji;
 };
@@ -63,47 +49,31 @@ Registry& TheRegistry() {
   return registry;
 }
 
-// `pattern` came from fontconfig, so it is loaded.
-Source InstalledFace(Registry& registry, const FcPattern* pattern) {
-  const FontconfigFunctions* fc = Fontconfig();
-  FcChar8* file = nullptr;
-  int index = 0;
-  if (fc->pattern_get_string(pattern, FC_FILE, 0, &file) != FcResultMatch || !file) return nullptr;
-  fc->pattern_get_integer(pattern, FC_INDEX, 0, &index);
-  auto key = std::make_pair(std::string(reinterpret_cast<const char*>(file)), long(index));
+Source InstalledFace(Registry& registry, const InstalledFont& font) {
+  auto key = std::make_pair(font.path, font.index);
   auto it = registry.installed.find(key);
   if (it == registry.installed.end())
     it = registry.installed.emplace(key, FaceSource::FromFile(key.first, key.second)).first;
   return it->second;
 }
 
-void AddStyle(const FontconfigFunctions* fc, FcPattern* pattern, FaceStyle style) {
-  fc->pattern_add_integer(pattern, FC_WEIGHT, style.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-  fc->pattern_add_integer(pattern, FC_SLANT, style.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+Source InstalledFace(Registry& registry, const std::optional<InstalledFont>& font) {
+  return font ? InstalledFace(registry, *font) : nullptr;
 }
 
-// fontconfig's own name matching ignores blanks and merges typographic
-// families, so it only proposes candidates; the name table decides.
+// The system's own name matching may be looser (fontconfig ignores blanks
+// and merges typographic families), so it only proposes candidates; the
+// name table decides.
 const std::vector<Source>& InstalledByName(Registry& registry, std::u16string_view name,
                                            bool fullName) {
   auto& cache = registry.byName[fullName ? 1 : 0];
   const std::u16string key = Folded(name);
   if (auto it = cache.find(key); it != cache.end()) return it->second;
   std::vector<Source> found;
-  if (const FontconfigFunctions* fc = Fontconfig()) {
-    const std::string utf8 = Utf16ToUtf8(name);
-    Pattern pattern(fc->pattern_create());
-    ObjectSet objects(fc->object_set_build(FC_FILE, FC_INDEX, nullptr));
-    if (pattern && objects) {
-      fc->pattern_add_string(pattern.get(), fullName ? FC_FULLNAME : FC_FAMILY,
-                         reinterpret_cast<const FcChar8*>(utf8.c_str()));
-      FontSet set(fc->font_list(nullptr, pattern.get(), objects.get()));
-      for (int i = 0; set && i < set->nfont; ++i) {
-        Source source = InstalledFace(registry, set->fonts[i]);
-        if (source && (fullName ? source->HasFullName(name) : source->HasFamilyName(name)))
-          found.push_back(std::move(source));
-      }
-    }
+  for (const InstalledFont& font : InstalledFontsNamed(name, fullName)) {
+    Source source = InstalledFace(registry, font);
+    if (source && (fullName ? source->HasFullName(name) : source->HasFamilyName(name)))
+      found.push_back(std::move(source));
   }
   return cache.emplace(key, std::move(found)).first->second;
 }
@@ -134,43 +104,9 @@ Source PrivateByName(const Registry& registry, std::u16string_view name, FaceSty
 Source DefaultFace(Registry& registry, FaceStyle style) {
   const auto key = std::make_pair(style.bold, style.italic);
   if (auto it = registry.defaults.find(key); it != registry.defaults.end()) return it->second;
-  Source source;
-  if (const FontconfigFunctions* fc = Fontconfig()) {
-    Pattern pattern(fc->name_parse(reinterpret_cast<const FcChar8*>("sans-serif")));
-    if (pattern) {
-      AddStyle(fc, pattern.get(), style);
-      fc->config_substitute(nullptr, pattern.get(), FcMatchPattern);
-      fc->default_substitute(pattern.get());
-      FcResult result = FcResultNoMatch;
-      Pattern match(fc->font_match(nullptr, pattern.get(), &result));
-      if (match) source = InstalledFace(registry, match.get());
-    }
-  }
+  Source source = InstalledFace(registry, DefaultInstalledFont(style.bold, style.italic));
   registry.defaults.emplace(key, source);
   return source;
-}
-
-// Installed faces in fontconfig's order of preference for "sans-serif" in
-// simplified Chinese, the locale the system runs in.
-const FcFontSet* FallbackOrder(Registry& registry, FallbackStyle style) {
-  const auto key = std::make_pair(style.weight, style.italic);
-  if (auto it = registry.fallbackOrder.find(key); it != registry.fallbackOrder.end())
-    return it->second.get();
-  FontSet sorted;
-  if (const FontconfigFunctions* fc = Fontconfig()) {
-    Pattern pattern(fc->name_parse(reinterpret_cast<const FcChar8*>("sans-serif:lang=zh-cn")));
-    if (pattern) {
-      // fontconfig sorts by family and language before weight, so the
-      // nearest weight of the preferred family comes first.
-      fc->pattern_add_double(pattern.get(), FC_WEIGHT, fc->weight_from_open_type_double(style.weight));
-      fc->pattern_add_integer(pattern.get(), FC_SLANT, style.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-      fc->config_substitute(nullptr, pattern.get(), FcMatchPattern);
-      fc->default_substitute(pattern.get());
-      FcResult result = FcResultNoMatch;
-      sorted.reset(fc->font_sort(nullptr, pattern.get(), FcFalse, nullptr, &result));
-    }
-  }
-  return registry.fallbackOrder.emplace(key, std::move(sorted)).first->second.get();
 }
 
 }  // namespace
@@ -191,17 +127,7 @@ std::shared_ptr<const FaceSource> FindFallbackFace(char32_t character, FallbackS
   style.weight = std::clamp(style.weight, 1, 1000);
   const auto key = std::make_tuple(character, style.weight, style.italic);
   if (auto it = registry.fallbacks.find(key); it != registry.fallbacks.end()) return it->second;
-  Source found;
-  if (const FcFontSet* order = FallbackOrder(registry, style)) {
-    const FontconfigFunctions* fc = Fontconfig();
-    for (int i = 0; i < order->nfont && !found; ++i) {
-      FcCharSet* charset = nullptr;
-      if (fc->pattern_get_char_set(order->fonts[i], FC_CHARSET, 0, &charset) != FcResultMatch ||
-          !fc->char_set_has_char(charset, character))
-        continue;
-      found = InstalledFace(registry, order->fonts[i]);
-    }
-  }
+  Source found = InstalledFace(registry, InstalledFallbackFont(character, style.weight, style.italic));
   registry.fallbacks.emplace(key, found);
   return found;
 }
@@ -209,21 +135,7 @@ std::shared_ptr<const FaceSource> FindFallbackFace(char32_t character, FallbackS
 std::shared_ptr<const FaceSource> FindColourEmojiFace() {
   Registry& registry = TheRegistry();
   if (registry.colourEmoji) return *registry.colourEmoji;
-  Source found;
-  if (const FontconfigFunctions* fc = Fontconfig()) {
-    Pattern pattern(fc->name_parse(reinterpret_cast<const FcChar8*>("emoji")));
-    if (pattern) {
-      fc->pattern_add_bool(pattern.get(), FC_COLOR, FcTrue);
-      fc->config_substitute(nullptr, pattern.get(), FcMatchPattern);
-      fc->default_substitute(pattern.get());
-      FcResult result = FcResultNoMatch;
-      Pattern match(fc->font_match(nullptr, pattern.get(), &result));
-      // fontconfig always proposes something; only a colour face will do.
-      FcBool colour = FcFalse;
-      if (match && fc->pattern_get_bool(match.get(), FC_COLOR, 0, &colour) == FcResultMatch && colour)
-        found = InstalledFace(registry, match.get());
-    }
-  }
+  Source found = InstalledFace(registry, InstalledColourEmojiFont());
   registry.colourEmoji = found;
   return found;
 }
@@ -231,20 +143,6 @@ std::shared_ptr<const FaceSource> FindColourEmojiFace() {
 std::uint64_t FontRegistryGeneration() { return TheRegistry().generation; }
 
 }  // namespace marrowby::platform::gdi
-
-#if defined(__SANITIZE_ADDRESS__)
-#define MARROWBY_LSAN_ACTIVE 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define MARROWBY_LSAN_ACTIVE 1
-#endif
-#endif
-#ifdef MARROWBY_LSAN_ACTIVE
-// fontconfig 2.14 loses 288 bytes once while parsing its configuration
-// files inside FcInit; nothing of ours holds them. Its frames carry no
-// symbols, so only the module name can match.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-#endif
 
 namespace marrowby::platform {
 

@@ -1,7 +1,8 @@
 #pragma once
 // FriBidi, loaded by the first line that may hold right-to-left text rather
 // than at start-up: a card with Latin or Chinese names never maps it. Once
-// loaded it stays for the rest of the process (platform/base/late_library.h).
+// loaded it stays for the rest of the process (platform/base/late_library.h). On Windows it is linked static and the
+// same table is filled directly (fribidi_library_win.cpp).
 // FriBidi is the Unicode Bidirectional Algorithm alone, a library of about
 // 100 KiB with no dependencies; ICU would bring some 30 MiB of data for it.
 #include <fribidi.h>

@@ -3,7 +3,8 @@
 // with it come GLib, PCRE2 and graphite2, some milliseconds of mapping and
 // relocation that a program which draws no text (--version, --help, the
 // client tool) never pays. Once loaded it stays for the rest of the process
-// (platform/base/late_library.h).
+// (platform/base/late_library.h). On Windows it is linked static and the
+// same table is filled directly (harfbuzz_library_win.cpp).
 #include <hb.h>
 
 #include <string>
