@@ -172,10 +172,11 @@ TEST_F(FrontEnds, ServiceUrls) {
     }
     target += "/" + platform::PercentEncode(c.kills) + ".json?time=1";
     const serve::ServiceAnswer answer = service.Answer({"GET", target, ""});
-    const auto body = nlohmann::json::parse(answer.text, nullptr, false);
+    const std::string text(answer.bytes.begin(), answer.bytes.end());
+    const auto body = nlohmann::json::parse(text, nullptr, false);
     if (c.error == E::Valid) {
-      EXPECT_EQ(answer.status, 200) << answer.text;
-      EXPECT_TRUE(body.contains("template")) << answer.text;
+      EXPECT_EQ(answer.status, 200) << text;
+      EXPECT_TRUE(body.contains("template")) << text;
     } else if (c.error == E::UnknownMode) {
       EXPECT_EQ(answer.status, 404);  // the mode is part of the path: no card's path
     } else {
