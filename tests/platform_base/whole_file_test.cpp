@@ -73,7 +73,12 @@ TEST(WholeFile, FailuresSayWhy) {
   regular.regularFileOnly = true;
   EXPECT_EQ(ReadWholeFile(folder.path().string(), regular).reason(), "Is a directory");
   // A device is refused without being read.
-  EXPECT_EQ(ReadWholeFile("/dev/zero", regular).reason(), "Invalid argument");
+#ifdef _WIN32
+  const char* device = "NUL";
+#else
+  const char* device = "/dev/zero";
+#endif
+  EXPECT_EQ(ReadWholeFile(device, regular).reason(), "Invalid argument");
 }
 
 }  // namespace

@@ -1,15 +1,18 @@
-// The one worker supervisor: workers talk over their channels, one that dies
-// is reported with how it ended and replaced (after the pause when it died
-// young), a stop ends them all, and a drain waits for them.
+// The one worker supervisor on Windows, where a worker is this test program
+// started again with the worker arguments: workers talk over their pipes,
+// one that exits is reported and replaced (after the pause when it died
+// young), and a stop terminates them all.
 #include "platform/base/worker_supervisor.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
+
+#include "platform/base/command_line.h"
 
 namespace marrowby::platform {
 namespace {
@@ -17,18 +20,34 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
+constexpr const char* kWorkerOption = "--supervisor-test-worker";
+
 // A worker that answers each byte it is sent: 'e' echoes "e", 'x' exits with
-// status 7, 'k' kills itself; at the end of its channel it leaves with 0.
+// status 7; at the end of its channel it leaves with 0.
 int Answering(WorkerChannel& channel) {
   for (;;) {
     char byte = 0;
     bool atEnd = false;
     if (!channel.ReadExactly(&byte, 1, atEnd)) return atEnd ? 0 : 1;
     if (byte == 'x') return 7;
-    if (byte == 'k') std::raise(SIGKILL);
     const FilePiece echo[] = {{&byte, 1}};
     if (!channel.Write(echo)) return 1;
   }
+}
+
+// Started as a worker, this program is one before the tests could run.
+[[maybe_unused]] const bool kStartedAsWorker = [] {
+  const std::vector<std::string> arguments = CommandLineArguments(0, nullptr);
+  if (arguments.size() != 2 || arguments[1] != kWorkerOption) return false;
+  WorkerChannel channel = TakeWorkerChannel(true);
+  std::_Exit(Answering(channel));
+}();
+
+WorkerSupervisorOptions Options(int workers) {
+  WorkerSupervisorOptions options;
+  options.workers = workers;
+  options.workerArguments = {kWorkerOption};
+  return options;
 }
 
 struct Seen {
@@ -50,16 +69,14 @@ bool Send(WorkerSupervisor& supervisor, WorkerId id, char byte) {
 template <class Done>
 void WaitFor(WorkerSupervisor& supervisor, Seen& seen, Done done) {
   const WorkerEvents events = seen.Events();
-  const Clock::time_point until = Clock::now() + 20s;
+  const Clock::time_point until = Clock::now() + 30s;
   while (!done() && Clock::now() < until) ASSERT_TRUE(supervisor.Wait(50ms, events));
   ASSERT_TRUE(done());
 }
 
-TEST(WorkerSupervisor, WorkersAnswerDieAndAreReplaced) {
+TEST(WorkerSupervisor, WorkersAnswerExitAndAreReplaced) {
   StopSignals stop;
-  WorkerSupervisorOptions options;
-  options.workers = 2;
-  WorkerSupervisor supervisor(options, Answering, stop);
+  WorkerSupervisor supervisor(Options(2), Answering, stop);
   ASSERT_TRUE(supervisor.StartMissing());
   ASSERT_EQ(supervisor.Running(), 2u);
   const std::vector<WorkerId> first = supervisor.Workers();
@@ -69,7 +86,7 @@ TEST(WorkerSupervisor, WorkersAnswerDieAndAreReplaced) {
   WaitFor(supervisor, seen, [&] { return seen.received == "ee"; });
 
   ASSERT_TRUE(Send(supervisor, first[0], 'x'));
-  ASSERT_TRUE(Send(supervisor, first[1], 'k'));
+  supervisor.LetGo(first[1]);
   WaitFor(supervisor, seen, [&] { return seen.ends.size() == 2; });
   std::map<std::string, int> described;
   for (const WorkerEnd& end : seen.ends) {
@@ -77,10 +94,9 @@ TEST(WorkerSupervisor, WorkersAnswerDieAndAreReplaced) {
     ++described[end.Describe()];
   }
   EXPECT_EQ(described, (std::map<std::string, int>{{"ended with status 7", 1},
-                                                   {"was killed by signal 9 (Killed)", 1}}));
+                                                   {"ended with status 0", 1}}));
   EXPECT_EQ(supervisor.Running(), 0u);
 
-  // Replaced at once: no pause was asked for.
   ASSERT_TRUE(supervisor.StartMissing());
   EXPECT_EQ(supervisor.Running(), 2u);
   supervisor.Drain();
@@ -89,7 +105,7 @@ TEST(WorkerSupervisor, WorkersAnswerDieAndAreReplaced) {
 
 TEST(WorkerSupervisor, AWorkerThatDiesYoungIsReplacedAfterThePause) {
   StopSignals stop;
-  WorkerSupervisorOptions options;
+  WorkerSupervisorOptions options = Options(1);
   options.restartPause = 60s;
   WorkerSupervisor supervisor(options, Answering, stop);
   ASSERT_TRUE(supervisor.StartMissing());
@@ -103,33 +119,17 @@ TEST(WorkerSupervisor, AWorkerThatDiesYoungIsReplacedAfterThePause) {
 
 TEST(WorkerSupervisor, AStopEndsEveryWorkerAndStartsNoMore) {
   StopSignals stop;
-  WorkerSupervisorOptions options;
-  options.workers = 3;
-  WorkerSupervisor supervisor(options, Answering, stop);
+  WorkerSupervisor supervisor(Options(3), Answering, stop);
   ASSERT_TRUE(supervisor.StartMissing());
   supervisor.StopAll();
   Seen seen;
   WaitFor(supervisor, seen, [&] { return seen.ends.size() == 3; });
   for (const WorkerEnd& end : seen.ends) {
     EXPECT_TRUE(end.stopped);
-    EXPECT_EQ(end.Describe(), "was killed by signal 15 (Terminated)");
+    EXPECT_EQ(end.Describe(), "was terminated");
   }
   ASSERT_TRUE(supervisor.StartMissing());
   EXPECT_EQ(supervisor.Running(), 0u);
-}
-
-TEST(WorkerSupervisor, AStopRequestWakesTheWait) {
-  StopSignals stop;
-  WorkerSupervisor supervisor({}, Answering, stop);
-  ASSERT_TRUE(supervisor.StartMissing());
-  std::raise(SIGHUP);
-  Seen seen;
-  const Clock::time_point before = Clock::now();
-  ASSERT_TRUE(supervisor.Wait(20s, seen.Events()));
-  EXPECT_LT(Clock::now() - before, 10s);
-  EXPECT_EQ(stop.Count(), 1);
-  EXPECT_EQ(StopSignals::Signal(), SIGHUP);
-  EXPECT_TRUE(seen.ends.empty());  // the worker does not see the request
 }
 
 }  // namespace
