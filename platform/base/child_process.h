@@ -45,6 +45,8 @@ class ChildProcess {
   int output() const { return output_; }
   // Closes our end of the child's input: the child reads end of file.
   void CloseInput();
+  // The child's process id; 0 once waited for.
+  long long ProcessId() const;
 
   // Waits for the child to end and gives its exit status; a child ended by
   // a signal (POSIX) gives 128 + the signal's number, as a shell says.

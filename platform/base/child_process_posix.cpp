@@ -60,6 +60,8 @@ Result<ChildProcess> ChildProcess::Start(const std::string& program,
   return child;
 }
 
+long long ChildProcess::ProcessId() const { return process_; }
+
 void ChildProcess::CloseInput() {
   if (input_ >= 0) CloseDescriptor(input_);
   input_ = -1;

@@ -143,6 +143,10 @@ Result<ChildProcess> ChildProcess::Start(const std::string& program,
   return child;
 }
 
+long long ChildProcess::ProcessId() const {
+  return process_ == 0 ? 0 : static_cast<long long>(::GetProcessId(AsHandle(process_)));
+}
+
 void ChildProcess::CloseInput() {
   if (input_ >= 0) CloseDescriptor(input_);
   input_ = -1;
