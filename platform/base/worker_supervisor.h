@@ -11,9 +11,11 @@
 //
 // POSIX starts a worker by fork: WorkerMain runs in the child on what the
 // parent built before. Windows has no fork; there a worker is the same
-// program started again with the worker option and its channel on pipes,
-// and the program's main() hands it to the same WorkerMain
-// (worker_supervisor_win.cpp; see docs/architecture.md).
+// program started again with WorkerSupervisorOptions::workerArguments and
+// its channel on its standard input and output (pipes); the program's
+// main() sees those arguments first, takes the channel (TakeWorkerChannel)
+// and hands it to the same WorkerMain. Such a worker sees nothing the parent
+// built: what it needs travels on the channel.
 //
 // Nothing here writes to the terminal: what a person should read comes to
 // the caller as an event, for the caller's own words and program name.
@@ -21,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -35,7 +38,10 @@ namespace marrowby::platform {
 // The worker's end of its channel.
 class WorkerChannel {
  public:
-  explicit WorkerChannel(std::intptr_t handle) : handle_(handle) {}
+  // One descriptor both ways (a socket), or one to read and one to write
+  // (pipes; C runtime descriptors on Windows).
+  explicit WorkerChannel(std::intptr_t handle) : read_(handle), write_(handle) {}
+  WorkerChannel(std::intptr_t read, std::intptr_t write) : read_(read), write_(write) {}
 
   // Exactly size bytes. False at the end of the stream (atEnd when it ended
   // before the first byte: the supervisor let the worker go) or on an error.
@@ -44,8 +50,15 @@ class WorkerChannel {
   bool Write(std::span<const FilePiece> pieces);
 
  private:
-  std::intptr_t handle_;
+  std::intptr_t read_;
+  std::intptr_t write_;
 };
+
+// In a program started as a worker (Windows: by workerArguments): its
+// channel, on its standard input and output. Standard output then goes to
+// standard error, so that nothing printed can break into the channel.
+// ignoreInterrupt: as WorkerSupervisorOptions::workersIgnoreInterrupt.
+WorkerChannel TakeWorkerChannel(bool ignoreInterrupt);
 
 // How a worker ended.
 struct WorkerEnd {
@@ -53,7 +66,8 @@ struct WorkerEnd {
   int code = 0;         // the exit status, or the signal's number
   bool stopped = false;  // killed by the supervisor's own stop request
 
-  // "ended with status 3", "was killed by signal 9 (Killed)".
+  // "ended with status 3", "was killed by signal 9 (Killed)"; Windows:
+  // "was terminated", "was ended by exception 0xC0000005".
   std::string Describe() const;
 };
 
@@ -70,10 +84,18 @@ struct WorkerSupervisorOptions {
   // Workers ignore the terminal's interrupt (sent to the whole process
   // group): the supervisor decides what it means.
   bool workersIgnoreInterrupt = false;
+  // Windows: the arguments (after the program's own path) that start this
+  // program as a worker. POSIX forks and does not use them.
+  std::vector<std::string> workerArguments;
 };
 
 // The cores this process may run on: how many workers use the machine.
 int CoresAvailable();
+
+// Windows only: a worker's child process and its reader thread; what the
+// readers received, for Wait.
+struct WorkerProcess;
+struct WorkerInbox;
 
 // A worker, named by its process id.
 using WorkerId = std::int64_t;
@@ -131,6 +153,7 @@ class WorkerSupervisor {
     WorkerId id = -1;
     std::intptr_t channel = -1;
     std::chrono::steady_clock::time_point started;
+    std::shared_ptr<WorkerProcess> process;  // Windows: the child and its reader
   };
 
   Result<> StartOne();
@@ -143,6 +166,7 @@ class WorkerSupervisor {
   std::vector<Worker> workers_;
   std::chrono::steady_clock::time_point nextStart_{};
   bool stopping_ = false;
+  std::shared_ptr<WorkerInbox> inbox_;  // Windows: what the readers received
 };
 
 }  // namespace marrowby::platform

@@ -1,5 +1,6 @@
 #include "platform/base/worker_supervisor.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
 #include <sys/prctl.h>
@@ -49,7 +50,7 @@ bool WorkerChannel::ReadExactly(void* data, std::size_t size, bool& atEnd) {
   std::size_t got = 0;
   atEnd = false;
   while (got < size) {
-    const ssize_t n = ::read(int(handle_), bytes + got, size - got);
+    const ssize_t n = ::read(int(read_), bytes + got, size - got);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       atEnd = n == 0 && got == 0;
@@ -60,7 +61,15 @@ bool WorkerChannel::ReadExactly(void* data, std::size_t size, bool& atEnd) {
   return true;
 }
 
-bool WorkerChannel::Write(std::span<const FilePiece> pieces) { return WriteAll(int(handle_), pieces); }
+bool WorkerChannel::Write(std::span<const FilePiece> pieces) { return WriteAll(int(write_), pieces); }
+
+WorkerChannel TakeWorkerChannel(bool ignoreInterrupt) {
+  std::signal(SIGINT, ignoreInterrupt ? SIG_IGN : SIG_DFL);
+  std::signal(SIGPIPE, SIG_IGN);
+  const int output = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+  if (output >= 0) ::dup2(STDERR_FILENO, STDOUT_FILENO);
+  return WorkerChannel(STDIN_FILENO, output);
+}
 
 std::string WorkerEnd::Describe() const {
   if (code < 0) return "ended";
@@ -115,7 +124,7 @@ Result<> WorkerSupervisor::StartOne() {
     ::close(ends[0]);
     return Failure{std::strerror(saved)};
   }
-  workers_.push_back({pid, ends[0], Clock::now()});
+  workers_.push_back({pid, ends[0], Clock::now(), nullptr});
   return {};
 }
 
