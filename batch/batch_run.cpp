@@ -14,6 +14,7 @@
 #include "cli/checked_output.h"
 #include "cli/program.h"
 #include "batch/batch_file_names.h"
+#include "batch/card_job.h"
 #include "batch/batch_progress.h"
 #include "batch/batch_rows.h"
 #include "batch/worker_processes.h"
@@ -62,13 +63,6 @@ std::string RowList(const std::vector<std::size_t>& rows) {
   return text;
 }
 
-// A row's card, for a worker.
-struct CardJob {
-  std::size_t row;
-  CardPlan plan;
-  std::string path;
-};
-
 // A row's result, once known.
 struct RowResult {
   bool settled = false;
@@ -76,7 +70,38 @@ struct RowResult {
   bool interrupted = false;
 };
 
+// A worker's engine, set up by its first card and kept for every other.
+class CardMaker {
+ public:
+  std::string Make(std::string_view bytes) {
+    const std::optional<CardJob> job = CardJobFromBytes(bytes);
+    if (!job) return "the job reached the worker process damaged";
+    if (!engine_) engine_ = std::make_unique<CardEngine>();
+    if (!engine_->MakeCard(job->plan, job->quality, jpeg_)) {
+      return "the card could not be made (out of memory?)";
+    }
+    // A new card is not flushed to disk one by one: that would cost more
+    // than making it. A card that replaces a file is.
+    const platform::Result<> written =
+        WriteCardFile(jpeg_, job->path, platform::DiskFlush::ReplacementsOnly);
+    if (!written) return "cannot write " + cli::Quoted(job->path) + ": " + written.reason();
+    return {};
+  }
+
+ private:
+  std::unique_ptr<CardEngine> engine_;
+  CardJpeg jpeg_;
+};
+
 }  // namespace
+
+int RunBatchWorker() {
+  platform::WorkerChannel channel = platform::TakeWorkerChannel(true);
+  CardMaker maker;
+  return ServeWorkerJobs(channel, [&maker](std::size_t, std::string_view bytes) {
+    return maker.Make(bytes);
+  });
+}
 
 int RunBatch(const std::string& program, const BatchOptions& options) {
   const std::string& source = options.source;
@@ -127,7 +152,7 @@ int RunBatch(const std::string& program, const BatchOptions& options) {
             ? CardFileName(asked.request.playerNames[0], asked.request.killText)
             : asked.output;
     jobs.push_back({i, PlanCard(asked.request, asked.time.value_or(now)),
-                    InFolder(options.outputDir, names.Take(name))});
+                    InFolder(options.outputDir, names.Take(name)), options.quality});
   }
   std::vector<const CardJob*> jobOfRow(rows.size(), nullptr);
   for (const CardJob& job : jobs) jobOfRow[job.row] = &job;
@@ -169,25 +194,13 @@ int RunBatch(const std::string& program, const BatchOptions& options) {
   };
   printReady();
 
-  // One engine for every card a worker makes, set up by its first.
-  std::unique_ptr<CardEngine> engine;
-  CardJpeg jpeg;
+  CardMaker maker;  // in a forked worker (POSIX)
   WorkerJobs work;
   work.count = jobs.size();
   work.workers = options.jobs ? *options.jobs : platform::CoresAvailable();
-  work.work = [&](std::size_t j) -> std::string {
-    const CardJob& job = jobs[j];
-    if (!engine) engine = std::make_unique<CardEngine>();
-    if (!engine->MakeCard(job.plan, options.quality, jpeg)) {
-      return "the card could not be made (out of memory?)";
-    }
-    // A new card is not flushed to disk one by one: that would cost more
-    // than making it. A card that replaces a file is.
-    const platform::Result<> written =
-        WriteCardFile(jpeg, job.path, platform::DiskFlush::ReplacementsOnly);
-    if (!written) return "cannot write " + cli::Quoted(job.path) + ": " + written.reason();
-    return {};
-  };
+  work.describe = [&](std::size_t j) { return CardJobBytes(jobs[j]); };
+  work.work = [&maker](std::size_t, std::string_view bytes) { return maker.Make(bytes); };
+  work.workerArguments = {std::string(kBatchWorkerOption)};
   work.done = [&](std::size_t j, const std::string& failure) {
     results[jobs[j].row] = {true, failure};
     ++settled;

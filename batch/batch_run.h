@@ -4,6 +4,7 @@
 // standard output, in the file's order.
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace marrowby {
 
@@ -23,5 +24,12 @@ struct BatchOptions {
 // an interruption (Ctrl-C, SIGTERM, SIGHUP) the caller ends the process by
 // the signal once its output is closed (platform::StopSignals::EndBySignal).
 int RunBatch(const std::string& program, const BatchOptions& options);
+
+// Where there is no fork (Windows), the batch's workers are this program
+// started again with this option alone; its main() hands over at once to
+// RunBatchWorker, which makes the cards sent on standard input and answers
+// on standard output until that input ends. Its exit status.
+inline constexpr std::string_view kBatchWorkerOption = "--batch-worker";
+int RunBatchWorker();
 
 }  // namespace marrowby

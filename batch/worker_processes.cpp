@@ -18,11 +18,14 @@ constexpr std::size_t kJobsInFlight = 2;
 constexpr std::chrono::milliseconds kTick{100};
 constexpr std::uint32_t kMaxFailureBytes = 4096;
 
-// Frames: the parent sends a job as 8 bytes; a worker answers with the job
-// (8 bytes), the failure's length (4 bytes) and the failure.
+// Frames: the parent sends a job as 8 bytes, the length of its bytes
+// (4 bytes) and its bytes; a worker answers with the job (8 bytes), the
+// failure's length (4 bytes) and the failure.
 struct JobFrame {
   std::uint64_t job;
+  std::uint32_t bytes;
 };
+constexpr std::uint32_t kMaxJobBytes = 1 << 20;
 struct OutcomeHeader {
   std::uint64_t job;
   std::uint32_t failureBytes;
@@ -33,12 +36,18 @@ struct Worker {
   std::string received;
 };
 
-int WorkerMain(platform::WorkerChannel& channel, const WorkerJobs& jobs) {
+}  // namespace
+
+int ServeWorkerJobs(platform::WorkerChannel& channel, const JobWork& work) {
+  std::string bytes;
   for (;;) {
     JobFrame frame{};
     bool atEnd = false;
     if (!channel.ReadExactly(&frame, sizeof frame, atEnd)) return atEnd ? 0 : 1;
-    std::string failure = jobs.work(std::size_t(frame.job));
+    if (frame.bytes > kMaxJobBytes) return 1;
+    bytes.resize(frame.bytes);
+    if (!channel.ReadExactly(bytes.data(), bytes.size(), atEnd)) return 1;
+    std::string failure = work(std::size_t(frame.job), bytes);
     if (failure.size() > kMaxFailureBytes) failure.resize(kMaxFailureBytes);
     const OutcomeHeader header{frame.job, std::uint32_t(failure.size())};
     const platform::FilePiece pieces[] = {{&header, sizeof header},
@@ -46,6 +55,8 @@ int WorkerMain(platform::WorkerChannel& channel, const WorkerJobs& jobs) {
     if (!channel.Write(pieces)) return 1;
   }
 }
+
+namespace {
 
 // The outcomes whole in what the worker sent; false when it sent what makes
 // no sense (a job it was not given, an outsized failure).
@@ -75,8 +86,10 @@ std::vector<std::size_t> RunWorkerJobs(const WorkerJobs& jobs, platform::StopSig
   // not spin: it is replaced at once.
   options.restartPause = std::chrono::milliseconds(0);
   options.workersIgnoreInterrupt = true;
+  options.workerArguments = jobs.workerArguments;
   platform::WorkerSupervisor supervisor(
-      options, [&jobs](platform::WorkerChannel& channel) { return WorkerMain(channel, jobs); }, stop);
+      options, [&jobs](platform::WorkerChannel& channel) { return ServeWorkerJobs(channel, jobs.work); },
+      stop);
 
   std::map<platform::WorkerId, Worker> workers;
   std::deque<std::size_t> waiting;  // handed back by a worker that died
@@ -132,10 +145,13 @@ std::vector<std::size_t> RunWorkerJobs(const WorkerJobs& jobs, platform::StopSig
         Worker& worker = workers[id];
         while (worker.inFlight.size() < kJobsInFlight && havePending()) {
           const std::size_t job = takePending();
-          const JobFrame frame{job};
+          const std::string described = jobs.describe ? jobs.describe(job) : std::string();
+          const JobFrame frame{job, std::uint32_t(described.size())};
+          std::vector<std::uint8_t> bytes(sizeof frame + described.size());
+          std::memcpy(bytes.data(), &frame, sizeof frame);
+          std::memcpy(bytes.data() + sizeof frame, described.data(), described.size());
           worker.inFlight.push_back(job);
-          const auto* bytes = reinterpret_cast<const std::uint8_t*>(&frame);
-          if (!supervisor.Send(id, {bytes, sizeof frame})) break;  // its end is seen below
+          if (!supervisor.Send(id, bytes)) break;  // its end is seen below
         }
       }
     }

@@ -128,6 +128,8 @@ int main(int argc, char** argv) {
       cli::ProgramName(arguments.empty() ? nullptr : arguments[0].c_str(), "marrowby-card");
   const std::vector<std::string_view> args(arguments.begin() + (arguments.empty() ? 0 : 1),
                                            arguments.end());
+  // A batch's worker process (Windows): nothing else is read or written.
+  if (args.size() == 1 && args[0] == kBatchWorkerOption) return RunBatchWorker();
   const int status = cli::FinishOutput(program, Run(program, args), kSummaryLost);
   platform::StopSignals::EndBySignal();  // a batch that was interrupted ends by the signal
   return status;

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <map>
 #include <string>
+#include <string_view>
 
 namespace marrowby {
 namespace {
@@ -33,7 +34,10 @@ TEST(WorkerJobs, EveryJobEndsOnceWithItsOutcome) {
     WorkerJobs jobs;
     jobs.count = c.count;
     jobs.workers = c.workers;
-    jobs.work = [&c](std::size_t job) -> std::string {
+    // Each job carries its own bytes: a worker started anew knows nothing else.
+    jobs.describe = [](std::size_t job) { return "job " + std::to_string(job); };
+    jobs.work = [&c](std::size_t job, std::string_view bytes) -> std::string {
+      if (bytes != "job " + std::to_string(job)) return "carried " + std::string(bytes);
       const auto failure = c.failures.find(job);
       if (failure == c.failures.end()) return {};
       if (failure->second.starts_with("the worker")) std::raise(SIGKILL);
@@ -61,7 +65,7 @@ TEST(WorkerJobs, AStopHandsOutNothingMore) {
   WorkerJobs jobs;
   jobs.count = 10;
   jobs.workers = 2;
-  jobs.work = [](std::size_t) -> std::string { return {}; };
+  jobs.work = [](std::size_t, std::string_view) -> std::string { return {}; };
   std::size_t made = 0;
   jobs.done = [&](std::size_t, const std::string& failure) {
     EXPECT_EQ(failure, "");
