@@ -64,7 +64,8 @@ bool WritePng(const std::filesystem::path& path, PictureView picture, std::strin
     return false;
   }
   const platform::Result<> written =
-      platform::WriteFileAtomically(path.c_str(), platform::FilePiece{png.data(), size});
+      platform::WriteFileAtomically(reinterpret_cast<const char*>(path.u8string().c_str()),
+                                    platform::FilePiece{png.data(), size});
   *why = written.reason();
   return written.ok();
 }
