@@ -71,7 +71,7 @@ bool CClientInfo::HasUpdate() {
 bool CClientInfo::RunUpdater() {
   char16_t directory[kClientPathCapacity] = {};
   char16_t source[kClientPathCapacity];
-  if (!GetModuleDirectory(directory, nullptr) ||
+  if (!GetModuleDirectory(directory) ||
       !JoinPath(source, {directory, updaterFileName.Get()}) || !PathExists(source)) {
     return false;
   }

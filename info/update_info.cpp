@@ -1,10 +1,5 @@
 #include "info/update_info.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -14,8 +9,8 @@
 #include "info/attribute_text.h"
 #include "info/wide_text.h"
 #include "platform/base/atomic_file.h"
+#include "platform/base/folder_listing.h"
 #include "platform/base/percent_encoding.h"
-#include "platform/base/unique_fd.h"
 #include "platform/base/utf.h"
 #include "sysservices/internet.h"
 #include "sysservices/md5.h"
@@ -134,30 +129,6 @@ std::u16string WithSlash(const char16_t* text) {
   return s;
 }
 
-struct DirCloser {
-  void operator()(DIR* dir) const { closedir(dir); }
-};
-
-// The entry names of the folder open at dirFd, "." and ".." left out, in
-// byte order: readdir's order is the file system's (hash order on ext4,
-// newest first on tmpfs), and the manifest's digest must not depend on it.
-std::vector<std::string> SortedNames(int dirFd) {
-  std::vector<std::string> names;
-  const int own = dup(dirFd);  // closedir closes its descriptor
-  if (own < 0) return names;
-  std::unique_ptr<DIR, DirCloser> stream(fdopendir(own));
-  if (!stream) {
-    close(own);
-    return names;
-  }
-  while (const dirent* entry = readdir(stream.get())) {
-    const std::string_view name = entry->d_name;
-    if (name != "." && name != "..") names.emplace_back(name);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // '"' and '>' would end a value or an item early; the reader turns '\'
 // into '/', so such a name could never be found or verified.
 bool IsListableName(u16string_view name) {
@@ -170,19 +141,16 @@ struct TreeWalk {
   // The file left out (with the writer's temporaries beside it): its
   // folder's identity and its name.
   bool leaving = false;
-  dev_t leaveDevice = 0;
-  ino_t leaveInode = 0;
+  platform::FolderIdentity leaveFolder = {};
   std::string leaveName = {};
 
   void LeaveOut(const std::string& path) {
     if (path.empty()) return;
     const auto slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    struct stat st;
-    if (stat(folder.c_str(), &st) != 0) return;  // no folder: nothing there to leave out
+    // No folder: nothing there to leave out.
+    if (!platform::IdentifyFolder(folder, leaveFolder)) return;
     leaving = true;
-    leaveDevice = st.st_dev;
-    leaveInode = st.st_ino;
     leaveName = path.substr(slash == std::string::npos ? 0 : slash + 1);
   }
 
@@ -194,25 +162,20 @@ struct TreeWalk {
   // path below the walk's top, for reports.
   std::uint32_t Walk(const std::u16string& url, const std::string& dir,
                      const std::u16string& prefix, const std::u16string& relative) {
-    platform::UniqueFd dirFd(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dirFd.get() < 0) return 0;
-    struct stat self;
-    const bool holdsLeftOut = leaving && fstat(dirFd.get(), &self) == 0 &&
-                              self.st_dev == leaveDevice && self.st_ino == leaveInode;
+    platform::FolderListing listing;
+    if (!platform::ListFolder(dir, listing)) return 0;
+    const bool holdsLeftOut = leaving && listing.identity == leaveFolder;
     std::uint32_t count = 0;
-    for (const std::string& raw : SortedNames(dirFd.get())) {
+    for (const platform::FolderEntry& entry : listing.entries) {
+      const std::string& raw = entry.name;
       if (holdsLeftOut &&
           (raw == leaveName || platform::IsTemporaryFileOf(raw, leaveName))) {
         continue;
       }
-      struct stat st;
-      if (fstatat(dirFd.get(), raw.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-      const bool link = S_ISLNK(st.st_mode);
       // A link counts as what it names, unless that is a directory: following
       // one could loop for ever or pull in a tree from elsewhere.
-      if (link && fstatat(dirFd.get(), raw.c_str(), &st, 0) != 0) continue;
-      const bool isDir = S_ISDIR(st.st_mode);
-      if ((link && isDir) || (!isDir && !S_ISREG(st.st_mode))) continue;
+      const bool isDir = entry.kind == platform::EntryKind::Folder;
+      if ((entry.link && isDir) || entry.kind == platform::EntryKind::Other) continue;
 
       const std::u16string name = platform::Utf8ToUtf16(raw);
       const std::u16string path = relative + name;
@@ -228,7 +191,7 @@ struct TreeWalk {
       const std::u16string file = platform::Utf8ToUtf16(dir + raw);
       char16_t digest[33] = {};
       Md5HexOfFile(digest, file.c_str(), true);
-      manifest.AddFileItem((prefix + name).c_str(), std::int32_t(std::uint32_t(st.st_size)),
+      manifest.AddFileItem((prefix + name).c_str(), std::int32_t(std::uint32_t(entry.size)),
                            digest, urlName.c_str());
       ++count;  // empty files are met, not listed
     }
@@ -278,11 +241,13 @@ bool LeavesDirectory(u16string_view file) {
 ItemCheck CheckItemFile(const char16_t* directory, const UpdateItem& item) {
   if (directory == nullptr || LeavesDirectory(item.file)) return ItemCheck::BadName;
   const std::u16string path = WithSlash(directory) + item.file;
-  struct stat st;
-  if (stat(platform::Utf16ToUtf8(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+  platform::EntryKind kind = platform::EntryKind::Other;
+  std::uint64_t size = 0;
+  if (!platform::StatusOfPath(platform::Utf16ToUtf8(path), kind, size) ||
+      kind != platform::EntryKind::File) {
     return ItemCheck::Missing;
   }
-  if (std::int32_t(std::uint32_t(st.st_size)) != item.size) return ItemCheck::Size;
+  if (std::int32_t(std::uint32_t(size)) != item.size) return ItemCheck::Size;
   char16_t digest[33] = {};
   if (!Md5HexOfFile(digest, path.c_str(), true)) return ItemCheck::Missing;
   return EqualsNoCase(digest, item.md5) ? ItemCheck::Ok : ItemCheck::Digest;

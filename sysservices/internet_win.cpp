@@ -16,7 +16,7 @@
 #include <string_view>
 
 #include "platform/base/utf.h"
-#include "sysservices/system_message.h"
+#include "platform/base/win32_error.h"
 
 namespace marrowby {
 namespace {
@@ -58,7 +58,9 @@ void ApplyTimeouts(HINTERNET handle) {
 
 // WinINet's own codes (12000-12999) have their texts in wininet.dll.
 std::string InternetMessage(DWORD code) {
-  if (code < INTERNET_ERROR_BASE || code > INTERNET_ERROR_LAST) return SystemMessage(code);
+  if (code < INTERNET_ERROR_BASE || code > INTERNET_ERROR_LAST) {
+    return platform::Win32Message(code) + " (error " + std::to_string(code) + ")";
+  }
   wchar_t text[512] = {};
   const DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_IGNORE_INSERTS,
                                  GetModuleHandleW(L"wininet.dll"), code, 0, text, 512, nullptr);

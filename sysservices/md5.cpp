@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 
+#include "platform/base/stdio_file.h"
 #include "platform/base/utf.h"
 
 namespace marrowby {
@@ -208,7 +209,7 @@ bool Md5HexOfBytes(char16_t* outHex, const void* bytes, std::size_t byteCount) {
 bool Md5OfFile(std::uint8_t outDigest[16], const char16_t* path) {
   if (outDigest == nullptr || path == nullptr) return false;
   const std::string narrow = platform::Utf16ToUtf8(path);
-  FilePtr file(std::fopen(narrow.c_str(), "rb"));
+  FilePtr file(platform::OpenStdioFile(narrow, "rb"));
   if (!file) return false;
   std::unique_ptr<std::uint8_t[]> piece(new (std::nothrow) std::uint8_t[kFilePiece]);
   if (!piece) return false;

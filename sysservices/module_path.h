@@ -2,13 +2,11 @@
 // Where a program file lives, and the reverse character search it uses.
 namespace marrowby {
 
-// The directory of a module's file, ending with the system's separator ('\'
-// on Windows, '/' on Linux), so that a file name can be appended directly.
-// module null: the running executable (GetModuleFileNameW, /proc/self/exe);
-// otherwise any address inside a loaded module (a function or object of it),
-// whose DLL or shared object file is taken. buffer holds 260 characters; a
-// path that does not fit fails.
-bool GetModuleDirectory(char16_t* buffer, const void* module);
+// The directory of the running executable (platform::ExecutablePath), ending
+// with the system's separator ('\' on Windows, '/' on Linux), so that a file
+// name can be appended directly. buffer holds 260 characters; a path that
+// does not fit fails.
+bool GetModuleDirectory(char16_t* buffer);
 
 // The last occurrence of ch among the first length characters of text
 // (-1: up to its NUL), or null. Nothing before text is examined.

@@ -6,7 +6,7 @@
 
 #include <mutex>
 
-#include "sysservices/system_message.h"
+#include "platform/base/win32_error.h"
 
 namespace marrowby {
 namespace {
@@ -25,7 +25,7 @@ std::string& LastError() {
 
 std::string Describe(const char* doing, const std::string& subKey, unsigned long status) {
   std::string why = std::string(kRoot) + "\\" + subKey + ": cannot " + doing + ": " +
-                    SystemMessage(status);
+                    platform::Win32Message(status) + " (error " + std::to_string(status) + ")";
   if (status == ERROR_ACCESS_DENIED) {
     why += "; changing keys under HKEY_LOCAL_MACHINE needs an elevated process"
            " (run as administrator)";

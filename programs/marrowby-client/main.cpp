@@ -9,6 +9,7 @@
 
 #include "cli/checked_output.h"
 #include "cli/program.h"
+#include "platform/base/command_line.h"
 #include "programs/marrowby-client/command.h"
 #include "process/process_objects.h"
 #include "sysservices/late_libraries.h"
@@ -259,10 +260,15 @@ int Run(ToolContext& context, std::vector<std::string_view> args) {
 int main(int argc, char** argv) {
   using namespace marrowby;
   const ProcessObjects process;  // the framework's process-wide objects, for the whole run
+  // UTF-8 on every system (on Windows read again from the wide command
+  // line); output goes through cli's console writers, so Chinese shows on a
+  // Windows console and stays UTF-8 in a redirected file.
+  const std::vector<std::string> arguments = platform::CommandLineArguments(argc, argv);
   client_tool::ToolContext context{
-      cli::ProgramName(argc > 0 ? argv[0] : nullptr, "marrowby-client"), {},
-      cli::StandardOutput(), {}};
-  std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+      cli::ProgramName(arguments.empty() ? nullptr : arguments[0].c_str(), "marrowby-client"),
+      {}, cli::StandardOutput(), {}};
+  std::vector<std::string_view> args(arguments.begin() + (arguments.empty() ? 0 : 1),
+                                     arguments.end());
   const int status = client_tool::Run(context, std::move(args));
   return cli::FinishOutput(context.program, status, client_tool::kFailed);
 }

@@ -1,11 +1,11 @@
 // md5 FILE...: digests in the layout md5sum reads back with -c.
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <string>
 
 #include "programs/marrowby-client/command.h"
+#include "platform/base/standard_input.h"
 #include "platform/base/utf.h"
 #include "sysservices/md5.h"
 
@@ -34,8 +34,7 @@ bool Md5HexOfStandardInput(char16_t* hex) {
   XMD5 md5;
   char piece[65536];
   for (;;) {
-    const ssize_t got = read(STDIN_FILENO, piece, sizeof piece);
-    if (got < 0 && errno == EINTR) continue;
+    const long got = platform::ReadStandardInputPiece(piece, sizeof piece);
     if (got < 0) return false;
     if (got == 0) break;
     md5.Update(piece, std::size_t(got));

@@ -308,7 +308,9 @@ TEST(CardComposer, AThousandCardsLeaveNothingBehind) {
   const std::size_t objects = platform::GdiLiveObjectCount();
   const std::size_t fonts = platform::PrivateFontRegistrationCount();
   const int files = test::OpenFileCount();
+#ifdef __GLIBC__
   const std::size_t heap = mallinfo2().uordblks;
+#endif
   for (int i = 0; i < 1000; ++i) {
     ASSERT_TRUE(ComposeCard(plans[i % 3]));
   }
@@ -316,10 +318,13 @@ TEST(CardComposer, AThousandCardsLeaveNothingBehind) {
   EXPECT_EQ(platform::PrivateFontRegistrationCount(), fonts);
   EXPECT_EQ(test::OpenFileCount(), files);
   // The sanitizers' allocator keeps its own books (and finds leaks itself);
-  // with glibc's, the heap in use must not creep up card after card.
+  // with glibc's, the heap in use must not creep up card after card (the
+  // Windows C runtime has no such figure).
+#ifdef __GLIBC__
   if (mallinfo2().uordblks != 0) {
     EXPECT_LT(mallinfo2().uordblks, heap + 256 * 1024);
   }
+#endif
 }
 
 }  // namespace

@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -29,7 +29,7 @@ class TemplateModule {
   explicit TemplateModule(const std::vector<ModuleResource>& resources) {
     path_ = std::filesystem::temp_directory_path() /
             ("marrowby-template-" + std::to_string(::getpid()) + "-" + std::to_string(++count_));
-    if (std::FILE* f = std::fopen(path_.c_str(), "wb")) std::fclose(f);
+    std::ofstream(path_, std::ios::binary).close();
     const std::u16string wide(path_.u16string());
     platform::HANDLE update = platform::BeginUpdateResourceW(wide.c_str(), 1);
     if (update == nullptr) return;

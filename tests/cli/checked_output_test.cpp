@@ -46,6 +46,9 @@ TEST(CheckedOutput, TextAndPiecesKeepTheirOrder) {
 }
 
 TEST(CheckedOutput, ALostGatheredWriteIsTheStreamsError) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no always-full device (/dev/full) to lose a write on";
+#else
   CheckedOutput out(::open("/dev/full", O_WRONLY | O_CLOEXEC));
   out << "line\n";
   const std::string large(20000, 'x');
@@ -54,6 +57,7 @@ TEST(CheckedOutput, ALostGatheredWriteIsTheStreamsError) {
   EXPECT_FALSE(out.ok());
   EXPECT_EQ(out.error(), ENOSPC);
   EXPECT_FALSE(out.Close());
+#endif
 }
 
 }  // namespace

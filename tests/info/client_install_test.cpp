@@ -265,7 +265,7 @@ class ClientLaunch : public ClientInstall {
   void SetUp() override {
     ClientInstall::SetUp();
     char16_t here[kClientPathCapacity] = {};
-    ASSERT_TRUE(GetModuleDirectory(here, nullptr));
+    ASSERT_TRUE(GetModuleDirectory(here));
     updater_ = Utf16ToUtf8(here) + "marrowby-test-updater-" + std::to_string(getpid());
     std::filesystem::create_directories(tmp_);
   }

@@ -148,11 +148,16 @@ TEST(XData, ReadsUtf16Paths) {
   EXPECT_EQ(Content(x), "chicken");
 }
 
+#ifndef _WIN32
 bool IsOpen(int fd) { return fcntl(fd, F_GETFD) != -1 || errno != EBADF; }
+#endif
 
 // A pipe cannot tell its length: the read fails instead of returning
 // whatever part happened to be there.
 TEST(XData, PipeFailsAndIsClosed) {
+#ifdef _WIN32
+  GTEST_SKIP() << "asks whether a descriptor is still open with fcntl, which Windows lacks";
+#else
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
   ASSERT_EQ(write(fds[1], "data", 4), 4);
@@ -164,6 +169,7 @@ TEST(XData, PipeFailsAndIsClosed) {
   EXPECT_EQ(x.data, nullptr);
   EXPECT_EQ(x.size, 0u);
   EXPECT_FALSE(IsOpen(fds[0]));
+#endif
 }
 
 // A file of 4 GiB - 2 bytes does not fit a block with its two zero bytes in

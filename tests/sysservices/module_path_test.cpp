@@ -1,7 +1,6 @@
 #include "sysservices/module_path.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <array>
 #include <filesystem>
@@ -43,21 +42,11 @@ TEST(FindLastChar, SearchesOnlyTheGivenLength) {
 
 TEST(GetModuleDirectory, EndsWithASlashReadyForAFileName) {
   std::array<char16_t, 260> buffer{};
-  ASSERT_TRUE(GetModuleDirectory(buffer.data(), nullptr));
+  buffer.fill(u'#');
+  ASSERT_TRUE(GetModuleDirectory(buffer.data()));
   const std::string self = fs::read_symlink("/proc/self/exe").string();
   EXPECT_EQ(Utf16ToUtf8(buffer.data()), self.substr(0, self.rfind('/') + 1));
-
-  // An address inside a shared object names that object's file.
-  buffer.fill(u'#');
-  ASSERT_TRUE(GetModuleDirectory(buffer.data(), reinterpret_cast<const void*>(&getpid)));
-  const std::string libDir = Utf16ToUtf8(buffer.data());
-  ASSERT_FALSE(libDir.empty());
-  EXPECT_EQ(libDir.back(), '/');
-  EXPECT_TRUE(fs::exists(libDir + "libc.so.6")) << libDir;
-
-  int onTheStack = 0;
-  EXPECT_FALSE(GetModuleDirectory(buffer.data(), &onTheStack)) << "no module there";
-  EXPECT_FALSE(GetModuleDirectory(nullptr, nullptr));
+  EXPECT_FALSE(GetModuleDirectory(nullptr));
 }
 
 }  // namespace

@@ -127,7 +127,7 @@ int Run(const std::vector<std::u16string>& a) {
   }
   if (command == "module-dir" && a.size() == 1) {
     char16_t buffer[260] = {};
-    const bool ok = GetModuleDirectory(buffer, nullptr);
+    const bool ok = GetModuleDirectory(buffer);
     if (ok) Print(Utf16ToUtf8(buffer));
     return ok ? 0 : 1;
   }
