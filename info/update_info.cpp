@@ -164,7 +164,9 @@ struct TreeWalk {
                      const std::u16string& prefix, const std::u16string& relative) {
     platform::FolderListing listing;
     if (!platform::ListFolder(dir, listing)) return 0;
-    const bool holdsLeftOut = leaving && listing.identity == leaveFolder;
+    platform::FolderIdentity here;
+    const bool holdsLeftOut =
+        leaving && platform::IdentifyFolder(dir, here) && here == leaveFolder;
     std::uint32_t count = 0;
     for (const platform::FolderEntry& entry : listing.entries) {
       const std::string& raw = entry.name;

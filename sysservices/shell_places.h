@@ -36,6 +36,11 @@ namespace marrowby {
 
 inline constexpr int kShellPathCapacity = 261;  // 260 characters and the terminator
 
+// A launcher's file name after its name: ".lnk" on Windows, ".desktop" on
+// Linux; and whether a quick-launch link is made at all (Windows only).
+const char* LauncherSuffix();
+bool MakesQuickLaunchLinks();
+
 bool CreateDesktopLink(const char16_t* targetPath, const char16_t* linkName,
                        std::uint8_t hotkeyKey);
 bool CreateStartMenuLink(const char16_t* targetPath, const char16_t* linkName,

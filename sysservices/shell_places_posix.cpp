@@ -175,4 +175,8 @@ bool HasAutostartEntry(const char16_t* entryName) {
   return GetAutostartEntryPath(entryName, entry.data()) && Exists(entry);
 }
 
+const char* LauncherSuffix() { return ".desktop"; }
+
+bool MakesQuickLaunchLinks() { return false; }
+
 }  // namespace marrowby

@@ -122,4 +122,8 @@ bool HasAutostartEntry(const char16_t* entryName) { return entryName != nullptr;
 
 bool GetAutostartEntryPath(const char16_t*, char16_t*) { return false; }
 
+const char* LauncherSuffix() { return ".lnk"; }
+
+bool MakesQuickLaunchLinks() { return true; }
+
 }  // namespace marrowby

@@ -30,7 +30,6 @@ struct FolderEntry {
 };
 
 struct FolderListing {
-  FolderIdentity identity;
   // In byte order of the names, "." and ".." left out: the system's order
   // (hash order on ext4, newest first on tmpfs) must not show through.
   std::vector<FolderEntry> entries;
@@ -39,7 +38,8 @@ struct FolderListing {
 // false (errno set) when the folder cannot be opened or read.
 bool ListFolder(std::string_view utf8Folder, FolderListing& listing);
 
-// The identity of the folder at a path; false when there is none.
+// The identity of the folder at a path; false when there is none. (Asked
+// apart from the listing: on Windows it costs a volume query.)
 bool IdentifyFolder(std::string_view utf8Folder, FolderIdentity& identity);
 
 // What a path names, links followed; false when nothing is there.

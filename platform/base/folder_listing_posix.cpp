@@ -30,9 +30,6 @@ bool ListFolder(std::string_view utf8Folder, FolderListing& listing) {
   const std::string folder(utf8Folder);
   UniqueFd dirFd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dirFd.get() < 0) return false;
-  struct stat self;
-  if (fstat(dirFd.get(), &self) != 0) return false;
-  listing.identity = {std::uint64_t(self.st_dev), std::uint64_t(self.st_ino)};
   const int own = dup(dirFd.get());  // closedir closes its descriptor
   if (own < 0) return false;
   std::unique_ptr<DIR, DirCloser> stream(fdopendir(own));

@@ -68,7 +68,6 @@ std::uint64_t Join(DWORD high, DWORD low) { return (std::uint64_t(high) << 32) |
 
 bool ListFolder(std::string_view utf8Folder, FolderListing& listing) {
   listing = {};
-  if (!IdentifyFolder(utf8Folder, listing.identity)) return false;
   std::string pattern(utf8Folder);
   if (!pattern.empty() && pattern.back() != '/' && pattern.back() != '\\') pattern += '/';
   const std::string folder = pattern;
@@ -95,10 +94,7 @@ bool ListFolder(std::string_view utf8Folder, FolderListing& listing) {
     entry.size = Join(found.nFileSizeHigh, found.nFileSizeLow);
     if (entry.link) {
       // A link's own entry tells nothing of its target: ask the target.
-      BY_HANDLE_FILE_INFORMATION info{};
-      if (!Status(WidePath(folder + entry.name), info)) continue;
-      entry.kind = KindOf(info.dwFileAttributes);
-      entry.size = Join(info.nFileSizeHigh, info.nFileSizeLow);
+      if (!StatusOfPath(folder + entry.name, entry.kind, entry.size)) continue;
     }
     listing.entries.push_back(std::move(entry));
   } while (::FindNextFileW(find.get(), &found));
@@ -120,10 +116,17 @@ bool IdentifyFolder(std::string_view utf8Folder, FolderIdentity& identity) {
 }
 
 bool StatusOfPath(std::string_view utf8Path, EntryKind& kind, std::uint64_t& size) {
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (!Status(WidePath(utf8Path), info)) return false;
-  kind = KindOf(info.dwFileAttributes);
-  size = Join(info.nFileSizeHigh, info.nFileSizeLow);
+  // FileStandardInfo asks nothing of the volume (GetFileInformationByHandle
+  // does, which Wine answers with a complaint on its Z: drive).
+  const UniqueHandle handle = OpenForStatus(WidePath(utf8Path));
+  if (!handle) return false;
+  FILE_STANDARD_INFO info{};
+  if (!::GetFileInformationByHandleEx(handle.get(), FileStandardInfo, &info, sizeof info)) {
+    ErrnoFromLastError();
+    return false;
+  }
+  kind = info.Directory ? EntryKind::Folder : EntryKind::File;
+  size = std::uint64_t(info.EndOfFile.QuadPart);
   return true;
 }
 

@@ -1,8 +1,5 @@
 // manifest build|verify|fetch, update check, install register|unregister,
 // autorun on|off|status: the update road of a product, from a shell.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
@@ -17,6 +14,7 @@
 #include "programs/marrowby-client/command.h"
 #include "programs/marrowby-client/record_files.h"
 #include "info/update_info.h"
+#include "platform/base/folder_listing.h"
 #include "platform/base/utf.h"
 #include "sysservices/product_registry.h"
 #include "sysservices/registry.h"
@@ -155,8 +153,9 @@ int RunManifestBuild(ToolContext& context, CommandArgs args) {
   if (!Split(context, rest, {{"--scramble", &scramble}}, 2, 3, operands, status)) return status;
   if (scramble && !toFile) return context.Usage("--scramble needs --output FILE");
   const std::string_view dir = operands[1];
-  struct stat st;
-  if (stat(std::string(dir).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+  platform::EntryKind kind = platform::EntryKind::Other;
+  std::uint64_t size = 0;
+  if (!platform::StatusOfPath(dir, kind, size) || kind != platform::EntryKind::Folder) {
     return context.Fail(dir, "not a directory");
   }
 
@@ -268,8 +267,8 @@ int RunUpdateCheck(ToolContext& context, CommandArgs args) {
 struct InstallTrace {
   std::vector<std::pair<std::string, std::string>> productValues;    // name, expected
   std::vector<std::pair<std::string, std::string>> uninstallValues;  // name, expected
-  std::vector<std::string> links;                                     // desktop entries
-  std::string quickLaunch;  // where a quick-launch link would have gone
+  std::vector<std::string> links;                                     // launchers
+  std::string quickLaunch;  // the quick-launch link, without its suffix
   std::string programsFolder;
 };
 
@@ -296,10 +295,11 @@ InstallTrace ExpectedInstall(CClientInfo& client, CUpdateInfo& manifest) {
   }
   const std::string name = Utf16ToUtf8(record.linkName);
   t.programsFolder = FolderOf(CSIDL_COMMON_PROGRAMS) + "/" + name;
-  t.links = {FolderOf(CSIDL_COMMON_DESKTOPDIRECTORY) + "/" + name + ".desktop",
-             FolderOf(CSIDL_COMMON_STARTMENU) + "/" + name + ".desktop",
-             t.programsFolder + "/" + name + ".desktop",
-             t.programsFolder + "/" + Utf16ToUtf8(record.uninstallLinkName) + ".desktop"};
+  const std::string suffix = LauncherSuffix();
+  t.links = {FolderOf(CSIDL_COMMON_DESKTOPDIRECTORY) + "/" + name + suffix,
+             FolderOf(CSIDL_COMMON_STARTMENU) + "/" + name + suffix,
+             t.programsFolder + "/" + name + suffix,
+             t.programsFolder + "/" + Utf16ToUtf8(record.uninstallLinkName) + suffix};
   t.quickLaunch = FolderOf(CSIDL_APPDATA) + "/Microsoft/Internet Explorer/Quick Launch/" + name;
   return t;
 }
@@ -312,18 +312,26 @@ std::string ReadValue(const std::u16string& key, const std::string& name) {
   return Utf16ToUtf8(value);
 }
 
+// A UTF-8 path as std::filesystem takes it: from a plain std::string the
+// Windows library would read the ANSI code page and lose Chinese names.
+std::filesystem::path FsPath(const std::string& utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string Utf8Of(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
 bool Exists(const std::string& path) {
   std::error_code ec;
-  return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+  return std::filesystem::exists(std::filesystem::symlink_status(FsPath(path), ec));
 }
 
 // Why a launcher is not there, as far as can be told afterwards.
 std::string LinkProblem(const std::string& link) {
   const std::string folder = link.substr(0, link.rfind('/'));
   if (!Exists(folder)) return "not made: folder " + folder + " does not exist";
-  if (access(folder.c_str(), W_OK | X_OK) != 0) {
-    return "not made: folder " + folder + ": " + std::strerror(errno);
-  }
   return "not made";
 }
 
@@ -345,9 +353,10 @@ int RunInstallRegister(ToolContext& context, CommandArgs args) {
   if (!given || dir.empty()) return context.Usage("--dir INSTALL_DIR is required");
   // The record names the installation for every later run, from any folder.
   std::error_code ec;
-  dir = std::filesystem::absolute(dir, ec).lexically_normal().string();
+  dir = Utf8Of(std::filesystem::absolute(FsPath(dir), ec).lexically_normal());
   if (ec) return context.Fail(dir, ec.message());
-  if (dir.back() != '/') dir += '/';
+  const char separator = char(std::filesystem::path::preferred_separator);
+  if (dir.back() != '/' && dir.back() != separator) dir += separator;
   CClientInfo client;
   if (!LoadClient(context, operands[0], client, status)) return status;
   client.SetInstallDirectory(Utf8ToUtf16(dir).c_str());
@@ -391,7 +400,16 @@ int RunInstallRegister(ToolContext& context, CommandArgs args) {
   for (const std::string& link : t.links) {
     check("launcher " + link, Exists(link), LinkProblem(link));
   }
-  context.out << "skipped: quick-launch link (no Linux desktop has a quick-launch bar)\n";
+  const std::string quickLaunchFolder = t.quickLaunch.substr(0, t.quickLaunch.rfind('/'));
+  if (!MakesQuickLaunchLinks()) {
+    context.out << "skipped: quick-launch link (no Linux desktop has a quick-launch bar)\n";
+  } else if (!Exists(quickLaunchFolder)) {
+    // The bar's folder is the shell's to make; without it there is no bar.
+    context.out << "skipped: quick-launch link (no folder " << quickLaunchFolder << ")\n";
+  } else {
+    const std::string quickLaunch = t.quickLaunch + LauncherSuffix();
+    check("quick-launch link " + quickLaunch, Exists(quickLaunch), LinkProblem(quickLaunch));
+  }
   if (missing > 0) {
     return context.Fail(operands[0], std::to_string(missing) + " step(s) did not happen");
   }
@@ -410,6 +428,7 @@ int RunInstallUnregister(ToolContext& context, CommandArgs args) {
 
   CUpdateInfo none;
   const InstallTrace t = ExpectedInstall(client, none);
+  const std::string suffix = LauncherSuffix();
   const std::u16string productKey = u"Software\\" + std::u16string(client.GetCompany()) + u"\\" +
                                     client.GetApp();
   int left = 0;
@@ -428,8 +447,8 @@ int RunInstallUnregister(ToolContext& context, CommandArgs args) {
   for (const std::string& link : t.links) {
     check("launcher " + link, !Exists(link));
     // An earlier version's shell link of the same name goes too.
-    const std::string oldLink = link.substr(0, link.size() - 8) + ".lnk";
-    check("link " + oldLink, !Exists(oldLink));
+    const std::string oldLink = link.substr(0, link.size() - suffix.size()) + ".lnk";
+    if (oldLink != link) check("link " + oldLink, !Exists(oldLink));
   }
   check("link " + t.quickLaunch + ".lnk", !Exists(t.quickLaunch + ".lnk"));
   check("folder " + t.programsFolder, !Exists(t.programsFolder));
@@ -633,12 +652,12 @@ bool ApplyPlaceOptions(const ToolContext& context) {
   if (context.globals.store) SetRegistryStorePath(*context.globals.store);
   if (!context.globals.root) return true;
   std::error_code ec;
-  const std::filesystem::path root = std::filesystem::absolute(*context.globals.root, ec);
-  SetSpecialFolderRoot(root.string());
+  const std::filesystem::path root = std::filesystem::absolute(FsPath(*context.globals.root), ec);
+  SetSpecialFolderRoot(Utf8Of(root));
   // A trial root gets the folders the launchers go to, as a desktop has them.
   for (const int id : {CSIDL_COMMON_DESKTOPDIRECTORY, CSIDL_COMMON_PROGRAMS}) {
     const std::string folder = FolderOf(id);
-    std::filesystem::create_directories(folder, ec);
+    std::filesystem::create_directories(FsPath(folder), ec);
     if (ec) {
       context.Warn(folder, ec.message());
       return false;
