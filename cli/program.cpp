@@ -46,23 +46,30 @@ int UsageError(std::string_view program, std::string_view message) {
   return kUsageStatus;
 }
 
-std::optional<std::string> NonUtf8Argument(std::span<const std::string_view> args) {
+platform::Result<> ArgumentsAreUtf8(std::span<const std::string_view> args) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
     if (platform::IsValidUtf8(arg)) continue;
     const std::size_t equals = arg.find('=');
     if (arg.starts_with("--") && equals != std::string_view::npos) {
-      return "the value of " + std::string(arg.substr(0, equals)) + ", " +
-             Quoted(arg.substr(equals + 1)) + ", is not valid UTF-8";
+      return platform::Failure{"the value of " + std::string(arg.substr(0, equals)) + ", " +
+                               Quoted(arg.substr(equals + 1)) + ", is not valid UTF-8"};
     }
     if (i > 0 && args[i - 1].starts_with("--") && args[i - 1].size() > 2 &&
         args[i - 1].find('=') == std::string_view::npos) {
-      return "the value of " + std::string(args[i - 1]) + ", " + Quoted(arg) +
-             ", is not valid UTF-8";
+      return platform::Failure{"the value of " + std::string(args[i - 1]) + ", " + Quoted(arg) +
+                               ", is not valid UTF-8"};
     }
-    return "argument " + std::to_string(i + 1) + ", " + Quoted(arg) + ", is not valid UTF-8";
+    return platform::Failure{"argument " + std::to_string(i + 1) + ", " + Quoted(arg) +
+                             ", is not valid UTF-8"};
   }
-  return std::nullopt;
+  return {};
+}
+
+std::optional<std::string> NonUtf8Argument(std::span<const std::string_view> args) {
+  const platform::Result<> checked = ArgumentsAreUtf8(args);
+  if (checked) return std::nullopt;
+  return checked.reason();
 }
 
 std::string Quoted(std::string_view text) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/result.h"
 #include "platform/base/whole_number.h"
 
 namespace marrowby::cli {
@@ -30,9 +31,12 @@ void Complain(std::string_view program, std::string_view message);
 // kUsageStatus.
 int UsageError(std::string_view program, std::string_view message);
 
-// The usage error for the first argument that is not valid UTF-8, naming it
-// ("the value of --name, '\xFF\xFEab', is not valid UTF-8" or "argument 2
-// ..."); none when all are.
+// Whether every argument is valid UTF-8; the failure is the usage error for
+// the first that is not, naming it ("the value of --name, '\xFF\xFEab', is
+// not valid UTF-8" or "argument 2 ...").
+platform::Result<> ArgumentsAreUtf8(std::span<const std::string_view> args);
+// The same message, none when all are valid: marrowby-client's shape until
+// its port moves it to ArgumentsAreUtf8; then this goes.
 std::optional<std::string> NonUtf8Argument(std::span<const std::string_view> args);
 
 // The text in single quotes for a message, with bytes that are not UTF-8 and

@@ -1,8 +1,5 @@
 #include "serve/http_worker.h"
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 #include <cerrno>
 
 #include <boost/asio.hpp>
@@ -13,6 +10,8 @@
 #include <optional>
 #include <unordered_set>
 #include <vector>
+
+#include "platform/base/tcp_socket.h"
 
 namespace marrowby::serve {
 namespace {
@@ -320,11 +319,10 @@ class Session : public std::enable_shared_from_this<Session> {
 };
 
 bool Worker::Open(int listenFd) {
-  sockaddr_storage address{};
-  socklen_t length = sizeof address;
-  if (::getsockname(listenFd, reinterpret_cast<sockaddr*>(&address), &length) != 0) return false;
+  const std::optional<platform::AddressFamily> family = platform::BoundFamily(listenFd);
+  if (!family) return false;
   beast::error_code ec;
-  acceptor_.assign(address.ss_family == AF_INET6 ? tcp::v6() : tcp::v4(), listenFd, ec);
+  acceptor_.assign(*family == platform::AddressFamily::IPv6 ? tcp::v6() : tcp::v4(), listenFd, ec);
   return !ec;
 }
 

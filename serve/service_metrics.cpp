@@ -1,8 +1,8 @@
 #include "serve/service_metrics.h"
 
-#include <sys/mman.h>
-
 #include <new>
+
+#include "platform/base/shared_pages.h"
 
 namespace marrowby::serve {
 
@@ -18,15 +18,14 @@ struct ServiceMetrics::Counters {
 };
 
 std::unique_ptr<ServiceMetrics> ServiceMetrics::CreateShared() {
-  void* block = ::mmap(nullptr, sizeof(Counters), PROT_READ | PROT_WRITE,
-                       MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-  if (block == MAP_FAILED) return nullptr;
+  void* block = platform::MakeSharedPages(sizeof(Counters));
+  if (block == nullptr) return nullptr;
   // Fresh anonymous pages are zero: every counter starts at 0.
   return std::unique_ptr<ServiceMetrics>(new (std::nothrow)
                                              ServiceMetrics(new (block) Counters));
 }
 
-ServiceMetrics::~ServiceMetrics() { ::munmap(counters_, sizeof(Counters)); }
+ServiceMetrics::~ServiceMetrics() { platform::ReleaseSharedPages(counters_, sizeof(Counters)); }
 
 void ServiceMetrics::CountRequest(int status, std::uint64_t micros) {
   if (status < 100 || status >= 600) status = 500;

@@ -39,7 +39,9 @@ std::string Summary(const std::string& file, const CardPlan& plan) {
 }
 
 int Run(const std::string& program, std::span<const std::string_view> args) {
-  if (const auto problem = cli::NonUtf8Argument(args)) return cli::UsageError(program, *problem);
+  if (const platform::Result<> utf8 = cli::ArgumentsAreUtf8(args); !utf8) {
+    return cli::UsageError(program, utf8.reason());
+  }
   const platform::Result<CardCommandLine> parsed = ParseCardCommandLine(args);
   if (!parsed) return cli::UsageError(program, parsed.reason());
 

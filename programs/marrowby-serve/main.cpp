@@ -1,10 +1,6 @@
 // marrowby-serve: the card over HTTP. A supervisor process holds the address
 // and forks the workers; each worker has its own card engine, made once, and
 // serves its own SO_REUSEPORT socket.
-#include <sys/resource.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -16,6 +12,8 @@
 #include "card/card_engine.h"
 #include "cli/checked_output.h"
 #include "cli/program.h"
+#include "platform/base/open_file_limit.h"
+#include "platform/base/tcp_socket.h"
 #include "process/process_objects.h"
 #include "programs/marrowby-serve/serve_command_line.h"
 #include "serve/card_service.h"
@@ -31,7 +29,9 @@ constexpr int kFailed = 1;
 constexpr int kListenBacklog = 1024;
 
 int Run(const std::string& program, std::span<const std::string_view> args) {
-  if (const auto problem = cli::NonUtf8Argument(args)) return cli::UsageError(program, *problem);
+  if (const platform::Result<> utf8 = cli::ArgumentsAreUtf8(args); !utf8) {
+    return cli::UsageError(program, utf8.reason());
+  }
   const platform::Result<ServeCommandLine> parsed = ParseServeCommandLine(args);
   if (!parsed) return cli::UsageError(program, parsed.reason());
   const ServeCommandLine& options = parsed.value();
@@ -47,10 +47,7 @@ int Run(const std::string& program, std::span<const std::string_view> args) {
 
   // A worker holds up to 1024 connections besides its own descriptors, more
   // than the usual soft limit of 1024: take what the hard limit allows.
-  if (rlimit files{}; ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
-    files.rlim_cur = files.rlim_max;
-    ::setrlimit(RLIMIT_NOFILE, &files);
-  }
+  platform::RaiseOpenFileLimit();
 
   const std::unique_ptr<serve::ServiceMetrics> metrics = serve::ServiceMetrics::CreateShared();
   if (!metrics) {
@@ -66,7 +63,7 @@ int Run(const std::string& program, std::span<const std::string_view> args) {
   workerOptions.idleTimeout = options.idleTimeout;
 
   const auto worker = [&](int fd, const std::function<void()>& ready) {
-    if (::listen(fd, kListenBacklog) != 0) return kFailed;
+    if (!platform::ListenOn(fd, kListenBacklog)) return kFailed;
     CardEngine engine;
     serve::CardService service(engine, serve::MakeProgramTag(engine, MARROWBY_VERSION),
                                metrics.get(),

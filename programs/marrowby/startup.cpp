@@ -1,15 +1,15 @@
 #include "programs/marrowby/startup.h"
 
-#include <unistd.h>
-
 #include <QString>
 #include <QtGlobal>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
+#include "card/card_mode.h"
 #include "cli/checked_output.h"
 #include "cli/program.h"
+#include "platform/base/write_all.h"
 
 namespace marrowby {
 namespace {
@@ -47,9 +47,10 @@ void HoldMessages(QtMsgType type, const QMessageLogContext& context, const QStri
     }
   }
   const std::string line = g_program + ": cannot start on the display: " + why + "\n";
-  (void)!::write(STDERR_FILENO, line.data(), line.size());
+  constexpr int kStandardError = 2;
+  (void)platform::WriteAll(kStandardError, line.data(), line.size());
   (void)context;
-  ::_exit(1);  // Qt would abort next
+  std::_Exit(1);  // Qt would abort next
 }
 
 }  // namespace
@@ -57,10 +58,15 @@ void HoldMessages(QtMsgType type, const QMessageLogContext& context, const QStri
 std::string MarrowbyUsage(std::string_view program) {
   std::string usage = "Usage: ";
   usage += program;
+  // The modes as the dialog captions them, from the card's one table.
+  const auto mode = [](CardMode m, const char* between) {
+    return std::string(CardModeCaption(m)) + between + std::string(CardModeName(m));
+  };
+  usage += " [--help | --version]\nShows the victory-card generator: choose a mode (";
+  usage += mode(CardMode::Solo, " ") + ", " + mode(CardMode::Duo, " ") + ", " +
+           mode(CardMode::Squad, "\n");
   usage +=
-      " [--help | --version]\n"
-      "Shows the victory-card generator: choose a mode (单排 solo, 双排 duo, 四排\n"
-      "squad), type the player names and the kill count, press 一键生成, and save\n"
+      "), type the player names and the kill count, press 一键生成, and save\n"
       "the card as a 1920x1080 JPEG. A preview beside the form shows the card as\n"
       "it will be saved; the banner opens the home page in the web browser.\n"
       "\n"
@@ -82,7 +88,9 @@ std::string MarrowbyUsage(std::string_view program) {
 std::optional<int> AnswerCommandLine(std::string_view program,
                                      std::span<const std::string_view> args) {
   if (args.empty()) return std::nullopt;
-  if (const auto problem = cli::NonUtf8Argument(args)) return cli::UsageError(program, *problem);
+  if (const platform::Result<> utf8 = cli::ArgumentsAreUtf8(args); !utf8) {
+    return cli::UsageError(program, utf8.reason());
+  }
   cli::CheckedOutput& out = cli::StandardOutput();
   if (args.size() == 1 && args[0] == "--help") {
     out << MarrowbyUsage(program);
