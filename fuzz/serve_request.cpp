@@ -26,12 +26,13 @@ void CheckAddress(std::string_view target) {
   const std::size_t mark = target.find('?');
   const std::string_view path = target.substr(0, mark);
   const std::string_view query = mark == std::string_view::npos ? std::string_view() : target.substr(mark + 1);
-  const CardAddressResult read = ParseCardAddress(path, query);
-  if (read.status != 0) {
-    if ((read.status != 400 && read.status != 404) || read.error.empty()) std::abort();
+  const auto read = ParseCardAddress(path, query);
+  if (!read) {
+    if (read.reason().empty()) std::abort();
     return;
   }
-  const CardAddress& address = read.address;
+  if (!read.value()) return;  // not a card's path: 404
+  const CardAddress& address = *read.value();
   if (address.names.size() != NamesDrawn(address.mode)) std::abort();
   for (const std::string& name : address.names) {
     if (!marrowby::platform::IsValidUtf8(name) || name.find('\0') != std::string::npos) std::abort();
@@ -40,10 +41,10 @@ void CheckAddress(std::string_view target) {
   if (address.width && (*address.width < kMinScaledWidth || *address.width > kMaxScaledWidth)) {
     std::abort();
   }
-  const CardAddressResult again = ParseCardAddress(CardPath(address), "");
-  if (again.status != 0 || again.address.mode != address.mode ||
-      again.address.names != address.names || again.address.kills != address.kills ||
-      again.address.format != address.format) {
+  const auto again = ParseCardAddress(CardPath(address), "");
+  if (!again || !again.value() || again.value()->mode != address.mode ||
+      again.value()->names != address.names || again.value()->kills != address.kills ||
+      again.value()->format != address.format) {
     std::abort();
   }
 }

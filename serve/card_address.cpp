@@ -11,34 +11,22 @@ namespace {
 
 constexpr std::string_view kCardPrefix = "/card/";
 
-CardAddressResult Fail(int status, std::string message) {
-  CardAddressResult result;
-  result.status = status;
-  result.error = std::move(message);
-  return result;
-}
-
 // A decoded segment or value: well-formed UTF-8 without NUL (which no
 // command line can carry).
-bool DecodeText(std::string_view encoded, std::string& out, std::string_view what,
-                std::string& error) {
+platform::Result<std::string> DecodeText(std::string_view encoded, std::string_view what) {
+  std::string out;
   if (!platform::PercentDecode(encoded, out)) {
-    error = std::string(what) + " has a '%' that is not followed by two hex digits";
-    return false;
+    return platform::Failure{std::string(what) + " has a '%' that is not followed by two hex digits"};
   }
-  if (!platform::IsValidUtf8(out)) {
-    error = std::string(what) + " is not valid UTF-8";
-    return false;
-  }
+  if (!platform::IsValidUtf8(out)) return platform::Failure{std::string(what) + " is not valid UTF-8"};
   if (out.find('\0') != std::string::npos) {
-    error = std::string(what) + " holds a NUL character";
-    return false;
+    return platform::Failure{std::string(what) + " holds a NUL character"};
   }
-  return true;
+  return out;
 }
 
-
-std::string ParseQuery(std::string_view query, CardAddress& address) {
+platform::Result<> ParseQuery(std::string_view query, CardAddress& address) {
+  using platform::Failure;
   while (!query.empty()) {
     const std::size_t amp = query.find('&');
     const std::string_view pair = query.substr(0, amp);
@@ -46,27 +34,26 @@ std::string ParseQuery(std::string_view query, CardAddress& address) {
     const std::size_t eq = pair.find('=');
     const std::string_view key = pair.substr(0, eq);
     if (key != "time" && key != "width") continue;
-    std::string value;
-    std::string error;
-    if (!DecodeText(eq == std::string_view::npos ? std::string_view() : pair.substr(eq + 1),
-                    value, key == "time" ? "time" : "width", error)) {
-      return error;
-    }
+    platform::Result<std::string> decoded =
+        DecodeText(eq == std::string_view::npos ? std::string_view() : pair.substr(eq + 1),
+                   key == "time" ? "time" : "width");
+    if (!decoded) return Failure{decoded.reason()};
+    const std::string& value = decoded.value();
     if (key == "time") {
-      if (address.time) return "time is given twice";
+      if (address.time) return Failure{"time is given twice"};
       std::int64_t seconds = 0;
       if (!platform::ParseWholeNumber(value, seconds)) {
-        return CardRequestRefusal({CardRequestError::BadTime, CardField::Time},
-                                  CardFieldLabel(CardField::Time));
+        return Failure{CardRequestRefusal({CardRequestError::BadTime, CardField::Time},
+                                          CardFieldLabel(CardField::Time))};
       }
       address.time = seconds;
     } else {
-      if (address.width) return "width is given twice";
+      if (address.width) return Failure{"width is given twice"};
       int width = 0;
       if (!platform::ParseWholeNumber(value, width) || width < kMinScaledWidth ||
           width > kMaxScaledWidth) {
-        return "width must be a whole number from " + std::to_string(kMinScaledWidth) + " to " +
-               std::to_string(kMaxScaledWidth);
+        return Failure{"width must be a whole number from " + std::to_string(kMinScaledWidth) +
+                       " to " + std::to_string(kMaxScaledWidth)};
       }
       address.width = width;
     }
@@ -76,11 +63,17 @@ std::string ParseQuery(std::string_view query, CardAddress& address) {
 
 }  // namespace
 
-CardAddressResult ParseCardAddress(std::string_view path, std::string_view query) {
+const std::string& CardPathShape() {
   static const std::string kShape =
       "a card's path is /card/{solo|duo|squad}/{name}.../{kills}.jpg (or .json), with one "
       "name for solo, two for duo and four for squad";
-  if (!path.starts_with(kCardPrefix)) return Fail(404, kShape);
+  return kShape;
+}
+
+platform::Result<std::optional<CardAddress>> ParseCardAddress(std::string_view path,
+                                                              std::string_view query) {
+  const std::optional<CardAddress> notACard;
+  if (!path.starts_with(kCardPrefix)) return notACard;
   std::string_view rest = path.substr(kCardPrefix.size());
 
   // Split on '/' before decoding; empty segments are empty names.
@@ -91,18 +84,17 @@ CardAddressResult ParseCardAddress(std::string_view path, std::string_view query
     if (slash == std::string_view::npos) break;
     rest = rest.substr(slash + 1);
     // Far beyond any card's path; the request line's bound comes first anyway.
-    if (segments.size() > 6) return Fail(404, kShape);
+    if (segments.size() > 6) return notACard;
   }
-  if (segments.size() < 3) return Fail(404, kShape);
+  if (segments.size() < 3) return notACard;
 
-  CardAddressResult result;
-  CardAddress& address = result.address;
+  CardAddress address;
   std::string mode;
-  if (!platform::PercentDecode(segments.front(), mode)) return Fail(404, kShape);
+  if (!platform::PercentDecode(segments.front(), mode)) return notACard;
   const std::optional<CardMode> known = ParseCardMode(mode);
-  if (!known) return Fail(404, kShape);
+  if (!known) return notACard;
   address.mode = *known;
-  if (segments.size() != NamesDrawn(address.mode) + 2) return Fail(404, kShape);
+  if (segments.size() != NamesDrawn(address.mode) + 2) return notACard;
 
   std::string_view last = segments.back();
   if (last.ends_with(".jpg")) {
@@ -112,18 +104,22 @@ CardAddressResult ParseCardAddress(std::string_view path, std::string_view query
     address.format = CardFormat::Json;
     last.remove_suffix(5);
   } else {
-    return Fail(404, kShape);
+    return notACard;
   }
 
-  std::string error;
   for (std::size_t i = 1; i + 1 < segments.size(); ++i) {
-    std::string& name = address.names.emplace_back();
-    if (!DecodeText(segments[i], name, CardFieldLabel(CardField(int(CardField::Name1) + int(i - 1))), error)) return Fail(400, error);
+    platform::Result<std::string> name =
+        DecodeText(segments[i], CardFieldLabel(CardField(int(CardField::Name1) + int(i - 1))));
+    if (!name) return platform::Failure{name.reason()};
+    address.names.push_back(std::move(name).value());
   }
-  if (!DecodeText(last, address.kills, "the kill text", error)) return Fail(400, error);
-  error = ParseQuery(query, address);
-  if (!error.empty()) return Fail(400, error);
-  return result;
+  platform::Result<std::string> kills = DecodeText(last, "the kill text");
+  if (!kills) return platform::Failure{kills.reason()};
+  address.kills = std::move(kills).value();
+  if (platform::Result<> queryRead = ParseQuery(query, address); !queryRead) {
+    return platform::Failure{queryRead.reason()};
+  }
+  return std::optional<CardAddress>(std::move(address));
 }
 
 std::string CardPath(const CardAddress& address) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "card/card_request.h"
+#include "platform/base/result.h"
 
 namespace marrowby::serve {
 
@@ -30,16 +31,15 @@ struct CardAddress {
   std::optional<int> width;          // a scaled copy, kMinScaledWidth..kMaxScaledWidth
 };
 
-struct CardAddressResult {
-  // 0 when the address is whole; else 404 (not a card's path) or 400 (a card's
-  // path that cannot be read), with a message that quotes nothing of the URL.
-  int status = 0;
-  std::string error;
-  CardAddress address;
-};
+// A card's address from the target: path is the part before '?', still
+// encoded; query what follows it. Nothing when path is not a card's path
+// (404, told with CardPathShape()); a failure when it is one that cannot be
+// read (400). No message quotes anything of the URL.
+platform::Result<std::optional<CardAddress>> ParseCardAddress(std::string_view path,
+                                                              std::string_view query);
 
-// path is the target before '?', still encoded; query what follows it.
-CardAddressResult ParseCardAddress(std::string_view path, std::string_view query);
+// What a card's path looks like, for a 404.
+const std::string& CardPathShape();
 
 // The canonical path of the card (English mode, every segment encoded),
 // without the query.

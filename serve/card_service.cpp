@@ -151,9 +151,10 @@ ServiceAnswer CardService::AnswerStatic(std::string_view contentType, std::strin
 
 ServiceAnswer CardService::AnswerCard(std::string_view path, std::string_view query,
                                       std::string_view ifNoneMatch) {
-  const CardAddressResult parsed = ParseCardAddress(path, query);
-  if (parsed.status != 0) return ErrorAnswer(parsed.status, parsed.error);
-  const CardAddress& address = parsed.address;
+  const platform::Result<std::optional<CardAddress>> parsed = ParseCardAddress(path, query);
+  if (!parsed) return ErrorAnswer(400, parsed.reason());
+  if (!parsed.value()) return ErrorAnswer(404, CardPathShape());
+  const CardAddress& address = *parsed.value();
 
   const CardRequest request = MakeCardRequest(address);
   if (const CardRequestCheck check = ValidateCardRequest(request); !check.ok()) {

@@ -70,40 +70,41 @@ TEST(CardAddress, ReadsPathsAndQueries) {
   };
   for (const AddressCase& c : cases) {
     SCOPED_TRACE(c.what);
-    const CardAddressResult result = ParseCardAddress(c.path, c.query);
-    EXPECT_EQ(result.status, c.status);
-    if (c.status != 0) {
-      EXPECT_FALSE(result.error.empty());
-      continue;
-    }
-    EXPECT_EQ(result.address.mode, c.mode);
-    EXPECT_EQ(result.address.names, c.names);
-    EXPECT_EQ(result.address.kills, c.kills);
-    EXPECT_EQ(result.address.format, c.format);
-    EXPECT_EQ(result.address.time, c.time);
-    EXPECT_EQ(result.address.width, c.width);
+    const auto result = ParseCardAddress(c.path, c.query);
+    const int status = !result ? 400 : !result.value() ? 404 : 0;
+    EXPECT_EQ(status, c.status);
+    if (c.status == 400) EXPECT_FALSE(result.reason().empty());
+    if (c.status != 0) continue;
+    const CardAddress& address = *result.value();
+    EXPECT_EQ(address.mode, c.mode);
+    EXPECT_EQ(address.names, c.names);
+    EXPECT_EQ(address.kills, c.kills);
+    EXPECT_EQ(address.format, c.format);
+    EXPECT_EQ(address.time, c.time);
+    EXPECT_EQ(address.width, c.width);
   }
 }
 
 TEST(CardAddress, CanonicalPathReadsBackTheSame) {
-  const CardAddressResult read =
+  const auto read =
       ParseCardAddress("/card/%E5%9B%9B%E6%8E%92/a%2Fb/%20x/%E5%B0%8F/~d/5%25.json", "");
-  ASSERT_EQ(read.status, 0);
-  const std::string path = CardPath(read.address);
+  ASSERT_TRUE(read && read.value());
+  const std::string path = CardPath(*read.value());
   EXPECT_EQ(path, "/card/squad/a%2Fb/%20x/%E5%B0%8F/~d/5%25.json");
-  const CardAddressResult again = ParseCardAddress(path, "");
-  ASSERT_EQ(again.status, 0);
-  EXPECT_EQ(again.address.names, read.address.names);
-  EXPECT_EQ(again.address.kills, read.address.kills);
+  const auto again = ParseCardAddress(path, "");
+  ASSERT_TRUE(again && again.value());
+  EXPECT_EQ(again.value()->names, read.value()->names);
+  EXPECT_EQ(again.value()->kills, read.value()->kills);
 }
 
 TEST(CardAddress, MessagesQuoteNothingOfTheUrl) {
   const char* hostile[] = {"/card/solo/%3Cscript%3E%ZZ/5.jpg", "/card/<b>/a/5.jpg"};
   for (const char* path : hostile) {
-    const CardAddressResult result = ParseCardAddress(path, "time=%3Cx%3E");
-    EXPECT_NE(result.status, 0) << path;
-    EXPECT_EQ(result.error.find('<'), std::string::npos) << result.error;
-    EXPECT_EQ(result.error.find("script"), std::string::npos) << result.error;
+    const auto result = ParseCardAddress(path, "time=%3Cx%3E");
+    ASSERT_FALSE(result && result.value()) << path;
+    const std::string& message = result ? CardPathShape() : result.reason();
+    EXPECT_EQ(message.find('<'), std::string::npos) << message;
+    EXPECT_EQ(message.find("script"), std::string::npos) << message;
   }
 }
 
