@@ -26,7 +26,7 @@ TemplateResult DecodeTemplateIntoCanvas(platform::HMODULE module, int id, IImage
   const bool decoded = DecodeJpegInto(bytes, size, [&](int width, int height) -> std::uint8_t* {
     sizeMatched = width == canvas.GetWidth() && height == canvas.GetHeight();
     return sizeMatched ? canvas.GetBits() : nullptr;
-  });
+  }).ok();
   if (decoded) return TemplateResult::Painted;
   if (!sizeMatched) return TemplateResult::NotACanvasSizedJpeg;
   canvas.Clear();  // a decode that failed part-way leaves no half picture

@@ -243,7 +243,7 @@ bool CImage::LoadJpegFromMemory(const std::uint8_t* data, std::uint32_t size) {
     w = newWidth;
     h = newHeight;
     return made.handle != nullptr ? newBits : nullptr;
-  });
+  }).ok();
   if (!ok) return false;
   Adopt(made.Release(), newBits, w, h);
   return true;

@@ -333,21 +333,16 @@ namespace {
 // from neighbours the piece does not have.
 enum class DecodeMode { Whole, Piece };
 
-// Says why, when the caller asked.
-bool Refuse(std::string* refusal, std::string why) {
-  if (refusal != nullptr) {
-    *refusal = std::move(why);
-  }
-  return false;
-}
+platform::Failure Refuse(std::string why) { return platform::Failure{std::move(why)}; }
 
-bool Decode(const std::uint8_t* data, std::uint32_t size, const JpegDestination& destination,
-            DecodeMode mode, const JpegDecodeLimits& limits, std::string* refusal) {
+platform::Result<> Decode(const std::uint8_t* data, std::uint32_t size,
+                          const JpegDestination& destination, DecodeMode mode,
+                          const JpegDecodeLimits& limits) {
   if (data == nullptr || !destination) {
-    return Refuse(refusal, "no stream");
+    return Refuse("no stream");
   }
   if (size < kMinimumStreamBytes) {
-    return Refuse(refusal, std::to_string(size) + " bytes: too short for a JPEG stream");
+    return Refuse(std::to_string(size) + " bytes: too short for a JPEG stream");
   }
   const std::uint64_t budget =
       limits.memoryBudget != 0 ? limits.memoryBudget : JpegDefaultMemoryBudget(size);
@@ -356,42 +351,43 @@ bool Decode(const std::uint8_t* data, std::uint32_t size, const JpegDestination&
   HeaderStep header{&decoder.cinfo, &decoder.source, &decoder.progress.pub, data, size, false,
                     false};
   if (!RunGuarded(&decoder.errors, ReadHeader, &header)) {
-    return Refuse(refusal, std::string("damaged header: ") + decoder.errors.error);
+    return Refuse(std::string("damaged header: ") + decoder.errors.error);
   }
   if (!header.headerOk) {
-    return Refuse(refusal, "no picture in the stream");
+    return Refuse("no picture in the stream");
   }
   const jpeg_decompress_struct& cinfo = decoder.cinfo;
   // Only colour and greyscale streams; CMYK and YCCK come out with 4 components.
   if (cinfo.out_color_space != JCS_RGB && cinfo.out_color_space != JCS_GRAYSCALE) {
-    return Refuse(refusal, std::to_string(cinfo.num_components) +
-                               " components (CMYK or YCCK): only colour and grey are read");
+    return Refuse(std::to_string(cinfo.num_components) +
+                      " components (CMYK or YCCK): only colour and grey are read");
   }
   // No scaling, so the output has the stream's size. 64-bit: no wrap-around.
   const jpeg_bounds::HeaderCost cost = jpeg_bounds::CostOfHeader(cinfo, header.multipleScans);
   const std::string sizeText =
       std::to_string(cinfo.image_width) + "x" + std::to_string(cinfo.image_height);
   if (cost.pictureBytes == 0) {
-    return Refuse(refusal, "empty picture (" + sizeText + ")");
+    return Refuse("empty picture (" + sizeText + ")");
   }
   if (cost.pictureBytes > kMaxPixelBlockBytes) {
-    return Refuse(refusal, sizeText + ": " + jpeg_bounds::Mebibytes(cost.pictureBytes) +
-                               " of pixels, more than a block may hold (" +
-                               jpeg_bounds::Mebibytes(kMaxPixelBlockBytes) + ")");
+    return Refuse(sizeText + ": " + jpeg_bounds::Mebibytes(cost.pictureBytes) +
+                      " of pixels, more than a block may hold (" +
+                      jpeg_bounds::Mebibytes(kMaxPixelBlockBytes) + ")");
   }
   if (cost.Total() > budget) {
-    return Refuse(refusal, sizeText + " needs " + jpeg_bounds::Mebibytes(cost.pictureBytes) +
-                               " of pixels" +
-                               (cost.coefficientBytes != 0
-                                    ? " and " + jpeg_bounds::Mebibytes(cost.coefficientBytes) +
-                                          " of coefficients"
-                                    : std::string()) +
-                               ", more than the memory budget of " +
-                               jpeg_bounds::Mebibytes(budget));
+    return Refuse(sizeText + " needs " + jpeg_bounds::Mebibytes(cost.pictureBytes) +
+                      " of pixels" +
+                      (cost.coefficientBytes != 0
+                           ? " and " + jpeg_bounds::Mebibytes(cost.coefficientBytes) +
+                                 " of coefficients"
+                           : std::string()) +
+                      ", more than the memory budget of " +
+                      jpeg_bounds::Mebibytes(budget));
   }
-  std::string why;
-  if (!jpeg_bounds::ScanBytesCanCodeBlocks(cinfo, ScanBytes(cinfo, data, size), &why)) {
-    return Refuse(refusal, why);
+  if (platform::Result<> enough =
+          jpeg_bounds::ScanBytesCanCodeBlocks(cinfo, ScanBytes(cinfo, data, size));
+      !enough) {
+    return enough;
   }
   // What the library keeps besides the output, the coefficients above all,
   // stays within the budget too.
@@ -401,26 +397,26 @@ bool Decode(const std::uint8_t* data, std::uint32_t size, const JpegDestination&
     decoder.cinfo.do_fancy_upsampling = FALSE;
   }
   if (!RunGuarded(&decoder.errors, StartDecompress, &decoder.cinfo)) {
-    return Refuse(refusal, std::string("refused by the decoder: ") + decoder.errors.error);
+    return Refuse(std::string("refused by the decoder: ") + decoder.errors.error);
   }
   if (cinfo.output_components != 4 ||
       std::uint64_t{cinfo.output_width} * cinfo.output_height * 4 != cost.pictureBytes) {
-    return Refuse(refusal, "unexpected output layout");
+    return Refuse("unexpected output layout");
   }
 
   std::uint8_t* block = destination(static_cast<int>(cinfo.output_width),
                                     static_cast<int>(cinfo.output_height));
   if (block == nullptr) {
-    return Refuse(refusal, "the destination gave no memory for the " + sizeText + " picture");
+    return Refuse("the destination gave no memory for the " + sizeText + " picture");
   }
   ScanlineStep scan{&decoder.cinfo, block, std::size_t{cinfo.output_width} * 4};
   if (!RunGuarded(&decoder.errors, ReadScanlines, &scan)) {
-    return Refuse(refusal, std::string("damaged data: ") + decoder.errors.error);
+    return Refuse(std::string("damaged data: ") + decoder.errors.error);
   }
   if (mode == DecodeMode::Piece && decoder.errors.pub.num_warnings != 0) {
-    return Refuse(refusal, std::string("corrupt or missing data: ") + decoder.errors.firstWarning);
+    return Refuse(std::string("corrupt or missing data: ") + decoder.errors.firstWarning);
   }
-  return true;
+  return {};
 }
 
 }  // namespace
@@ -430,10 +426,10 @@ std::uint64_t JpegDefaultMemoryBudget(std::uint32_t streamBytes) {
                     kLargestDefaultBudget);
 }
 
-bool DecodeJpegInto(const std::uint8_t* data, std::uint32_t size,
-                    const JpegDestination& destination, const JpegDecodeLimits& limits,
-                    std::string* refusal) {
-  return Decode(data, size, destination, DecodeMode::Whole, limits, refusal);
+platform::Result<> DecodeJpegInto(const std::uint8_t* data, std::uint32_t size,
+                                  const JpegDestination& destination,
+                                  const JpegDecodeLimits& limits) {
+  return Decode(data, size, destination, DecodeMode::Whole, limits);
 }
 
 bool DecodeJpegPiece(const std::uint8_t* data, std::uint32_t size, int width, int height,
@@ -441,10 +437,24 @@ bool DecodeJpegPiece(const std::uint8_t* data, std::uint32_t size, int width, in
   if (bgrx == nullptr) {
     return false;
   }
-  return Decode(
-      data, size,
-      [&](int w, int h) { return w == width && h == height ? bgrx : nullptr; },
-      DecodeMode::Piece, JpegDecodeLimits{}, nullptr);
+  const platform::Result<> decoded =
+      Decode(data, size, [&](int w, int h) { return w == width && h == height ? bgrx : nullptr; },
+             DecodeMode::Piece, JpegDecodeLimits{});
+  return decoded.ok();
+}
+
+platform::Result<DecodedJpeg> DecodeJpegOwned(const std::uint8_t* data, std::uint32_t size,
+                                              const JpegDecodeLimits& limits) {
+  DecodedJpeg picture;
+  platform::Result<> decoded = DecodeJpegInto(data, size, [&](int newWidth, int newHeight) {
+    picture.pixels =
+        platform::MallocBlock::Allocate(std::size_t(newWidth) * std::size_t(newHeight) * 4);
+    picture.width = newWidth;
+    picture.height = newHeight;
+    return picture.pixels.get();
+  }, limits);
+  if (!decoded) return platform::Failure{decoded.reason()};
+  return picture;
 }
 
 bool DecodeJpeg(const std::uint8_t* data, std::uint32_t size, std::uint8_t** pixels,
@@ -456,23 +466,18 @@ bool DecodeJpeg(const std::uint8_t* data, std::uint32_t size, std::uint8_t** pix
                 int* width, int* height, int* bitsPerPixel, const JpegDecodeLimits& limits,
                 std::string* refusal) {
   if (pixels == nullptr || width == nullptr || height == nullptr || bitsPerPixel == nullptr) {
-    return Refuse(refusal, "no place for the picture");
-  }
-  platform::MallocBlock block;
-  int w = 0;
-  int h = 0;
-  const bool ok = DecodeJpegInto(data, size, [&](int newWidth, int newHeight) {
-    block = platform::MallocBlock::Allocate(std::size_t(newWidth) * std::size_t(newHeight) * 4);
-    w = newWidth;
-    h = newHeight;
-    return block.get();
-  }, limits, refusal);
-  if (!ok) {
+    if (refusal != nullptr) *refusal = "no place for the picture";
     return false;
   }
-  *pixels = block.release();
-  *width = w;
-  *height = h;
+  platform::Result<DecodedJpeg> decoded = DecodeJpegOwned(data, size, limits);
+  if (!decoded) {
+    if (refusal != nullptr) *refusal = decoded.reason();
+    return false;
+  }
+  DecodedJpeg& picture = decoded.value();
+  *pixels = picture.pixels.release();
+  *width = picture.width;
+  *height = picture.height;
   *bitsPerPixel = 32;
   return true;
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/base/malloc_block.h"
+#include "platform/base/result.h"
 
 namespace marrowby {
 
@@ -34,7 +35,16 @@ std::uint64_t JpegDefaultMemoryBudget(std::uint32_t streamBytes);
 // stored and nothing stays allocated.
 bool DecodeJpeg(const std::uint8_t* data, std::uint32_t size, std::uint8_t** pixels,
                 int* width, int* height, int* bitsPerPixel);
-// The same with the caller's limits; on false `refusal`, when given, says why in words.
+// The owned form: the pixels in a block the result owns, or why not in words.
+struct DecodedJpeg {
+  platform::MallocBlock pixels;  // width x height x 4 bytes
+  int width = 0;
+  int height = 0;
+};
+platform::Result<DecodedJpeg> DecodeJpegOwned(const std::uint8_t* data, std::uint32_t size,
+                                              const JpegDecodeLimits& limits = {});
+// The out-pointer form with the caller's limits, over DecodeJpegOwned; on false
+// `refusal`, when given, says why in words.
 bool DecodeJpeg(const std::uint8_t* data, std::uint32_t size, std::uint8_t** pixels,
                 int* width, int* height, int* bitsPerPixel, const JpegDecodeLimits& limits,
                 std::string* refusal);
@@ -42,11 +52,12 @@ bool DecodeJpeg(const std::uint8_t* data, std::uint32_t size, std::uint8_t** pix
 // The same decoding into memory the caller provides once the size is known:
 // destination(width, height) returns width x height x 4 bytes (rows top-down,
 // no padding) or null to refuse. On false the destination's bytes may have
-// been partly written; releasing them stays with the caller.
+// been partly written; releasing them stays with the caller. The failure says
+// why in words.
 using JpegDestination = std::function<std::uint8_t*(int width, int height)>;
-bool DecodeJpegInto(const std::uint8_t* data, std::uint32_t size,
-                    const JpegDestination& destination, const JpegDecodeLimits& limits = {},
-                    std::string* refusal = nullptr);
+platform::Result<> DecodeJpegInto(const std::uint8_t* data, std::uint32_t size,
+                                  const JpegDestination& destination,
+                                  const JpegDecodeLimits& limits = {});
 
 // Encodes packed rows of R, G, B bytes (width x 3 per row, top-down) as a baseline
 // JFIF stream at the given quality (1..100; the library clamps). On success *block

@@ -65,20 +65,18 @@ HeaderCost CostOfHeader(const jpeg_decompress_struct& cinfo, bool multipleScans)
   return cost;
 }
 
-bool ScanBytesCanCodeBlocks(const jpeg_decompress_struct& cinfo, std::uint64_t scanBytes,
-                            std::string* why) {
+platform::Result<> ScanBytesCanCodeBlocks(const jpeg_decompress_struct& cinfo,
+                                          std::uint64_t scanBytes) {
   const Floor floor = FloorOf(cinfo);
   if (floor.blocks * floor.bitsPerBlock <= scanBytes * 8) {
-    return true;
+    return {};
   }
-  if (why != nullptr) {
-    *why = "the header claims " + std::to_string(floor.blocks) + " blocks of 8x8" +
-           (cinfo.progressive_mode ? " in its first scan" : "") + ", more than the " +
-           std::to_string(scanBytes) + " bytes from the first scan on can hold at " +
-           std::to_string(floor.bitsPerBlock) + (floor.bitsPerBlock == 1 ? " bit" : " bits") +
-           " a block, the least " + floor.process + " spends on one";
-  }
-  return false;
+  return platform::Failure{
+      "the header claims " + std::to_string(floor.blocks) + " blocks of 8x8" +
+      (cinfo.progressive_mode ? " in its first scan" : "") + ", more than the " +
+      std::to_string(scanBytes) + " bytes from the first scan on can hold at " +
+      std::to_string(floor.bitsPerBlock) + (floor.bitsPerBlock == 1 ? " bit" : " bits") +
+      " a block, the least " + floor.process + " spends on one"};
 }
 
 std::string Mebibytes(std::uint64_t bytes) {

@@ -23,6 +23,8 @@
 
 #include <jpeglib.h>
 
+#include "platform/base/result.h"
+
 namespace marrowby::jpeg_bounds {
 
 struct HeaderCost {
@@ -35,9 +37,9 @@ struct HeaderCost {
 HeaderCost CostOfHeader(const jpeg_decompress_struct& cinfo, bool multipleScans);
 
 // Whether `scanBytes`, the bytes from the first scan on, could code the blocks
-// the header claims under its coding process. On false, `why` says why.
-bool ScanBytesCanCodeBlocks(const jpeg_decompress_struct& cinfo, std::uint64_t scanBytes,
-                            std::string* why);
+// the header claims under its coding process; the failure says why not.
+platform::Result<> ScanBytesCanCodeBlocks(const jpeg_decompress_struct& cinfo,
+                                          std::uint64_t scanBytes);
 
 // "12.5 MiB": figures in refusals.
 std::string Mebibytes(std::uint64_t bytes);
