@@ -177,8 +177,8 @@ TEST(CodedCard, PillowReadsIt) {
   CardJpeg coded;
   ASSERT_TRUE(test::CodedCard(Plan(CardMode::Squad, 148, true), platform::GetModuleHandleW(nullptr),
                                100, coded));
-  const auto path = std::filesystem::temp_directory_path() /
-                    ("marrowby-coded-card-" + std::to_string(::getpid()) + ".jpg");
+  const test::ScratchFolder folder("coded-card");
+  const std::filesystem::path path = folder.path() / "card.jpg";
   ASSERT_TRUE(WriteCardFile(coded, path.string()));
   const std::string check =
       "/usr/bin/python3 -c 'import sys; from PIL import Image; im = Image.open(sys.argv[1]); "
@@ -186,7 +186,6 @@ TEST(CodedCard, PillowReadsIt) {
       "not im.info.get(\"progressive\") and im.getextrema()[0][1] > 200 else 1)' " +
       path.string();
   EXPECT_EQ(std::system(check.c_str()), 0);
-  std::filesystem::remove(path);
 }
 
 // A card leaves as the spans it is made of, never joined first: the file and

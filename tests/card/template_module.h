@@ -3,8 +3,6 @@
 // template resource holds the bytes a test gives (a damaged or odd-sized
 // template), with any other resources it needs (fonts, a segment layout),
 // loaded for the object's lifetime and removed with it.
-#include <unistd.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "platform/resources/resources.h"
+#include "tests/support/scratch_folder.h"
 
 namespace marrowby::test {
 
@@ -27,8 +26,7 @@ class TemplateModule {
       : TemplateModule({{u"PNG", templateId, bytes}}) {}
 
   explicit TemplateModule(const std::vector<ModuleResource>& resources) {
-    path_ = std::filesystem::temp_directory_path() /
-            ("marrowby-template-" + std::to_string(::getpid()) + "-" + std::to_string(++count_));
+    path_ = folder_.path() / "pack";
     std::ofstream(path_, std::ios::binary).close();
     const std::u16string wide(path_.u16string());
     platform::HANDLE update = platform::BeginUpdateResourceW(wide.c_str(), 1);
@@ -43,9 +41,8 @@ class TemplateModule {
     module_ = platform::LoadLibraryW(wide.c_str());
   }
   ~TemplateModule() {
+    // Before the folder goes with the pack in it.
     if (module_ != nullptr) platform::FreeLibrary(module_);
-    std::error_code ignored;
-    std::filesystem::remove(path_, ignored);
   }
   TemplateModule(const TemplateModule&) = delete;
   TemplateModule& operator=(const TemplateModule&) = delete;
@@ -54,7 +51,7 @@ class TemplateModule {
   platform::HMODULE get() const { return module_; }
 
  private:
-  static inline int count_ = 0;
+  ScratchFolder folder_{"template"};
   std::filesystem::path path_;
   platform::HMODULE module_ = nullptr;
 };

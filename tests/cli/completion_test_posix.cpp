@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/scratch_folder.h"
+
 namespace marrowby {
 namespace {
 
@@ -27,19 +29,11 @@ std::string Quote(const std::string& text) {
 // "[--scramble]" from a help text would match as a glob.
 class GlobBait {
  public:
-  GlobBait() {
-    char name[] = "/tmp/completion-XXXXXX";
-    if (::mkdtemp(name) != nullptr) path_ = name;
-    std::ofstream(path_ / "h");
-  }
-  ~GlobBait() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
+  GlobBait() { std::ofstream(folder_.path() / "h"); }
+  const fs::path& path() const { return folder_.path(); }
 
  private:
-  fs::path path_;
+  test::ScratchFolder folder_{"completion"};
 };
 
 // The sorted candidates for the words typed, the last one being completed.

@@ -6,10 +6,13 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "tests/support/scratch_folder.h"
 
 namespace marrowby::test {
 namespace {
@@ -41,19 +44,16 @@ struct Fixture {
 class PictureCompare : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "marrowby-pics-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-    ::setenv("MARROWBY_TEST_OUTPUT", folder_.c_str(), 1);
+    folder_ = std::make_unique<test::ScratchFolder>("pics");
+    ::setenv("MARROWBY_TEST_OUTPUT", folder_->path().c_str(), 1);
   }
   static void TearDownTestSuite() {
     ::unsetenv("MARROWBY_TEST_OUTPUT");
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
+    folder_.reset();
   }
-  static std::filesystem::path folder_;
+  static std::unique_ptr<test::ScratchFolder> folder_;
 };
-std::filesystem::path PictureCompare::folder_;
+std::unique_ptr<test::ScratchFolder> PictureCompare::folder_;
 
 struct Case {
   const char* name;
@@ -109,8 +109,8 @@ TEST_F(PictureCompare, ARowMovedByAPixelFailsWithTheFiguresAndFiles) {
   EXPECT_NE(message.find("6 of 200 pixels differ by more than 8, 3% (allowed 0.5%)"),
             std::string::npos)
       << message;
-  const auto actualPath = folder_ / "moved/row.actual.png";
-  const auto diffPath = folder_ / "moved/row.diff.png";
+  const auto actualPath = folder_->path() / "moved/row.actual.png";
+  const auto diffPath = folder_->path() / "moved/row.diff.png";
   EXPECT_NE(message.find(actualPath.string()), std::string::npos) << message;
   EXPECT_NE(message.find(diffPath.string()), std::string::npos) << message;
   // The actual picture written is the picture itself.
@@ -137,7 +137,7 @@ TEST_F(PictureCompare, SizesAndCropsMustAgree) {
 
 TEST_F(PictureCompare, AMissingGoldenFailsUntilUpdatingWritesIt) {
   const Fixture fixture;
-  const std::string golden = (folder_ / "new-golden.png").string();
+  const std::string golden = (folder_->path() / "new-golden.png").string();
   const ::testing::AssertionResult missing = MatchesGolden(fixture.view(), golden, {});
   ASSERT_FALSE(missing);
   EXPECT_NE(std::string(missing.message()).find("MARROWBY_UPDATE_GOLDEN=1"), std::string::npos);
@@ -157,7 +157,7 @@ TEST_F(PictureCompare, GoldensCompareWhatWouldShow) {
   Fixture clear;
   for (int y = 0; y < Fixture::kHeight; ++y)
     for (int x = 0; x < Fixture::kWidth; ++x) clear.Set(x, y, 0x00000000);
-  const std::string golden = (folder_ / "clear.png").string();
+  const std::string golden = (folder_->path() / "clear.png").string();
   ::setenv("MARROWBY_UPDATE_GOLDEN", "1", 1);
   const bool wrote = MatchesGolden(clear.view(), golden, {});
   ::unsetenv("MARROWBY_UPDATE_GOLDEN");
