@@ -26,7 +26,7 @@ report() {  # report RULE: reads the offending lines on stdin
 
 # (a) serve/ builds on card/, cli/ and platform/base: never on the codecs or
 # the drawing layer.
-sources | grep '^serve/' | xargs grep -nE '#include[[:space:]]*"(imaging|render|platform/gdi)/' \
+sources | grep '^serve/' | xargs -r grep -HnE '#include[[:space:]]*"(imaging|render|platform/gdi)/' \
   | report "serve/ includes imaging/, render/ or platform/gdi:"
 
 # (b) Only platform/ and sysservices/ include an operating system's headers.
@@ -36,11 +36,11 @@ sources | grep '^serve/' | xargs grep -nE '#include[[:space:]]*"(imaging|render|
 OS_HEADERS='unistd|fcntl|signal|poll|dlfcn|pwd|grp|spawn|dirent|netdb|termios|windows|winsock2|ws2tcpip|shlobj|sys/[a-z_]+|netinet/[a-z_]+|arpa/[a-z_]+'
 PORTING='^(card/card_template\.cpp|cli/checked_output\.cpp|info/update_info\.cpp|programs/marrowby-client/[a-z0-9_]+\.cpp):'
 sources | grep -vE '^(platform|sysservices|bench|fuzz)/' \
-  | xargs grep -nE "#include[[:space:]]*<($OS_HEADERS)\.h>" | grep -vE "$PORTING" \
+  | xargs -r grep -HnE "#include[[:space:]]*<($OS_HEADERS)\.h>" | grep -vE "$PORTING" \
   | report "an operating-system header outside platform/ and sysservices/:"
 
 # (c) One file forks workers: the worker supervisor.
-sources | grep -vE '^(bench|fuzz)/' | xargs grep -nE '(^|[^A-Za-z0-9_])v?fork[[:space:]]*\(' \
+sources | grep -vE '^(bench|fuzz)/' | xargs -r grep -HnE '(^|[^A-Za-z0-9_])v?fork[[:space:]]*\(' \
   | grep -vE '^[^:]+:[0-9]+:[[:space:]]*//' \
   | grep -v '^platform/base/worker_supervisor_posix\.cpp:' \
   | report "fork outside platform/base/worker_supervisor_posix.cpp:"
@@ -49,9 +49,9 @@ sources | grep -vE '^(bench|fuzz)/' | xargs grep -nE '(^|[^A-Za-z0-9_])v?fork[[:
 # ValidateCardRequest and BuildCardRequest, never the pieces they are made of,
 # and spell no mode names of their own.
 sources | grep -v '^card/' \
-  | xargs grep -nE '(FirstControlCharacter|ControlCharacterName|ParseKillCount)[[:space:]]*\(' \
+  | xargs -r grep -HnE '(FirstControlCharacter|ControlCharacterName|ParseKillCount)[[:space:]]*\(' \
   | report "a card rule's internals called outside card/:"
-sources | grep -v '^card/' | xargs grep -nE '"[^"]*(单排|双排|四排)' \
+sources | grep -v '^card/' | xargs -r grep -HnE '"[^"]*(单排|双排|四排)' \
   | report "a mode spelled outside card/ (use card/card_mode.h):"
 
 [ ! -s "$broken" ]
