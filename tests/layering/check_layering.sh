@@ -34,7 +34,7 @@ sources | grep '^serve/' | xargs -r grep -HnE '#include[[:space:]]*"(imaging|ren
 # named in PORTING are being moved behind platform/ by the Windows port;
 # take each off the list as it lands.
 OS_HEADERS='unistd|fcntl|signal|poll|dlfcn|pwd|grp|spawn|dirent|netdb|termios|windows|winsock2|ws2tcpip|shlobj|sys/[a-z_]+|netinet/[a-z_]+|arpa/[a-z_]+'
-PORTING='^(card/card_template\.cpp|cli/checked_output\.cpp|info/update_info\.cpp|programs/marrowby-client/[a-z0-9_]+\.cpp):'
+PORTING='^(info/update_info\.cpp|programs/marrowby-client/[a-z0-9_]+\.cpp):'
 sources | grep -vE '^(platform|sysservices|bench|fuzz)/' \
   | xargs -r grep -HnE "#include[[:space:]]*<($OS_HEADERS)\.h>" | grep -vE "$PORTING" \
   | report "an operating-system header outside platform/ and sysservices/:"
