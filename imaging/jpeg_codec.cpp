@@ -443,9 +443,9 @@ bool DecodeJpegPiece(const std::uint8_t* data, std::uint32_t size, int width, in
   return decoded.ok();
 }
 
-platform::Result<DecodedJpeg> DecodeJpegOwned(const std::uint8_t* data, std::uint32_t size,
+platform::Result<DecodedPicture> DecodeJpegOwned(const std::uint8_t* data, std::uint32_t size,
                                               const JpegDecodeLimits& limits) {
-  DecodedJpeg picture;
+  DecodedPicture picture;
   platform::Result<> decoded = DecodeJpegInto(data, size, [&](int newWidth, int newHeight) {
     picture.pixels =
         platform::MallocBlock::Allocate(std::size_t(newWidth) * std::size_t(newHeight) * 4);
@@ -469,12 +469,12 @@ bool DecodeJpeg(const std::uint8_t* data, std::uint32_t size, std::uint8_t** pix
     if (refusal != nullptr) *refusal = "no place for the picture";
     return false;
   }
-  platform::Result<DecodedJpeg> decoded = DecodeJpegOwned(data, size, limits);
+  platform::Result<DecodedPicture> decoded = DecodeJpegOwned(data, size, limits);
   if (!decoded) {
     if (refusal != nullptr) *refusal = decoded.reason();
     return false;
   }
-  DecodedJpeg& picture = decoded.value();
+  DecodedPicture& picture = decoded.value();
   *pixels = picture.pixels.release();
   *width = picture.width;
   *height = picture.height;

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "imaging/decoded_picture.h"
 #include "platform/base/malloc_block.h"
 #include "platform/base/result.h"
 
@@ -36,12 +37,7 @@ std::uint64_t JpegDefaultMemoryBudget(std::uint32_t streamBytes);
 bool DecodeJpeg(const std::uint8_t* data, std::uint32_t size, std::uint8_t** pixels,
                 int* width, int* height, int* bitsPerPixel);
 // The owned form: the pixels in a block the result owns, or why not in words.
-struct DecodedJpeg {
-  platform::MallocBlock pixels;  // width x height x 4 bytes
-  int width = 0;
-  int height = 0;
-};
-platform::Result<DecodedJpeg> DecodeJpegOwned(const std::uint8_t* data, std::uint32_t size,
+platform::Result<DecodedPicture> DecodeJpegOwned(const std::uint8_t* data, std::uint32_t size,
                                               const JpegDecodeLimits& limits = {});
 // The out-pointer form with the caller's limits, over DecodeJpegOwned; on false
 // `refusal`, when given, says why in words.

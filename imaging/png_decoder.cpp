@@ -182,13 +182,7 @@ void Premultiply(std::uint8_t* pixels, std::size_t count) {
   }
 }
 
-// Says why, when the caller asked.
-bool Refuse(std::string* refusal, std::string why) {
-  if (refusal != nullptr) {
-    *refusal = std::move(why);
-  }
-  return false;
-}
+platform::Failure Refuse(std::string why) { return platform::Failure{std::move(why)}; }
 
 }  // namespace
 
@@ -197,14 +191,10 @@ bool DecodePng(const std::uint8_t* data, std::uint32_t size, std::uint8_t** pixe
   return DecodePng(data, size, pixels, width, height, bitsPerPixel, nullptr);
 }
 
-bool DecodePng(const std::uint8_t* data, std::uint32_t size, std::uint8_t** pixels,
-               int* width, int* height, int* bitsPerPixel, std::string* refusal) {
-  if (pixels == nullptr || width == nullptr || height == nullptr || bitsPerPixel == nullptr) {
-    return Refuse(refusal, "no place for the picture");
-  }
+platform::Result<DecodedPicture> DecodePngOwned(const std::uint8_t* data, std::uint32_t size) {
   if (data == nullptr || size < kPngSignatureBytes ||
       png_sig_cmp(data, 0, kPngSignatureBytes) != 0) {
-    return Refuse(refusal, "no PNG signature");
+    return Refuse("no PNG signature");
   }
 
   Messages messages{};
@@ -212,11 +202,11 @@ bool DecodePng(const std::uint8_t* data, std::uint32_t size, std::uint8_t** pixe
   structs.png =
       png_create_read_struct(PNG_LIBPNG_VER_STRING, &messages, FailSilently, IgnoreWarning);
   if (structs.png == nullptr) {
-    return Refuse(refusal, "no memory for the decoder");
+    return Refuse("no memory for the decoder");
   }
   structs.info = png_create_info_struct(structs.png);
   if (structs.info == nullptr) {
-    return Refuse(refusal, "no memory for the decoder");
+    return Refuse("no memory for the decoder");
   }
   MemoryReader reader{size, kPngSignatureBytes, data};
   png_set_read_fn(structs.png, &reader, ReadFromMemory);
@@ -235,37 +225,37 @@ bool DecodePng(const std::uint8_t* data, std::uint32_t size, std::uint8_t** pixe
   png_set_chunk_malloc_max(structs.png, 0);
 
   if (!RunGuarded(structs.png, structs.info, ReadHeader, nullptr)) {
-    return Refuse(refusal, std::string("damaged header: ") + messages.refusal);
+    return Refuse(std::string("damaged header: ") + messages.refusal);
   }
   const png_uint_32 pictureWidth = png_get_image_width(structs.png, structs.info);
   const png_uint_32 pictureHeight = png_get_image_height(structs.png, structs.info);
   const int colourType = png_get_color_type(structs.png, structs.info);
   if (colourType != PNG_COLOR_TYPE_RGB && colourType != PNG_COLOR_TYPE_RGB_ALPHA) {
-    return Refuse(refusal, "colour type " + std::to_string(colourType) +
-                               " (palette or grey): only RGB and RGBA are read");
+    return Refuse("colour type " + std::to_string(colourType) +
+                  " (palette or grey): only RGB and RGBA are read");
   }
   const std::string sizeText =
       std::to_string(pictureWidth) + "x" + std::to_string(pictureHeight);
   // 64-bit arithmetic: each side may be up to 2^31 - 1, so a 32-bit product wraps.
   const std::uint64_t blockBytes = std::uint64_t{pictureWidth} * pictureHeight * 4;
   if (blockBytes == 0 || blockBytes > kMaxPixelBlockBytes) {
-    return Refuse(refusal, sizeText + ": more pixels than a block may hold (1 GiB)");
+    return Refuse(sizeText + ": more pixels than a block may hold (1 GiB)");
   }
   const std::uint64_t sampleBytes = std::uint64_t{pictureWidth} * pictureHeight *
                                     png_get_channels(structs.png, structs.info) *
                                     (png_get_bit_depth(structs.png, structs.info) / 8);
   if (sampleBytes > std::uint64_t{size} * kMaxDeflateRatio) {
-    return Refuse(refusal, sizeText + ": " + std::to_string(sampleBytes) +
-                               " bytes of samples, more than deflate can code in " +
-                               std::to_string(size) + " bytes (1032 a byte)");
+    return Refuse(sizeText + ": " + std::to_string(sampleBytes) +
+                  " bytes of samples, more than deflate can code in " + std::to_string(size) +
+                  " bytes (1032 a byte)");
   }
 
   OutputLayout layout{};
   if (!RunGuarded(structs.png, structs.info, RequestBgra, &layout)) {
-    return Refuse(refusal, std::string("refused by the decoder: ") + messages.refusal);
+    return Refuse(std::string("refused by the decoder: ") + messages.refusal);
   }
   if (layout.rowBytes != std::size_t{pictureWidth} * 4) {
-    return Refuse(refusal, "unexpected output layout");
+    return Refuse("unexpected output layout");
   }
 
   platform::MallocBlock block = platform::MallocBlock::Allocate(static_cast<std::size_t>(blockBytes));
@@ -274,21 +264,40 @@ bool DecodePng(const std::uint8_t* data, std::uint32_t size, std::uint8_t** pixe
   platform::MallocBlock rowBlock = platform::MallocBlock::Allocate(sizeof(png_bytep) * pictureHeight);
   auto* const rows = reinterpret_cast<png_bytep*>(rowBlock.get());
   if (!block || !rows) {
-    return Refuse(refusal, "no memory for the " + sizeText + " picture");
+    return Refuse("no memory for the " + sizeText + " picture");
   }
   for (png_uint_32 row = 0; row < pictureHeight; ++row) {
     rows[row] = block.get() + std::size_t{row} * layout.rowBytes;
   }
   if (!RunGuarded(structs.png, structs.info, ReadPixels, rows)) {
-    return Refuse(refusal, std::string("damaged image data: ") + messages.refusal);
+    return Refuse(std::string("damaged image data: ") + messages.refusal);
   }
   if (colourType == PNG_COLOR_TYPE_RGB_ALPHA || layout.addsAlpha) {
     Premultiply(block.get(), std::size_t{pictureWidth} * pictureHeight);
   }
 
-  *pixels = block.release();
-  *width = static_cast<int>(pictureWidth);
-  *height = static_cast<int>(pictureHeight);
+  DecodedPicture picture;
+  picture.pixels = std::move(block);
+  picture.width = static_cast<int>(pictureWidth);
+  picture.height = static_cast<int>(pictureHeight);
+  return picture;
+}
+
+bool DecodePng(const std::uint8_t* data, std::uint32_t size, std::uint8_t** pixels,
+               int* width, int* height, int* bitsPerPixel, std::string* refusal) {
+  if (pixels == nullptr || width == nullptr || height == nullptr || bitsPerPixel == nullptr) {
+    if (refusal != nullptr) *refusal = "no place for the picture";
+    return false;
+  }
+  platform::Result<DecodedPicture> decoded = DecodePngOwned(data, size);
+  if (!decoded) {
+    if (refusal != nullptr) *refusal = decoded.reason();
+    return false;
+  }
+  DecodedPicture& picture = decoded.value();
+  *pixels = picture.pixels.release();
+  *width = picture.width;
+  *height = picture.height;
   *bitsPerPixel = 32;
   return true;
 }

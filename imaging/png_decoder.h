@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <string>
 
+#include "imaging/decoded_picture.h"
+#include "platform/base/result.h"
+
 namespace marrowby {
 
 // Decodes a complete PNG stream (RGB or RGBA, 8 or 16 bits per sample, interlaced
@@ -18,7 +21,10 @@ namespace marrowby {
 // after the end of the zlib stream, an end chunk with a length.
 bool DecodePng(const std::uint8_t* data, std::uint32_t size, std::uint8_t** pixels,
                int* width, int* height, int* bitsPerPixel);
-// The same; on false `refusal`, when given, says why in words.
+// The owned form: the pixels in a block the result owns, or why not in words.
+platform::Result<DecodedPicture> DecodePngOwned(const std::uint8_t* data, std::uint32_t size);
+// The out-pointer form over DecodePngOwned; on false `refusal`, when given,
+// says why in words.
 bool DecodePng(const std::uint8_t* data, std::uint32_t size, std::uint8_t** pixels,
                int* width, int* height, int* bitsPerPixel, std::string* refusal);
 
