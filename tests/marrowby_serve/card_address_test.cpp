@@ -73,8 +73,10 @@ TEST(CardAddress, ReadsPathsAndQueries) {
     const auto result = ParseCardAddress(c.path, c.query);
     const int status = !result ? 400 : !result.value() ? 404 : 0;
     EXPECT_EQ(status, c.status);
-    if (c.status == 400) EXPECT_FALSE(result.reason().empty());
-    if (c.status != 0) continue;
+    if (c.status == 400) {
+      EXPECT_FALSE(result.reason().empty());
+    }
+    if (c.status != 0 || status != 0) continue;  // a wrong status is told above
     const CardAddress& address = *result.value();
     EXPECT_EQ(address.mode, c.mode);
     EXPECT_EQ(address.names, c.names);
