@@ -66,12 +66,6 @@ platform::Result<> ArgumentsAreUtf8(std::span<const std::string_view> args) {
   return {};
 }
 
-std::optional<std::string> NonUtf8Argument(std::span<const std::string_view> args) {
-  const platform::Result<> checked = ArgumentsAreUtf8(args);
-  if (checked) return std::nullopt;
-  return checked.reason();
-}
-
 std::string Quoted(std::string_view text) {
   std::string out = "'";
   for (std::size_t i = 0; i < text.size();) {

@@ -35,9 +35,6 @@ int UsageError(std::string_view program, std::string_view message);
 // the first that is not, naming it ("the value of --name, '\xFF\xFEab', is
 // not valid UTF-8" or "argument 2 ...").
 platform::Result<> ArgumentsAreUtf8(std::span<const std::string_view> args);
-// The same message, none when all are valid: marrowby-client's shape until
-// its port moves it to ArgumentsAreUtf8; then this goes.
-std::optional<std::string> NonUtf8Argument(std::span<const std::string_view> args);
 
 // The text in single quotes for a message, with bytes that are not UTF-8 and
 // control characters (C0, DEL, C1, U+2028, U+2029) written as \xHH byte by

@@ -189,7 +189,9 @@ int ShowHelpFor(ToolContext& context, CommandArgs words, bool asked) {
 }
 
 int Run(ToolContext& context, std::vector<std::string_view> args) {
-  if (const auto problem = cli::NonUtf8Argument(args)) return context.Usage(*problem);
+  if (const platform::Result<> utf8 = cli::ArgumentsAreUtf8(args); !utf8) {
+    return context.Usage(utf8.reason());
+  }
 
   // First pass: the global options, up to the command.
   std::size_t at = 0;

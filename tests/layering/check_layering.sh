@@ -30,13 +30,10 @@ sources | grep '^serve/' | xargs -r grep -HnE '#include[[:space:]]*"(imaging|ren
   | report "serve/ includes imaging/, render/ or platform/gdi:"
 
 # (b) Only platform/ and sysservices/ include an operating system's headers.
-# bench/ and fuzz/ measure and drive whole processes, as tests do. The files
-# named in PORTING are being moved behind platform/ by the Windows port;
-# take each off the list as it lands.
+# bench/ and fuzz/ measure and drive whole processes, as tests do.
 OS_HEADERS='unistd|fcntl|signal|poll|dlfcn|pwd|grp|spawn|dirent|netdb|termios|windows|winsock2|ws2tcpip|shlobj|sys/[a-z_]+|netinet/[a-z_]+|arpa/[a-z_]+'
-PORTING='^(info/update_info\.cpp|programs/marrowby-client/[a-z0-9_]+\.cpp):'
 sources | grep -vE '^(platform|sysservices|bench|fuzz)/' \
-  | xargs -r grep -HnE "#include[[:space:]]*<($OS_HEADERS)\.h>" | grep -vE "$PORTING" \
+  | xargs -r grep -HnE "#include[[:space:]]*<($OS_HEADERS)\.h>"  \
   | report "an operating-system header outside platform/ and sysservices/:"
 
 # (c) One file forks workers: the worker supervisor.
