@@ -118,19 +118,21 @@ rm -f "$port_file"
 python3 - "$port_file" <<'PY' &
 import socket, sys, threading
 replies = {
-    b"/ok": b"HTTP/1.1 200 OK\r\nContent-Length: 11\r\n\r\nhello world",
-    b"/empty": b"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n",
-    b"/missing": b"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n",
-    b"/nolength": b"HTTP/1.0 200 OK\r\n\r\nno length here",
-    b"/chunked": b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n",
+    b"/ok": b"HTTP/1.1 200 OK\r\nContent-Length: 11\r\nConnection: close\r\n\r\nhello world",
+    b"/empty": b"HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n",
+    b"/missing": b"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n",
+    b"/nolength": b"HTTP/1.0 200 OK\r\nConnection: close\r\n\r\nno length here",
+    b"/chunked": b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n5\r\nhello\r\n0\r\n\r\n",
     b"/short": b"HTTP/1.1 200 OK\r\nContent-Length: 20\r\nConnection: close\r\n\r\nonly ten b",
-    b"/huge": b"HTTP/1.1 200 OK\r\nContent-Length: 40000000\r\n\r\n",
-    b"/moved": b"HTTP/1.1 302 Found\r\nLocation: /ok\r\nContent-Length: 0\r\n\r\n",
+    b"/huge": b"HTTP/1.1 200 OK\r\nContent-Length: 40000000\r\nConnection: close\r\n\r\n",
+    b"/moved": b"HTTP/1.1 302 Found\r\nLocation: /ok\r\nContent-Length: 0\r\nConnection: close\r\n\r\n",
 }
 server = socket.socket()
 server.bind(("127.0.0.1", 0))
 server.listen(16)
 open(sys.argv[1], "w").write(str(server.getsockname()[1]))
+# Each connection is closed after its one reply, and every reply says so:
+# a client that kept it for the next request (a redirect's) would race the close.
 def serve(conn):
     with conn:
         data = b""
