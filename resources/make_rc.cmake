@@ -1,7 +1,10 @@
 # Writes a resource script for windres from a resource list (the format of
 # resources.list): each resource as a user-defined resource of its type and
 # id, holding the file's bytes unchanged, so FindResourceW finds on Windows
-# exactly the bytes the Linux pack carries.
+# exactly the bytes the Linux pack carries. Two standard types take the form
+# the system's own calls read: an icon (type 14, a whole .ico file) becomes
+# an ICON group with its images (LoadImageW), a string (type 6, UTF-16LE
+# text) an entry of a STRINGTABLE (LoadStringW).
 # cmake -DLIST=<list> -DROOT=<folder> -DOUT=<script.rc> -P make_rc.cmake
 file(STRINGS "${LIST}" lines ENCODING UTF-8)
 set(script "// Made from ${LIST} by make_rc.cmake; do not edit.\n#pragma code_page(65001)\n")
@@ -25,7 +28,25 @@ foreach(line IN LISTS lines)
   string(TOUPPER "${type}" type)
   string(TOUPPER "${id}" id)
   string(REPLACE "\\" "/" path "${path}")
-  string(APPEND script "LANGUAGE ${primary}, ${sub}\n${id} ${type} \"${path}\"\n")
+  if(type STREQUAL "14")
+    string(APPEND script "LANGUAGE ${primary}, ${sub}\n${id} ICON \"${path}\"\n")
+  elseif(type STREQUAL "6")
+    # Every UTF-16 unit as an escape: no quoting, no code page in the way.
+    file(READ "${path}" hex HEX)
+    string(LENGTH "${hex}" length)
+    set(text "")
+    set(at 0)
+    while(at LESS length)
+      string(SUBSTRING "${hex}" ${at} 2 low)
+      math(EXPR high_at "${at} + 2")
+      string(SUBSTRING "${hex}" ${high_at} 2 high)
+      string(APPEND text "\\x${high}${low}")
+      math(EXPR at "${at} + 4")
+    endwhile()
+    string(APPEND script "LANGUAGE ${primary}, ${sub}\nSTRINGTABLE\nBEGIN\n  ${id}, L\"${text}\"\nEND\n")
+  else()
+    string(APPEND script "LANGUAGE ${primary}, ${sub}\n${id} ${type} \"${path}\"\n")
+  endif()
 endforeach()
 file(WRITE "${OUT}.new" "${script}")
 file(COPY_FILE "${OUT}.new" "${OUT}" ONLY_IF_DIFFERENT)

@@ -4,7 +4,7 @@
 #include <QPushButton>
 
 #include "programs/marrowby/dialog_face.h"
-#include "programs/marrowby/dialog_units.h"
+#include "programs/marrowby/common/dialog_units.h"
 
 namespace marrowby {
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
-// The dialog's fields -> the card's request and the message a refusal shows,
-// apart from any widget: the same builder and checks as every front end.
+// The Qt form of the dialog's fields -> the card's request and refusal
+// (common/dialog_fields.h, shared with the Windows dialog).
 #include <QString>
 #include <array>
 

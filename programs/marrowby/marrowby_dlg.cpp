@@ -28,7 +28,7 @@
 #include "programs/marrowby/dialog_face.h"
 #include "programs/marrowby/dialog_request.h"
 #include "programs/marrowby/dialog_resources.h"
-#include "programs/marrowby/dialog_units.h"
+#include "programs/marrowby/common/dialog_units.h"
 #include "programs/marrowby/kill_count_edit.h"
 #include "programs/marrowby/message_box.h"
 #include "programs/marrowby/save_failure.h"

@@ -1,6 +1,7 @@
 #pragma once
 // Why a card could not be saved, in the dialog's language. The C library's
 // texts are English ("No such file or directory"), inside a Chinese box.
+// The Qt form of common/save_failure_reason.h.
 #include <QString>
 
 namespace marrowby::dialog {

@@ -3,17 +3,11 @@
 // display, and a missing or unreachable display is one line on standard
 // error and exit status 1, not Qt's abort (status 134) with its advice to
 // reinstall.
-#include <optional>
-#include <span>
 #include <string>
-#include <string_view>
+
+#include "programs/marrowby/common/dialog_command_line.h"
 
 namespace marrowby {
-
-// The exit status when the command line is answered here (--help,
-// --version, a usage error); none when the dialog is to start.
-std::optional<int> AnswerCommandLine(std::string_view program,
-                                     std::span<const std::string_view> args);
 
 // Why there is no display to start on: neither QT_QPA_PLATFORM, DISPLAY nor
 // WAYLAND_DISPLAY names one. Empty when there may be one.
@@ -31,8 +25,5 @@ class QtStartGuard {
   QtStartGuard(const QtStartGuard&) = delete;
   QtStartGuard& operator=(const QtStartGuard&) = delete;
 };
-
-// The help text of marrowby.
-std::string MarrowbyUsage(std::string_view program);
 
 }  // namespace marrowby

@@ -30,9 +30,12 @@ sources | grep '^serve/' | xargs -r grep -HnE '#include[[:space:]]*"(imaging|ren
   | report "serve/ includes imaging/, render/ or platform/gdi:"
 
 # (b) Only platform/ and sysservices/ include an operating system's headers.
-# bench/ and fuzz/ measure and drive whole processes, as tests do.
-OS_HEADERS='unistd|fcntl|signal|poll|dlfcn|pwd|grp|spawn|dirent|netdb|termios|windows|winsock2|ws2tcpip|shlobj|sys/[a-z_]+|netinet/[a-z_]+|arpa/[a-z_]+'
-sources | grep -vE '^(platform|sysservices|bench|fuzz)/' \
+# bench/ and fuzz/ measure and drive whole processes, as tests do. The
+# Windows dialog (programs/marrowby/win/) is written in the system's own
+# window toolkit, as the Linux one is in Qt; it reaches the card only
+# through programs/marrowby/common/.
+OS_HEADERS='unistd|fcntl|signal|poll|dlfcn|pwd|grp|spawn|dirent|netdb|termios|windows|windowsx|commctrl|commdlg|winsock2|ws2tcpip|shlobj|sys/[a-z_]+|netinet/[a-z_]+|arpa/[a-z_]+'
+sources | grep -vE '^(platform|sysservices|bench|fuzz|programs/marrowby/win)/' \
   | xargs -r grep -HnE "#include[[:space:]]*<($OS_HEADERS)\.h>"  \
   | report "an operating-system header outside platform/ and sysservices/:"
 
