@@ -2,6 +2,7 @@
 
 #include <windowsx.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <ctime>
@@ -140,6 +141,8 @@ BOOL CMarrowbyDlg::OnInitDialog() {
   SetIcons();
   FilterKillCountTyping(GetDlgItem(m_hWnd, kKillsEdit));
   AddPreview();
+  // DS_CENTER centred the form alone; the preview widened it since.
+  CenterOnMonitor();
   return TRUE;  // the focus goes to the first tab stop, "一键生成"
 }
 
@@ -160,6 +163,20 @@ void CMarrowbyDlg::AddPreview() {
       reinterpret_cast<HMENU>(static_cast<INT_PTR>(kPreviewNote)), m_instance, nullptr);
   if (note != nullptr) SendMessageW(note, WM_SETFONT, SendMessageW(m_hWnd, WM_GETFONT, 0, 0), FALSE);
   SetPreviewShown(true);
+}
+
+void CMarrowbyDlg::CenterOnMonitor() {
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  if (!GetMonitorInfoW(MonitorFromWindow(m_hWnd, MONITOR_DEFAULTTONEAREST), &monitor)) return;
+  RECT window{};
+  GetWindowRect(m_hWnd, &window);
+  const RECT& area = monitor.rcWork;
+  const int width = window.right - window.left;
+  const int height = window.bottom - window.top;
+  const int x = area.left + std::max(0L, (area.right - area.left - width) / 2);
+  const int y = area.top + std::max(0L, (area.bottom - area.top - height) / 2);
+  SetWindowPos(m_hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void CMarrowbyDlg::SetIcons() {

@@ -32,6 +32,7 @@ class CMarrowbyDlg {
 
   BOOL OnInitDialog();
   void AddPreview();
+  void CenterOnMonitor();
   void SetIcons();
   void OnCommand(int id, int code);
   bool OnSysCommand(WPARAM command);
