@@ -146,12 +146,16 @@ BOOL CMarrowbyDlg::OnInitDialog() {
   return TRUE;  // the focus goes to the first tab stop, "一键生成"
 }
 
-void CMarrowbyDlg::AddPreview() {
+SIZE CMarrowbyDlg::FormSize() const {
+  // In the dialog's base units now: after a dpi change they are the new ones.
   RECT form{0, 0, 373, 213};  // template 102's size
   MapDialogRect(m_hWnd, &form);
-  m_formSize = {form.right, form.bottom};
+  return {form.right, form.bottom};
+}
+
+void CMarrowbyDlg::AddPreview() {
   const UINT dpi = GetDpiForWindow(m_hWnd);
-  const int left = m_formSize.cx;
+  const int left = FormSize().cx;
   const int top = Scaled(kPreviewMargin, dpi);
   const RECT box{left, top, left + Scaled(kPreviewWidth, dpi), top + Scaled(kPreviewHeight, dpi)};
   m_preview.Create(m_hWnd, kPreview, box);
@@ -313,7 +317,7 @@ void CMarrowbyDlg::SetPreviewShown(bool shown) {
   m_bPreview = shown;
   ShowWindow(m_preview.Window(), shown ? SW_SHOW : SW_HIDE);
   ShowWindow(GetDlgItem(m_hWnd, kPreviewNote), shown ? SW_SHOW : SW_HIDE);
-  SIZE client = m_formSize;
+  SIZE client = FormSize();
   if (shown) {
     RECT box{};
     GetWindowRect(m_preview.Window(), &box);

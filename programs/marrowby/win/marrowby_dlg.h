@@ -31,6 +31,7 @@ class CMarrowbyDlg {
   INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
   BOOL OnInitDialog();
+  SIZE FormSize() const;  // the template's client area in pixels
   void AddPreview();
   void CenterOnMonitor();
   void SetIcons();
@@ -59,7 +60,6 @@ class CMarrowbyDlg {
   bool m_bPreview = true;
   bool m_bEdited = false;  // the preview shows a hint until the first edit
   std::u16string m_saveFolder;  // where the last card went, for this run only
-  SIZE m_formSize{};  // the template's client area in pixels
   dialog::DialogCard m_card;  // templates and faces kept between previews
   dialog::CardPreviewPane m_preview;
 };
