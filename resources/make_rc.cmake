@@ -5,7 +5,9 @@
 # the system's own calls read: an icon (type 14, a whole .ico file) becomes
 # an ICON group with its images (LoadImageW), a string (type 6, UTF-16LE
 # text) an entry of a STRINGTABLE (LoadStringW).
-# cmake -DLIST=<list> -DROOT=<folder> -DOUT=<script.rc> -P make_rc.cmake
+# With -DLAYOUTS=<folder> (the host's `respack --layouts`), each JPEG's segment
+# layout there goes in too, as the JPEGSEGMENTS resource the Linux pack has.
+# cmake -DLIST=<list> -DROOT=<folder> -DOUT=<script.rc> [-DLAYOUTS=<folder>] -P make_rc.cmake
 file(STRINGS "${LIST}" lines ENCODING UTF-8)
 set(script "// Made from ${LIST} by make_rc.cmake; do not edit.\n#pragma code_page(65001)\n")
 foreach(line IN LISTS lines)
@@ -21,6 +23,7 @@ foreach(line IN LISTS lines)
   set(language "${CMAKE_MATCH_3}")
   set(path "${ROOT}/${CMAKE_MATCH_4}")
   math(EXPR language "${language}")
+  set(layout "${LAYOUTS}/${type}_${id}_${language}.jpegsegments")
   math(EXPR primary "${language} & 1023")
   math(EXPR sub "${language} >> 10")
   # Names are written upper-case, as the resource compiler stores them and
@@ -46,6 +49,9 @@ foreach(line IN LISTS lines)
     string(APPEND script "LANGUAGE ${primary}, ${sub}\nSTRINGTABLE\nBEGIN\n  ${id}, L\"${text}\"\nEND\n")
   else()
     string(APPEND script "LANGUAGE ${primary}, ${sub}\n${id} ${type} \"${path}\"\n")
+  endif()
+  if(LAYOUTS AND EXISTS "${layout}")
+    string(APPEND script "LANGUAGE ${primary}, ${sub}\n${id} JPEGSEGMENTS \"${layout}\"\n")
   endif()
 endforeach()
 file(WRITE "${OUT}.new" "${script}")

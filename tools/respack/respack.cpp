@@ -20,6 +20,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "imaging/jpeg_segment_layout.h"
@@ -96,8 +97,16 @@ int Fail(const std::string& where, const std::string& what) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // --layouts: no pack, only each segmented JPEG's layout as a file
+  // <TYPE>_<ID>_<LANGUAGE>.jpegsegments in the folder named in place of the
+  // pack, for the Windows build's resource script (resources/make_rc.cmake).
+  const bool layoutsOnly = argc > 1 && std::string_view(argv[1]) == "--layouts";
+  if (layoutsOnly) {
+    --argc;
+    ++argv;
+  }
   if (argc != 4 && argc != 5) {
-    std::cerr << "usage: respack <list> <root> <pack> [<depfile>]\n";
+    std::cerr << "usage: respack [--layouts] <list> <root> <pack or folder> [<depfile>]\n";
     return 2;
   }
   const std::string listPath = argv[1];
@@ -140,12 +149,18 @@ int main(int argc, char** argv) {
     if (marrowby::ParseJpegSegments(stream.data(), stream.size(), scan)) {
       std::vector<std::uint8_t> layout = marrowby::MakeJpegSegmentLayout(scan, stream.size());
       if (layout.empty()) return Fail(where, "cannot lay out the segments of '" + path + "'");
+      const std::string layoutPath =
+          packPath + "/" + type + "_" + id + "_" + std::to_string(*lang) + ".jpegsegments";
+      if (layoutsOnly && !WriteFileAtomically(layoutPath, layout)) {
+        return Fail(layoutPath, "cannot write the layout");
+      }
       contents.push_back(std::move(layout));
       entries.push_back({ResourceId::String(marrowby::kJpegSegmentLayoutType), *nameId,
                          static_cast<marrowby::platform::WORD>(*lang), {}});
     }
   }
   for (std::size_t i = 0; i < entries.size(); ++i) entries[i].bytes = contents[i];
+  if (layoutsOnly) return 0;
 
   std::vector<std::uint8_t> pack;
   if (!marrowby::platform::pack::BuildPack(entries, pack)) {
