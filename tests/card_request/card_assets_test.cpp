@@ -64,8 +64,13 @@ TEST(CardAssets, PackCarriesEachFileUnderItsTypeAndId) {
       {u"PNG", 147, "templates/template_147.jpg"},
       {u"PNG", 148, "templates/template_148.jpg"},
       {platform::MAKEINTRESOURCEW(2), 131, "banner_131.dib"},
+#if !defined(_WIN32)
+      // On Windows these two are an ICON group and a STRINGTABLE entry, as
+      // LoadImageW and LoadStringW read them; platform_resources_win_checks
+      // compares them with the files through those calls.
       {platform::MAKEINTRESOURCEW(14), 128, "icon_128.ico"},
       {platform::MAKEINTRESOURCEW(6), 101, "strings/string_101.utf16le"},
+#endif
   };
   // A failed ASSERT ends only this case: each runs in a lambda of its own.
   for (const auto& c : cases) {
