@@ -70,6 +70,10 @@ enum class DiskFlush {
   // program making many files it can make again (a batch of cards), where
   // a flush per file would cost more than the work (10-25 ms each here).
   ReplacementsOnly,
+  // Nothing is flushed, not even a replacement: for a cache the program
+  // rebuilds when it is lost, whose reader checks what it reads (a crash
+  // can leave the file empty or holding old bytes).
+  Never,
 };
 Result<> WriteFileAtomically(const char* path, std::span<const FilePiece> pieces,
                              DiskFlush flush);

@@ -232,7 +232,8 @@ int Replace(const char* path, std::span<const FilePiece> pieces, DiskFlush flush
   // Owner first: a change of owner clears the set-id bits the mode restores.
   if (exists && !KeepOwner(temp.fd(), existing)) return errno;
   if (exists && ::fchmod(temp.fd(), existing.st_mode & 07777) != 0) return errno;
-  const bool flushed = exists || flush == DiskFlush::Always;
+  const bool flushed =
+      flush == DiskFlush::Always || (exists && flush == DiskFlush::ReplacementsOnly);
   if (flushed && ::fsync(temp.fd()) != 0) return errno;
   if (!temp.descriptor().Close()) return errno;
   if (::rename(temp.path().c_str(), target.c_str()) != 0) return errno;

@@ -192,7 +192,8 @@ Result<> Replace(const char* path, std::span<const FilePiece> pieces, DiskFlush 
   if (!temp.Create(folder, WideFromNarrow(prefix))) return FromWin32(::GetLastError());
 
   if (!WriteAll(temp.fd(), pieces)) return FromErrno(errno);
-  const bool flushed = exists || flush == DiskFlush::Always;
+  const bool flushed =
+      flush == DiskFlush::Always || (exists && flush == DiskFlush::ReplacementsOnly);
   if (flushed && !::FlushFileBuffers(temp.handle())) return FromWin32(::GetLastError());
   if (!temp.descriptor().Close()) return FromErrno(errno);
 

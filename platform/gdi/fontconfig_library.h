@@ -34,6 +34,13 @@ struct FontconfigFunctions {
   decltype(&FcFontMatch) font_match = nullptr;
   decltype(&FcFontSort) font_sort = nullptr;
   decltype(&FcWeightFromOpenTypeDouble) weight_from_open_type_double = nullptr;
+  decltype(&FcCharSetFirstPage) char_set_first_page = nullptr;
+  decltype(&FcCharSetNextPage) char_set_next_page = nullptr;
+  decltype(&FcConfigGetConfigFiles) config_get_config_files = nullptr;
+  decltype(&FcConfigGetFontDirs) config_get_font_dirs = nullptr;
+  decltype(&FcConfigGetCacheDirs) config_get_cache_dirs = nullptr;
+  decltype(&FcStrListNext) str_list_next = nullptr;
+  decltype(&FcStrListDone) str_list_done = nullptr;
 
   template <class Bind>
   bool BindAll(Bind&& bind) {
@@ -58,7 +65,14 @@ struct FontconfigFunctions {
            bind(default_substitute, "FcDefaultSubstitute") &&
            bind(font_match, "FcFontMatch") &&
            bind(font_sort, "FcFontSort") &&
-           bind(weight_from_open_type_double, "FcWeightFromOpenTypeDouble");
+           bind(weight_from_open_type_double, "FcWeightFromOpenTypeDouble") &&
+           bind(char_set_first_page, "FcCharSetFirstPage") &&
+           bind(char_set_next_page, "FcCharSetNextPage") &&
+           bind(config_get_config_files, "FcConfigGetConfigFiles") &&
+           bind(config_get_font_dirs, "FcConfigGetFontDirs") &&
+           bind(config_get_cache_dirs, "FcConfigGetCacheDirs") &&
+           bind(str_list_next, "FcStrListNext") &&
+           bind(str_list_done, "FcStrListDone");
   }
 };
 

@@ -1,11 +1,16 @@
 #include "platform/gdi/system_fonts.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <utility>
+#include <vector>
 
+#include "platform/base/environment.h"
 #include "platform/base/utf.h"
+#include "platform/gdi/fallback_cache.h"
 #include "platform/gdi/fontconfig_library.h"
 
 namespace marrowby::platform::gdi {
@@ -24,6 +29,10 @@ struct ObjectSetDeleter {
 using Pattern = std::unique_ptr<FcPattern, PatternDeleter>;
 using FontSet = std::unique_ptr<FcFontSet, FontSetDeleter>;
 using ObjectSet = std::unique_ptr<FcObjectSet, ObjectSetDeleter>;
+struct StrListDeleter {
+  void operator()(FcStrList* s) const { Fontconfig()->str_list_done(s); }
+};
+using StrList = std::unique_ptr<FcStrList, StrListDeleter>;
 
 // `pattern` came from fontconfig, so it is loaded.
 std::optional<InstalledFont> FontOf(const FcPattern* pattern) {
@@ -67,6 +76,97 @@ const FcFontSet* FallbackOrder(int weight, bool italic) {
   return orders->emplace(key, std::move(sorted)).first->second.get();
 }
 
+// Every path fontconfig's answers depend on: the configuration files it
+// read and their folders, every font folder, its cache folders, and where a
+// user's configuration, fonts and caches would be, present or not.
+std::vector<std::string> WatchedPaths() {
+  std::vector<std::string> paths;
+  const FontconfigFunctions* fc = Fontconfig();
+  if (fc) {
+    const auto take = [&](FcStrList* list, bool withFolder) {
+      StrList owned(list);
+      while (FcChar8* entry = owned ? fc->str_list_next(owned.get()) : nullptr) {
+        std::string path(reinterpret_cast<const char*>(entry));
+        if (withFolder && path.find('/') != std::string::npos)
+          paths.push_back(path.substr(0, std::max<std::size_t>(1, path.rfind('/'))));
+        paths.push_back(std::move(path));
+      }
+    };
+    take(fc->config_get_config_files(nullptr), true);
+    take(fc->config_get_font_dirs(nullptr), false);
+    take(fc->config_get_cache_dirs(nullptr), false);
+  }
+  const std::optional<std::string> home = EnvironmentVariable("HOME");
+  const auto xdg = [&](const char* name, const char* underHome) -> std::string {
+    if (auto value = EnvironmentVariable(name); value && value->starts_with('/')) return *value;
+    return home && home->starts_with('/') ? *home + underHome : std::string();
+  };
+  if (const std::string config = xdg("XDG_CONFIG_HOME", "/.config"); !config.empty())
+    paths.insert(paths.end(), {config + "/fontconfig", config + "/fontconfig/fonts.conf",
+                               config + "/fontconfig/conf.d"});
+  if (const std::string data = xdg("XDG_DATA_HOME", "/.local/share"); !data.empty())
+    paths.push_back(data + "/fonts");
+  if (const std::string cache = xdg("XDG_CACHE_HOME", "/.cache"); !cache.empty())
+    paths.push_back(cache + "/fontconfig");
+  if (home && home->starts_with('/'))
+    paths.insert(paths.end(), {*home + "/.fonts", *home + "/.fonts.conf", *home + "/.fonts.conf.d"});
+  return paths;
+}
+
+// fontconfig's answer for every character of the block: the first face in
+// the fallback order whose character set has it, as InstalledFallbackFont
+// asked character by character, read here a page of the sets at a time.
+std::vector<std::optional<FallbackFaceFile>> BlockAnswers(const FcFontSet* order,
+                                                          CodePointBlock block) {
+  const FontconfigFunctions* fc = Fontconfig();
+  const std::size_t size = std::size_t(block.last - block.first) + 1;
+  std::vector<int> owner(size, -1);
+  std::size_t left = size;
+  for (int i = 0; i < order->nfont && left > 0; ++i) {
+    FcCharSet* charset = nullptr;
+    if (fc->pattern_get_char_set(order->fonts[i], FC_CHARSET, 0, &charset) != FcResultMatch) continue;
+    FcChar32 map[FC_CHARSET_MAP_SIZE];
+    FcChar32 next = 0;
+    for (FcChar32 base = fc->char_set_first_page(charset, map, &next);
+         base != FC_CHARSET_DONE && base <= block.last;
+         base = fc->char_set_next_page(charset, map, &next)) {
+      if (base + 0xFF < block.first) continue;
+      for (FcChar32 word = 0; word < FC_CHARSET_MAP_SIZE; ++word) {
+        for (FcChar32 bits = map[word]; bits != 0; bits &= bits - 1) {
+          const FcChar32 c = base + word * 32 + FcChar32(__builtin_ctz(bits));
+          if (c < block.first || c > block.last || owner[c - block.first] >= 0) continue;
+          owner[c - block.first] = i;
+          --left;
+        }
+      }
+    }
+  }
+  std::vector<std::optional<FallbackFaceFile>> faces(size);
+  std::map<int, std::optional<FallbackFaceFile>> byOwner;
+  for (std::size_t k = 0; k < size; ++k) {
+    if (owner[k] < 0) continue;
+    auto it = byOwner.find(owner[k]);
+    if (it == byOwner.end()) {
+      std::optional<FallbackFaceFile> face;
+      if (auto font = FontOf(order->fonts[owner[k]])) face = FallbackFaceFile{font->path, font->index};
+      it = byOwner.emplace(owner[k], std::move(face)).first;
+    }
+    faces[k] = it->second;
+  }
+  return faces;
+}
+
+// Kept for the process, read from the user's cache by the first question.
+FallbackCache& TheFallbackCache() {
+  static auto* const cache = new FallbackCache(FallbackCache::ForThisUser());
+  return *cache;
+}
+
+std::optional<InstalledFont> Installed(const FallbackFaceFile* face) {
+  if (!face) return {};
+  return InstalledFont{face->path, face->index};
+}
+
 }  // namespace
 
 std::vector<InstalledFont> InstalledFontsNamed(std::u16string_view name, bool fullName) {
@@ -97,16 +197,14 @@ std::optional<InstalledFont> DefaultInstalledFont(bool bold, bool italic) {
 }
 
 std::optional<InstalledFont> InstalledFallbackFont(char32_t character, int weight, bool italic) {
+  FallbackCache& cache = TheFallbackCache();
+  if (const auto kept = cache.Find(character, weight, italic)) return Installed(*kept);
   const FcFontSet* order = FallbackOrder(weight, italic);
   if (!order) return {};
-  const FontconfigFunctions* fc = Fontconfig();
-  for (int i = 0; i < order->nfont; ++i) {
-    FcCharSet* charset = nullptr;
-    if (fc->pattern_get_char_set(order->fonts[i], FC_CHARSET, 0, &charset) == FcResultMatch &&
-        fc->char_set_has_char(charset, character))
-      return FontOf(order->fonts[i]);
-  }
-  return {};
+  const CodePointBlock block = FallbackBlockOf(character);
+  const std::vector<std::optional<FallbackFaceFile>> faces = BlockAnswers(order, block);
+  cache.Remember(block, weight, italic, faces, WatchedPaths);
+  return Installed(faces[character - block.first] ? &*faces[character - block.first] : nullptr);
 }
 
 std::optional<InstalledFont> InstalledColourEmojiFont() {
