@@ -221,6 +221,8 @@ TEST_F(CardCli, HelpAndVersion) {
 // run right to left: an Arabic name, not a Thai one. A card linked with
 // static copies of libjpeg, pixman and the C++ runtime never maps their
 // shared libraries.
+// fontconfig's answers are kept in the user's cache: a run that finds its
+// characters' answers there loads no fontconfig.
 // The dynamic loader's trace lists every library the run loads, at
 // start-up and later.
 TEST_F(CardCli, MakingACardLoadsOnlyTheLibrariesItsTextNeeds) {
@@ -233,18 +235,24 @@ TEST_F(CardCli, MakingACardLoadsOnlyTheLibrariesItsTextNeeds) {
     bool fontconfig;
     bool harfbuzz;
     bool fribidi;
+    bool answersKept = false;  // a run before filled the cache
   };
   const Case cases[] = {
       {"Latin names", ascii, false, false, false},
       {"Chinese names", kSquad, true, false, false},
+      {"Chinese names again", kSquad, false, false, false, true},
       {"a Thai name", {"--name", "สมชาย", "--kills", "3", "--time", "0"}, true, true, false},
       {"an Arabic name", {"--name", "محمد_99", "--kills", "3", "--time", "0"}, true, true, true},
   };
   // A failed ASSERT ends only this case: each runs in a lambda of its own.
+  int fresh = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     [&] {
-      const ProgramRun run = Run(With(c.args, {"--output", "card.jpg"}), "LD_DEBUG=files ");
+      // Each case's own cache, fresh unless the case keeps the one before.
+      if (!c.answersKept) ++fresh;
+      const std::string cache = "XDG_CACHE_HOME=" + (dir_ / ("cache" + std::to_string(fresh))).string() + " ";
+      const ProgramRun run = Run(With(c.args, {"--output", "card.jpg"}), cache + "LD_DEBUG=files ");
       ASSERT_EQ(run.status, 0) << run.err;
       ASSERT_NE(run.err.find("file=libc.so"), std::string::npos)
           << "no loader trace:\n" << run.err;
