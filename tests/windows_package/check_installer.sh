@@ -79,11 +79,15 @@ quiet_uninstall() {
     return
   fi
   path=${BASH_REMATCH[1]}
-  wine "$path" /S </dev/null >/dev/null 2>&1 || fail "$path /S exited $?"
+  local status=0
+  wine "$path" /S </dev/null >/dev/null 2>&1 || status=$?
+  [ $status -eq 0 ] || fail "$path /S exited $status"
   wait_until_uninstalled
 }
 install() {  # SETUP [OPTION...]
-  wine "$@" /S </dev/null >/dev/null 2>&1 || fail "$(basename "$1") /S $* exited $?"
+  local status=0
+  wine "$@" /S </dev/null >/dev/null 2>&1 || status=$?
+  [ $status -eq 0 ] || fail "$* /S exited $status"
   wineserver -w
 }
 # The installed files against a stage: the same names and bytes, and the
