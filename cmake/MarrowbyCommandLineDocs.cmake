@@ -3,7 +3,8 @@
 # A man page is made from the program's own --help and --version by help2man
 # at build time (when help2man is present), so the page says what the program
 # says; its NAME, EXAMPLES and SEE ALSO come from <program>.h2m beside the
-# program's source. help2man runs in a UTF-8 locale: in its default "C" every
+# program's source. cmake/man_page_examples.py then keeps the literal lines
+# of --help (JSON) whole instead of filled and hyphenated. help2man runs in a UTF-8 locale: in its default "C" every
 # Chinese character became '?'. build/<preset>/man/<program>.1, and .1.gz to
 # install. The completion scripts live beside each program's source.
 # MARROWBY_MAN_PAGE_<program> and MARROWBY_COMPLETION_<program> name the
@@ -12,6 +13,7 @@
 
 find_program(MARROWBY_HELP2MAN help2man)
 find_program(MARROWBY_GZIP gzip)
+find_program(MARROWBY_PYTHON3 python3)
 set(MARROWBY_MAN_DIR "${PROJECT_BINARY_DIR}/man")
 
 # marrowby_add_command_line_docs(<program> SOURCE_DIR <dir> [COMPLETION <file>])
@@ -22,8 +24,8 @@ function(marrowby_add_command_line_docs program)
   endif()
   set(MARROWBY_COMPLETION_${program} "${ARG_COMPLETION}" PARENT_SCOPE)
   set(MARROWBY_MAN_PAGE_${program} "" PARENT_SCOPE)
-  if(NOT MARROWBY_HELP2MAN OR NOT MARROWBY_GZIP)
-    message(STATUS "help2man or gzip not found: no man page for ${program}")
+  if(NOT MARROWBY_HELP2MAN OR NOT MARROWBY_GZIP OR NOT MARROWBY_PYTHON3)
+    message(STATUS "help2man, gzip or python3 not found: no man page for ${program}")
     return()
   endif()
   set(page "${MARROWBY_MAN_DIR}/${program}.1")
@@ -35,8 +37,9 @@ function(marrowby_add_command_line_docs program)
             "${MARROWBY_HELP2MAN}" --no-info --no-discard-stderr --section=1
             --locale=C.UTF-8 "--include=${include}" "--output=${page}"
             "$<TARGET_FILE:${program}>"
+    COMMAND "${MARROWBY_PYTHON3}" "${PROJECT_SOURCE_DIR}/cmake/man_page_examples.py" "${page}"
     COMMAND "${MARROWBY_GZIP}" -9 -n -f -k "${page}"
-    DEPENDS ${program} "${include}"
+    DEPENDS ${program} "${include}" "${PROJECT_SOURCE_DIR}/cmake/man_page_examples.py"
     COMMENT "Making the man page of ${program}"
     VERBATIM)
   add_custom_target(${program}-man ALL DEPENDS "${page}")
@@ -51,3 +54,5 @@ marrowby_add_command_line_docs(marrowby-card
 marrowby_add_command_line_docs(marrowby-client
   SOURCE_DIR "${PROJECT_SOURCE_DIR}/programs/marrowby-client"
   COMPLETION "${PROJECT_SOURCE_DIR}/programs/marrowby-client/marrowby-client.bash-completion")
+marrowby_add_command_line_docs(marrowby-serve
+  SOURCE_DIR "${PROJECT_SOURCE_DIR}/programs/marrowby-serve")

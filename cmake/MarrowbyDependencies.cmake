@@ -14,8 +14,11 @@ pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 pkg_check_modules(FRIBIDI REQUIRED IMPORTED_TARGET fribidi)
 pkg_check_modules(SQLITE REQUIRED IMPORTED_TARGET sqlite3)
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
-# marrowby-serve: Boost.Beast and Asio (headers only) and nlohmann/json.
-find_package(Boost 1.74 REQUIRED)
+# marrowby-serve: Boost.Beast and Asio (headers only); nlohmann/json (the
+# service and the batch).
+if(MARROWBY_SERVE OR MARROWBY_FUZZ)
+  find_package(Boost 1.74 REQUIRED)
+endif()
 find_package(nlohmann_json 3 REQUIRED)
 # Loaded when first used, not linked: only fetching and the registry store
 # need libcurl and SQLite (sysservices), and libcurl alone maps some thirty

@@ -40,7 +40,7 @@ endif()
 
 # The programs' man pages (made from their --help) and the command-line
 # programs' bash completion (cmake/MarrowbyCommandLineDocs.cmake).
-foreach(program IN ITEMS marrowby marrowby-card marrowby-client)
+foreach(program IN ITEMS marrowby marrowby-card marrowby-client marrowby-serve)
   if(MARROWBY_MAN_PAGE_${program})
     install(FILES "${MARROWBY_MAN_PAGE_${program}}"
             DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT programs)
@@ -73,7 +73,7 @@ install(FILES packaging/copyright "${PROJECT_BINARY_DIR}/packaging/changelog.gz"
 install(FILES packaging/marrowby.lintian-overrides RENAME marrowby
         DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides COMPONENT programs)
 
-# cpack -G DEB: one package with the three programs. Library dependencies
+# cpack -G DEB: one package with the four programs. Library dependencies
 # come from dpkg-shlibdeps; what is loaded at run time without being linked
 # (fonts, Qt's translations) is named here.
 set(CPACK_PACKAGE_NAME "marrowby")
