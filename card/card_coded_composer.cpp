@@ -1,197 +1,158 @@
 #include "card/card_coded_composer.h"
 
-#include <algorithm>
-#include <memory>
-#include <optional>
-#include <string>
+#include <cstring>
+#include <utility>
 #include <vector>
 
+#include "card/card_coded_pieces.h"
 #include "card/card_composer.h"
-#include "card/card_covered_areas.h"
-#include "card/card_layout.h"
-#include "card/card_row_fit.h"
-#include "card/card_template.h"
-#include "imaging/jpeg_codec.h"
-#include "imaging/jpeg_splice.h"
-#include "platform/base/rect.h"
+#include "imaging/jpeg_markers.h"
+#include "platform/base/malloc_block.h"
 
 namespace marrowby {
 namespace {
 
-using SegmentBox = JpegSegmentBox;
-
-// A row of the mode with a text to draw: the text and how it fits the
-// row, found once before any piece is made. Its reach, the rectangle and
-// what the ink hangs below it, decides the segments it needs.
-struct FittedRow {
-  const CardTextItem* item;
-  std::u16string text;
-  CardRowFit fit;
+// Where a re-coded segment's bytes lie in the card's block, its marker
+// included.
+struct Recoded {
+  std::size_t offset = 0;
+  std::size_t size = 0;
 };
 
-// The mode's rows that draw something, in drawing order.
-std::vector<FittedRow> FitRows(const CardPlan& plan, IRender& renderer) {
-  std::vector<FittedRow> rows;
-  for (const CardTextItem* item : CardRowsForMode(plan.mode)) {
-    std::u16string text = CardTextFor(plan, item->text);
-    if (text.empty()) continue;
-    const CardRowFit fit = FitCardRow(renderer, *item, text);
-    rows.push_back({item, std::move(text), fit});
-  }
-  return rows;
-}
-
-// One piece of the picture decoded, painted and encoded again: the segments
-// of `box`, and the rows drawn into it in drawing order. Rows whose
-// rectangles share a segment share a piece, so overlapping texts are drawn
-// over each other as on the whole canvas.
-struct Piece {
-  SegmentBox box;
-  std::vector<const FittedRow*> rows;  // in drawing order
-};
-
-// The segments a row's text may touch (its reach: descents hang below its
-// rectangle), cut to the picture; none when that is off the picture.
-std::optional<SegmentBox> SegmentsUnder(const FittedRow& row, const JpegSegmentedScan& scan) {
-  const int segmentWidth = scan.segmentWidth * scan.mcuWidth;
-  const int segmentHeight = scan.segmentHeight * scan.mcuHeight;
-  const platform::RECT& r = row.fit.reach;
-  const int left = std::max(0, r.left);
-  const int top = std::max(0, r.top);
-  const int right = std::min(scan.width, r.right);
-  const int bottom = std::min(scan.height, r.bottom);
-  if (left >= right || top >= bottom) return std::nullopt;
-  return SegmentBox{left / segmentWidth, top / segmentHeight, (right - 1) / segmentWidth + 1,
-                    (bottom - 1) / segmentHeight + 1};
-}
-
-// A piece cut into bands of segment rows that its texts reach across the
-// same columns: the bounding box of texts of different widths holds
-// segments none of them reaches (a squad card's name rows: 25 of 85), which
-// would be decoded and encoded for nothing. Each band draws the piece's
-// rows that reach it, in the piece's order; a band's pixels are the
-// piece's, as every draw is clipped to its row and placed in whole pixels.
-void CutIntoBands(const JpegSegmentedScan& scan, const Piece& piece, std::vector<Piece>& bands) {
-  std::vector<SegmentBox> boxes;
-  for (const FittedRow* row : piece.rows) boxes.push_back(*SegmentsUnder(*row, scan));
-  for (int top = piece.box.top; top < piece.box.bottom;) {
-    const auto reach = [&](int segmentRow) {
-      SegmentBox columns{piece.box.right, segmentRow, piece.box.left, segmentRow + 1};
-      for (const SegmentBox& b : boxes) {
-        if (b.top > segmentRow || b.bottom <= segmentRow) continue;
-        columns.left = std::min(columns.left, b.left);
-        columns.right = std::max(columns.right, b.right);
-      }
-      return columns;
-    };
-    SegmentBox band = reach(top);
-    int bottom = top + 1;
-    while (bottom < piece.box.bottom) {
-      const SegmentBox next = reach(bottom);
-      if (next.left != band.left || next.right != band.right) break;
-      ++bottom;
-    }
-    band.bottom = bottom;
-    top = bottom;
-    if (band.left >= band.right) continue;  // rows between texts
-    Piece cut{band, {}};
-    for (std::size_t k = 0; k < piece.rows.size(); ++k)
-      if (platform::Intersects(boxes[k], band)) cut.rows.push_back(piece.rows[k]);
-    bands.push_back(std::move(cut));
-  }
-}
-
-// The pieces under the rows' texts, merged until no two share a segment;
-// rows keep drawing order.
-std::vector<Piece> PiecesUnderTexts(const std::vector<FittedRow>& rows,
-                                    const JpegSegmentedScan& scan) {
-  std::vector<CoveredArea> covered;
-  for (std::size_t k = 0; k < rows.size(); ++k) {
-    if (const auto box = SegmentsUnder(rows[k], scan)) covered.push_back({*box, {k}});
-  }
-  std::vector<Piece> bands;
-  for (const CoveredArea& area : MergeCoveredAreas(std::move(covered))) {
-    Piece piece{area.box, {}};
-    for (const std::size_t k : area.rows) piece.rows.push_back(&rows[k]);
-    CutIntoBands(scan, piece, bands);
-  }
-  return bands;
-}
-
-// Decodes the piece, paints its rows and encodes it with the card's settings
-// and the template's restart interval. False when any step fails or the
-// result is not coded exactly as the template.
-bool RemakePiece(const CardTemplate& card, int quality, IRender& renderer, const Piece& piece,
-                 std::vector<std::uint8_t>& stream, JpegRemadeBlock& made) {
-  const JpegSegmentedScan& scan = card.scan;
-  const platform::RECT pixels = JpegSegmentPixels(scan, piece.box);
+// Copies the kept pixels of the piece's segments into `scratch`, sized as
+// the piece.
+bool LayKeptPixels(const CardTemplateBlocks& blocks, const JpegSegmentBox& box, IImage& scratch) {
+  const JpegSegmentedScan& scan = blocks.Template().scan;
+  const platform::RECT pixels = JpegSegmentPixels(scan, box);
   const int width = pixels.right - pixels.left;
   const int height = pixels.bottom - pixels.top;
-  CutJpegSegments(card.bytes, scan, piece.box, stream);
-
-  std::unique_ptr<IImage> image(CreateImage());
-  if (!image || !image->Create(width, height, 32, nullptr) ||
-      !DecodeJpegPiece(stream.data(), static_cast<std::uint32_t>(stream.size()), width, height,
-                       image->GetBits())) {
-    return false;
-  }
-  {
-    const ScopedImageBinding binding(renderer, image.get());
-    for (const FittedRow* row : piece.rows) {
-      PaintFittedCardRow(renderer, *row->item, row->text, row->fit, -pixels.left, -pixels.top);
-    }
-  }
-
-  JpegEncoding encoding = CardJpegEncoding(quality);
-  encoding.restartInterval = scan.restartInterval;
-  made.box = piece.box;
-  if (!EncodeJpegBgrx(image->GetBits(), width, height, encoding, made.stream)) return false;
-  return ParseJpegSegments(made.stream.get(), made.stream.size(), made.scan) &&
-         SameJpegCoding(scan, made.scan) &&
-         made.scan.segmentColumns == piece.box.right - piece.box.left &&
-         made.scan.segmentRows == piece.box.bottom - piece.box.top;
-}
-
-// Where each segment of the card comes from: the piece that replaces it
-// (one that a text of the piece reaches), or -1 for the template's bytes.
-std::vector<int> SegmentSources(const JpegSegmentedScan& scan, const std::vector<Piece>& pieces) {
-  std::vector<int> source(scan.SegmentCount(), -1);
-  for (std::size_t p = 0; p < pieces.size(); ++p) {
-    const SegmentBox& box = pieces[p].box;
-    for (int row = box.top; row < box.bottom; ++row) {
-      for (int column = box.left; column < box.right; ++column) {
-        const int l = scan.SegmentLeft(column), t = scan.SegmentTop(row);
-        const int r = scan.SegmentRight(column), b = scan.SegmentBottom(row);
-        for (const FittedRow* text : pieces[p].rows) {
-          if (platform::Intersects(text->fit.reach, platform::RECT{l, t, r, b})) {
-            source[std::size_t(row) * scan.segmentColumns + column] = static_cast<int>(p);
-          }
-        }
+  if (!scratch.Create(width, height, 32, nullptr)) return false;
+  const std::size_t stride = std::size_t(width) * 4;
+  const std::size_t segmentStride = std::size_t(blocks.SegmentWidth()) * 4;
+  for (int row = box.top; row < box.bottom; ++row) {
+    for (int column = box.left; column < box.right; ++column) {
+      const KeptSegment* kept = blocks.Segment(std::size_t(row) * scan.segmentColumns + column);
+      std::uint8_t* to = scratch.GetBits() +
+                         std::size_t(row - box.top) * blocks.SegmentHeight() * stride +
+                         std::size_t(column - box.left) * segmentStride;
+      for (int y = 0; y < blocks.SegmentHeight(); ++y) {
+        std::memcpy(to + y * stride, kept->pixels.data() + y * segmentStride, segmentStride);
       }
     }
   }
-  return source;
+  return true;
+}
+
+bool SameMcu(const std::uint8_t* a, std::size_t aStride, const std::uint8_t* b,
+             std::size_t bStride) {
+  for (int y = 0; y < 8; ++y) {
+    if (std::memcmp(a + y * aStride, b + y * bStride, 32) != 0) return false;
+  }
+  return true;
+}
+
+// Codes segment k from the painted piece: an MCU the ink left as it was from
+// the kept coefficients, any other through the DCT. Returns the end of its
+// bytes.
+std::uint8_t* CodeSegment(CardTemplateBlocks& blocks, JpegHuffmanEncoder& encoder,
+                          const std::uint8_t* painted, std::size_t stride, std::size_t k,
+                          std::uint8_t* out) {
+  const KeptSegment& kept = *blocks.Segment(k);
+  const std::size_t keptStride = std::size_t(blocks.SegmentWidth()) * 4;
+  std::array<JpegDctBlock, 3> dct;
+  std::array<JpegBlock, 3> fresh;
+  const JpegBlock* from = kept.blocks.data();
+  encoder.Start(out);
+  for (int y = 0; y < blocks.SegmentHeight(); y += 8) {
+    for (int x = 0; x < blocks.SegmentWidth(); x += 8, from += 3) {
+      const std::uint8_t* mcu = painted + y * stride + std::size_t(x) * 4;
+      if (SameMcu(mcu, stride, kept.pixels.data() + y * keptStride + std::size_t(x) * 4,
+                  keptStride)) {
+        encoder.Mcu(from);
+        continue;
+      }
+      ForwardDctMcu444(mcu, stride, dct);
+      for (std::size_t c = 0; c < 3; ++c) QuantizeJpegBlock(dct[c], blocks.Quantizer(c), fresh[c]);
+      encoder.Mcu(fresh.data());
+    }
+  }
+  return encoder.Finish();
 }
 
 }  // namespace
 
-bool ComposeCodedCard(const CardPlan& plan, const CardTemplate& card, int quality,
-                      IRender& renderer, CardJpeg& jpeg) {
+bool ComposeCodedCard(const CardPlan& plan, CardTemplateBlocks& blocks, int quality,
+                      IRender& renderer, IImage& scratch, CardJpeg& jpeg) {
   jpeg.Reset();
-  if (!card.segmented) return false;
+  if (quality != 100 || !blocks.Coded()) return false;
+  const CardTemplate& card = blocks.Template();
   const JpegSegmentedScan& scan = card.scan;
   const std::vector<FittedRow> rows = FitRows(plan, renderer);
-  std::vector<Piece> pieces = PiecesUnderTexts(rows, scan);
-  // With no text at all, one untouched piece still checks that the
-  // template is coded as the card encoder codes, and gives the headers.
-  if (pieces.empty()) pieces.push_back(Piece{{0, 0, 1, 1}, {}});
+  const std::vector<CodedPiece> pieces = PiecesUnderTexts(rows, scan);
+  const std::vector<int> source = SegmentSources(scan, pieces);
+  const std::size_t count = source.size();
 
-  std::vector<JpegRemadeBlock> blocks(pieces.size());
-  std::vector<std::uint8_t> stream;
+  // One block holds the headers and every re-coded segment: room for the
+  // worst each block can take, of which only what is written is touched.
+  std::size_t recodedCount = 0;
+  for (const int s : source) recodedCount += s >= 0 ? 1 : 0;
+  const std::size_t blocksPerSegment =
+      std::size_t(scan.segmentWidth) * scan.segmentHeight * scan.components.size();
+  const std::vector<std::uint8_t>& headers = blocks.Headers();
+  platform::MallocBlock coded = platform::MallocBlock::Allocate(
+      headers.size() + recodedCount * (blocksPerSegment * JpegHuffmanEncoder::kMaxBytesPerBlock + 2));
+  if (coded.empty()) return false;
+  std::memcpy(coded.get(), headers.data(), headers.size());
+  std::uint8_t* out = coded.get() + headers.size();
+
+  std::vector<Recoded> recoded(count);
+  JpegHuffmanEncoder encoder = blocks.Encoder();
   for (std::size_t p = 0; p < pieces.size(); ++p) {
-    if (!RemakePiece(card, quality, renderer, pieces[p], stream, blocks[p])) return false;
+    const CodedPiece& piece = pieces[p];
+    if (!blocks.Keep(piece.box) || !LayKeptPixels(blocks, piece.box, scratch)) return false;
+    const platform::RECT pixels = JpegSegmentPixels(scan, piece.box);
+    {
+      const ScopedImageBinding binding(renderer, &scratch);
+      for (const FittedRow* row : piece.rows) {
+        PaintFittedCardRow(renderer, *row->item, row->text, row->fit, -pixels.left, -pixels.top);
+      }
+    }
+    const std::size_t stride = std::size_t(scratch.GetWidth()) * 4;
+    for (int row = piece.box.top; row < piece.box.bottom; ++row) {
+      for (int column = piece.box.left; column < piece.box.right; ++column) {
+        const std::size_t k = std::size_t(row) * scan.segmentColumns + column;
+        if (source[k] != static_cast<int>(p)) continue;
+        const std::uint8_t* painted = scratch.GetBits() +
+                                      std::size_t(row - piece.box.top) * blocks.SegmentHeight() * stride +
+                                      std::size_t(column - piece.box.left) * blocks.SegmentWidth() * 4;
+        std::uint8_t* start = out;
+        out = CodeSegment(blocks, encoder, painted, stride, k, out);
+        const std::uint8_t* marker = jpeg_marker::MarkerBytes(jpeg_marker::AfterSegment(k, count));
+        *out++ = marker[0];
+        *out++ = marker[1];
+        recoded[k] = {std::size_t(start - coded.get()), std::size_t(out - start)};
+      }
+    }
   }
-  return SpliceJpegSegments(card.bytes, scan, SegmentSources(scan, pieces), blocks, jpeg);
+
+  jpeg.Append(coded.get(), headers.size());
+  for (std::size_t k = 0; k < count;) {
+    if (source[k] >= 0) {
+      jpeg.Append(coded.get() + recoded[k].offset, recoded[k].size);
+      ++k;
+      continue;
+    }
+    // A run of the template's segments goes as it stands, with the marker
+    // after its last one: they keep their places, so the numbers are right.
+    std::size_t end = k + 1;
+    while (end < count && source[end] < 0) ++end;
+    const std::size_t from = scan.Segment(k).offset;
+    const JpegByteRange last = scan.Segment(end - 1);
+    jpeg.Append(card.bytes + from, last.offset + last.size + 2 - from);
+    k = end;
+  }
+  jpeg.Own(std::move(coded));
+  return true;
 }
 
 }  // namespace marrowby

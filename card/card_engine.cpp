@@ -2,7 +2,6 @@
 
 #include <array>
 #include <list>
-#include <optional>
 
 #include "card/card_coded_composer.h"
 #include "card/card_composer.h"
@@ -11,6 +10,7 @@
 #include "card/card_preview.h"
 #include "card/card_scaled_copy.h"
 #include "card/card_template.h"
+#include "card/card_template_blocks.h"
 #include "render/render_gdi.h"
 
 namespace marrowby {
@@ -28,14 +28,20 @@ struct CardEngine::State {
     return true;
   }
 
-  const CardTemplate& Template(int id) {
-    for (const std::optional<CardTemplate>& loaded : templates) {
-      if (loaded && loaded->id == id) return *loaded;
+  CardTemplateBlocks& Template(int id) {
+    for (const std::unique_ptr<CardTemplateBlocks>& loaded : templates) {
+      if (loaded && loaded->Template().id == id) return *loaded;
     }
-    std::optional<CardTemplate>& slot = templates[nextTemplate];
+    std::unique_ptr<CardTemplateBlocks>& slot = templates[nextTemplate];
     nextTemplate = (nextTemplate + 1) % templates.size();
-    slot = LoadCardTemplate(module, id);
+    slot = std::make_unique<CardTemplateBlocks>(LoadCardTemplate(module, id));
     return *slot;
+  }
+
+  bool Coded(const CardPlan& plan, int quality, CardJpeg& jpeg) {
+    if (!codedPiece) codedPiece.reset(CreateImage());
+    return codedPiece != nullptr && ComposeCodedCard(plan, Template(plan.templateId), quality,
+                                                     *renderer, *codedPiece, jpeg);
   }
 
   // The full-size canvas of the plain path and the preview, kept between
@@ -90,8 +96,8 @@ struct CardEngine::State {
   std::unique_ptr<IRender, RenderReleaser> renderer;
   // Declared after the renderer so that they are removed before it goes.
   CardFontRegistrations fonts;
-  // Five templates in the card's rules.
-  std::array<std::optional<CardTemplate>, 5> templates;
+  // Five templates in the card's rules, with what their coded cards reuse.
+  std::array<std::unique_ptr<CardTemplateBlocks>, 5> templates;
   std::size_t nextTemplate = 0;
   std::unique_ptr<IImage> canvas;
   struct DecodedPicture {
@@ -102,6 +108,8 @@ struct CardEngine::State {
   std::size_t nextDecoded = 0;
   std::list<ScaledTemplate> scaledTemplates;
   std::unique_ptr<IImage> piece;
+  // The pieces a coded card paints, reused between cards.
+  std::unique_ptr<IImage> codedPiece;
 };
 
 CardEngine::CardEngine(platform::HMODULE module)
@@ -114,7 +122,7 @@ bool CardEngine::MakeCard(const CardPlan& plan, int quality, CardJpeg& jpeg) {
   jpeg.Reset();
   State& s = *state_;
   if (!s.Ready()) return false;
-  if (ComposeCodedCard(plan, s.Template(plan.templateId), quality, *s.renderer, jpeg)) return true;
+  if (s.Coded(plan, quality, jpeg)) return true;
   IImage* canvas = s.Canvas();
   if (canvas == nullptr) return false;
   PaintCard(plan, s.module, *s.renderer, *canvas);
@@ -124,8 +132,7 @@ bool CardEngine::MakeCard(const CardPlan& plan, int quality, CardJpeg& jpeg) {
 bool CardEngine::MakeCodedCard(const CardPlan& plan, int quality, CardJpeg& jpeg) {
   jpeg.Reset();
   State& s = *state_;
-  return s.Ready() &&
-         ComposeCodedCard(plan, s.Template(plan.templateId), quality, *s.renderer, jpeg);
+  return s.Ready() && s.Coded(plan, quality, jpeg);
 }
 
 std::unique_ptr<IImage> CardEngine::MakePreview(const CardPlan& plan, int boxWidth,

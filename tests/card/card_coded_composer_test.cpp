@@ -19,6 +19,7 @@
 #include "imaging/jpeg_codec.h"
 #include "imaging/jpeg_segment_layout.h"
 #include "imaging/jpeg_segments.h"
+#include "reference_coded_card.h"
 #include "template_module.h"
 #include "tests/support/edited_copies.h"
 #include "tests/support/scratch_folder.h"
@@ -170,6 +171,51 @@ INSTANTIATE_TEST_SUITE_P(
                       CodedCase{CardMode::Squad, 144, false}, CodedCase{CardMode::Squad, 148, true}),
     [](const ::testing::TestParamInfo<CodedCase>& info) { return CaseName(info.param); });
 
+// The card from kept coefficients is the card the first coded way made (each
+// piece decoded, painted and encoded whole), byte for byte: for every
+// template and mode, names that fall back to other faces, names condensed
+// to fit, and from one engine kept warm across all of them, so that
+// segments kept for one card serve the next.
+TEST(CodedCard, IsByteForByteTheCardOfPiecesEncodedWhole) {
+  struct Names {
+    const char* what;
+    std::array<std::u16string, 4> names;
+    std::u16string kill;
+  };
+  const std::vector<Names> names = {
+      {"ascii", {u"Kestrel_77", u"Bravo", u"Q_tang", u"Mika"}, u"5gyp"},
+      {"cjk", {u"星河守望者", u"雪落无声", u"孤狼", u"夜行者"}, u"12"},
+      {"emoji", {u"Ace\U0001F525", u"\U0001F600\U0001F600", u"Rook\u2764", u"\U0001F3C6"}, u"7"},
+      {"long", {u"Maximilian_Wolfgang_Amadeus_the_Third_of_Nowhere", u"WWWWWWWWWWWWWWWWWWWWWWWW",
+                u"\u0639\u0644\u064A_Ali", u"iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii"},
+       u"123456789"},
+      {"none", {u"", u"", u"", u""}, u""},
+  };
+  const platform::HMODULE module = platform::GetModuleHandleW(nullptr);
+  CardEngine warm(module);
+  for (int id = 144; id <= 148; ++id) {
+    for (CardMode mode : {CardMode::Solo, CardMode::Duo, CardMode::Squad}) {
+      for (const Names& n : names) {
+        SCOPED_TRACE("template " + std::to_string(id) + " mode " + std::to_string(int(mode)) +
+                     " " + n.what);
+        CardPlan plan = Plan(mode, id, false);
+        plan.playerNames = n.names;
+        plan.killText = n.kill;
+        CardJpeg reference;
+        ASSERT_TRUE(test::ReferenceCodedCard(plan, module, 100, reference));
+        CardJpeg fromWarm;
+        ASSERT_TRUE(warm.MakeCodedCard(plan, 100, fromWarm));
+        EXPECT_TRUE(fromWarm.Joined() == reference.Joined());
+        if (id == 144 || id == 148) {
+          CardJpeg fresh;
+          ASSERT_TRUE(test::CodedCard(plan, module, 100, fresh));
+          EXPECT_TRUE(fresh.Joined() == reference.Joined());
+        }
+      }
+    }
+  }
+}
+
 TEST(CodedCard, PillowReadsIt) {
   if (std::system("/usr/bin/python3 -c 'import PIL' 2>/dev/null") != 0) {
     GTEST_SKIP() << "no python3-pil";
@@ -212,7 +258,7 @@ TEST_P(CardSpans, TheFileAndStandardOutputHoldTheCardsStream) {
   // The coded card is template slices and re-made segments between
   // markers: many spans.
   if (c.gathered) {
-    EXPECT_GT(card.pieces().size(), 100u);
+    EXPECT_GT(card.pieces().size(), 10u);
   } else {
     EXPECT_EQ(card.pieces().size(), 1u);
   }
