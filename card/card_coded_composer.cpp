@@ -51,30 +51,49 @@ bool SameMcu(const std::uint8_t* a, std::size_t aStride, const std::uint8_t* b,
   return true;
 }
 
-// Codes segment k from the painted piece: an MCU the ink left as it was from
-// the kept coefficients, any other through the DCT. Returns the end of its
-// bytes.
+// Codes segment k from the painted piece. An MCU the ink changed goes
+// through the DCT; a run of MCUs it left as they were is copied from the
+// kept bits, but for the first after a changed one, whose DC is predicted
+// from that one's and so is coded again from its kept coefficients.
+// Returns the end of its bytes.
 std::uint8_t* CodeSegment(CardTemplateBlocks& blocks, JpegHuffmanEncoder& encoder,
                           const std::uint8_t* painted, std::size_t stride, std::size_t k,
                           std::uint8_t* out) {
   const KeptSegment& kept = *blocks.Segment(k);
   const std::size_t keptStride = std::size_t(blocks.SegmentWidth()) * 4;
+  const int across = blocks.SegmentWidth() / 8;
+  const int mcus = across * (blocks.SegmentHeight() / 8);
+  const auto offset = [&](int m, std::size_t rowStride) {
+    return std::size_t(m / across) * 8 * rowStride + std::size_t(m % across) * 32;
+  };
+  const auto changed = [&](int m) {
+    return !SameMcu(painted + offset(m, stride), stride,
+                    kept.pixels.data() + offset(m, keptStride), keptStride);
+  };
   std::array<JpegDctBlock, 3> dct;
   std::array<JpegBlock, 3> fresh;
-  const JpegBlock* from = kept.blocks.data();
   encoder.Start(out);
-  for (int y = 0; y < blocks.SegmentHeight(); y += 8) {
-    for (int x = 0; x < blocks.SegmentWidth(); x += 8, from += 3) {
-      const std::uint8_t* mcu = painted + y * stride + std::size_t(x) * 4;
-      if (SameMcu(mcu, stride, kept.pixels.data() + y * keptStride + std::size_t(x) * 4,
-                  keptStride)) {
-        encoder.Mcu(from);
-        continue;
-      }
-      ForwardDctMcu444(mcu, stride, dct);
+  bool afterChanged = false;
+  for (int m = 0; m < mcus;) {
+    if (changed(m)) {
+      ForwardDctMcu444(painted + offset(m, stride), stride, dct);
       for (std::size_t c = 0; c < 3; ++c) QuantizeJpegBlock(dct[c], blocks.Quantizer(c), fresh[c]);
       encoder.Mcu(fresh.data());
+      afterChanged = true;
+      ++m;
+      continue;
     }
+    if (afterChanged) {
+      encoder.Mcu(&kept.blocks[std::size_t(m) * 3]);
+      afterChanged = false;
+      ++m;
+      continue;
+    }
+    int end = m + 1;
+    while (end < mcus && !changed(end)) ++end;
+    encoder.CopyBits(kept.bits.data(), kept.mcuBits[std::size_t(m)], kept.mcuBits[std::size_t(end)]);
+    encoder.PredictFrom(&kept.blocks[std::size_t(end - 1) * 3]);
+    m = end;
   }
   return encoder.Finish();
 }

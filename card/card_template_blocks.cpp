@@ -76,6 +76,7 @@ bool CardTemplateBlocks::Keep(const JpegSegmentBox& box) {
   const int segmentHeight = SegmentHeight();
   const std::size_t segmentStride = std::size_t(segmentWidth) * 4;
   std::array<JpegDctBlock, 3> dct;
+  JpegHuffmanEncoder encoder = encoder_;
   for (int row = box.top; row < box.bottom; ++row) {
     for (int column = box.left; column < box.right; ++column) {
       std::unique_ptr<KeptSegment>& slot = kept_[index(row, column)];
@@ -89,12 +90,17 @@ bool CardTemplateBlocks::Keep(const JpegSegmentBox& box) {
       }
       kept->blocks.resize(std::size_t(segmentWidth / 8) * (segmentHeight / 8) * 3);
       JpegBlock* out = kept->blocks.data();
+      encoder.StartBits(kept->bits);
       for (int y = 0; y < segmentHeight; y += 8) {
         for (int x = 0; x < segmentWidth; x += 8, out += 3) {
           ForwardDctMcu444(kept->pixels.data() + y * segmentStride + x * 4, segmentStride, dct);
           for (std::size_t c = 0; c < 3; ++c) QuantizeJpegBlock(dct[c], quantizers_[c], out[c]);
+          kept->mcuBits.push_back(static_cast<std::uint32_t>(encoder.BitsWritten()));
+          encoder.Mcu(out);
         }
       }
+      kept->mcuBits.push_back(static_cast<std::uint32_t>(encoder.BitsWritten()));
+      encoder.FinishBits();
       slot = std::move(kept);
     }
   }
@@ -104,7 +110,10 @@ bool CardTemplateBlocks::Keep(const JpegSegmentBox& box) {
 std::size_t CardTemplateBlocks::KeptBytes() const {
   std::size_t bytes = 0;
   for (const auto& kept : kept_) {
-    if (kept) bytes += kept->pixels.size() + kept->blocks.size() * sizeof(JpegBlock);
+    if (kept) {
+      bytes += kept->pixels.size() + kept->blocks.size() * sizeof(JpegBlock) +
+               (kept->bits.size() + kept->mcuBits.size()) * sizeof(std::uint32_t);
+    }
   }
   return bytes;
 }

@@ -25,6 +25,11 @@ namespace marrowby {
 struct KeptSegment {
   std::vector<std::uint8_t> pixels;  // B, G, R, X rows of the segment, no padding
   std::vector<JpegBlock> blocks;     // MCU by MCU across the rows, a block per component
+  // The blocks Huffman-coded as one run (JpegHuffmanEncoder::StartBits),
+  // and where each MCU's bits start, then where they end: a run of MCUs
+  // the ink leaves alone is copied from here, bits and all.
+  std::vector<std::uint32_t> bits;
+  std::vector<std::uint32_t> mcuBits;
 };
 
 class CardTemplateBlocks {

@@ -1,6 +1,6 @@
 #include "imaging/jpeg_forward_dct.h"
 
-#include <cstdlib>
+#include <utility>
 
 namespace marrowby {
 namespace {
@@ -37,58 +37,64 @@ constexpr std::int32_t k3_072711026 = 25172;
 
 constexpr std::int32_t Descale(std::int32_t x, int n) { return (x + (1 << (n - 1))) >> n; }
 
-// One pass over eight values `step` apart; the row pass scales up by
-// kPass1Bits, the column pass takes it out again with the DCT's own 8.
-template <bool kRows>
-void Pass(std::int16_t* d, int step) {
-  const std::int32_t tmp0 = d[0] + d[7 * step];
-  const std::int32_t tmp7 = d[0] - d[7 * step];
-  const std::int32_t tmp1 = d[step] + d[6 * step];
-  const std::int32_t tmp6 = d[step] - d[6 * step];
-  const std::int32_t tmp2 = d[2 * step] + d[5 * step];
-  const std::int32_t tmp5 = d[2 * step] - d[5 * step];
-  const std::int32_t tmp3 = d[3 * step] + d[4 * step];
-  const std::int32_t tmp4 = d[3 * step] - d[4 * step];
+// One pass of the DCT over eight lanes at once: lane j transforms the eight
+// values d[8 * i + j], i = 0..7. Written lane by lane so that the compiler
+// runs the lanes side by side; the arithmetic is the library's.
+// The first pass scales up by kPass1Bits, the second takes it out again
+// with the DCT's own 8.
+template <bool kFirst>
+void Pass(std::int16_t* d) {
+  constexpr int kOddBits = kFirst ? kConstBits - kPass1Bits : kConstBits + kPass1Bits;
+  for (int j = 0; j < 8; ++j) {
+    const std::int32_t tmp0 = d[j] + d[56 + j];
+    const std::int32_t tmp7 = d[j] - d[56 + j];
+    const std::int32_t tmp1 = d[8 + j] + d[48 + j];
+    const std::int32_t tmp6 = d[8 + j] - d[48 + j];
+    const std::int32_t tmp2 = d[16 + j] + d[40 + j];
+    const std::int32_t tmp5 = d[16 + j] - d[40 + j];
+    const std::int32_t tmp3 = d[24 + j] + d[32 + j];
+    const std::int32_t tmp4 = d[24 + j] - d[32 + j];
 
-  const std::int32_t tmp10 = tmp0 + tmp3;
-  const std::int32_t tmp13 = tmp0 - tmp3;
-  const std::int32_t tmp11 = tmp1 + tmp2;
-  const std::int32_t tmp12 = tmp1 - tmp2;
-  constexpr int kEvenBits = kRows ? 0 : kPass1Bits;
-  constexpr int kOddBits = kRows ? kConstBits - kPass1Bits : kConstBits + kPass1Bits;
-  if constexpr (kRows) {
-    d[0] = std::int16_t((tmp10 + tmp11) * (1 << kPass1Bits));
-    d[4 * step] = std::int16_t((tmp10 - tmp11) * (1 << kPass1Bits));
-  } else {
-    d[0] = std::int16_t(Descale(tmp10 + tmp11, kEvenBits));
-    d[4 * step] = std::int16_t(Descale(tmp10 - tmp11, kEvenBits));
+    const std::int32_t tmp10 = tmp0 + tmp3;
+    const std::int32_t tmp13 = tmp0 - tmp3;
+    const std::int32_t tmp11 = tmp1 + tmp2;
+    const std::int32_t tmp12 = tmp1 - tmp2;
+    if constexpr (kFirst) {
+      d[j] = std::int16_t((tmp10 + tmp11) * (1 << kPass1Bits));
+      d[32 + j] = std::int16_t((tmp10 - tmp11) * (1 << kPass1Bits));
+    } else {
+      d[j] = std::int16_t(Descale(tmp10 + tmp11, kPass1Bits));
+      d[32 + j] = std::int16_t(Descale(tmp10 - tmp11, kPass1Bits));
+    }
+    const std::int32_t z1 = (tmp12 + tmp13) * k0_541196100;
+    d[16 + j] = std::int16_t(Descale(z1 + tmp13 * k0_765366865, kOddBits));
+    d[48 + j] = std::int16_t(Descale(z1 - tmp12 * k1_847759065, kOddBits));
+
+    const std::int32_t z5 = (tmp4 + tmp6 + tmp5 + tmp7) * k1_175875602;
+    const std::int32_t o1 = (tmp4 + tmp7) * -k0_899976223;
+    const std::int32_t o2 = (tmp5 + tmp6) * -k2_562915447;
+    const std::int32_t o3 = (tmp4 + tmp6) * -k1_961570560 + z5;
+    const std::int32_t o4 = (tmp5 + tmp7) * -k0_390180644 + z5;
+    d[56 + j] = std::int16_t(Descale(tmp4 * k0_298631336 + o1 + o3, kOddBits));
+    d[40 + j] = std::int16_t(Descale(tmp5 * k2_053119869 + o2 + o4, kOddBits));
+    d[24 + j] = std::int16_t(Descale(tmp6 * k3_072711026 + o2 + o3, kOddBits));
+    d[8 + j] = std::int16_t(Descale(tmp7 * k1_501321110 + o1 + o4, kOddBits));
   }
-  std::int32_t z1 = (tmp12 + tmp13) * k0_541196100;
-  d[2 * step] = std::int16_t(Descale(z1 + tmp13 * k0_765366865, kOddBits));
-  d[6 * step] = std::int16_t(Descale(z1 - tmp12 * k1_847759065, kOddBits));
-
-  z1 = tmp4 + tmp7;
-  std::int32_t z2 = tmp5 + tmp6;
-  std::int32_t z3 = tmp4 + tmp6;
-  std::int32_t z4 = tmp5 + tmp7;
-  const std::int32_t z5 = (z3 + z4) * k1_175875602;
-  const std::int32_t t4 = tmp4 * k0_298631336;
-  const std::int32_t t5 = tmp5 * k2_053119869;
-  const std::int32_t t6 = tmp6 * k3_072711026;
-  const std::int32_t t7 = tmp7 * k1_501321110;
-  z1 *= -k0_899976223;
-  z2 *= -k2_562915447;
-  z3 = z3 * -k1_961570560 + z5;
-  z4 = z4 * -k0_390180644 + z5;
-  d[7 * step] = std::int16_t(Descale(t4 + z1 + z3, kOddBits));
-  d[5 * step] = std::int16_t(Descale(t5 + z2 + z4, kOddBits));
-  d[3 * step] = std::int16_t(Descale(t6 + z2 + z3, kOddBits));
-  d[step] = std::int16_t(Descale(t7 + z1 + z4, kOddBits));
 }
 
-void ForwardDct(JpegDctBlock& block) {
-  for (int row = 0; row < 8; ++row) Pass<true>(block.data() + 8 * row, 1);
-  for (int column = 0; column < 8; ++column) Pass<false>(block.data() + column, 8);
+void Transpose(std::int16_t* d) {
+  for (int i = 0; i < 8; ++i) {
+    for (int j = i + 1; j < 8; ++j) std::swap(d[8 * i + j], d[8 * j + i]);
+  }
+}
+
+// The rows' pass, then the columns': the block arrives transposed (a
+// column of pixels in each row), so the first pass's lanes are the
+// picture's rows; transposed back, the second's are its columns.
+void ForwardDctOfTransposed(JpegDctBlock& block) {
+  Pass<true>(block.data());
+  Transpose(block.data());
+  Pass<false>(block.data());
 }
 
 }  // namespace
@@ -112,9 +118,10 @@ JpegQuantizer MakeJpegQuantizer(const std::array<std::uint16_t, 64>& zigzagTable
     } else {
       ++fq;
     }
-    q.reciprocal[k] = std::uint16_t(fq);
-    q.correction[k] = std::uint16_t(c);
-    q.shift[k] = std::uint8_t(r);
+    const int i = kNaturalOrder[k];
+    q.reciprocal[i] = std::uint16_t(fq);
+    q.correction[i] = std::uint16_t(c);
+    q.shift[i] = std::uint32_t(r);
   }
   return q;
 }
@@ -125,7 +132,7 @@ void ForwardDctMcu444(const std::uint8_t* bgrx, std::size_t stride,
     const std::uint8_t* p = bgrx + y * stride;
     for (int x = 0; x < 8; ++x, p += 4) {
       const std::int32_t b = p[0], g = p[1], r = p[2];
-      const int at = 8 * y + x;
+      const int at = 8 * x + y;  // transposed, for the first pass
       dct[0][at] = std::int16_t(((Fix(0.29900) * r + Fix(0.58700) * g + Fix(0.11400) * b + kHalf) >>
                                  kScaleBits) - 128);
       dct[1][at] = std::int16_t(
@@ -136,18 +143,22 @@ void ForwardDctMcu444(const std::uint8_t* bgrx, std::size_t stride,
           128);
     }
   }
-  for (JpegDctBlock& block : dct) ForwardDct(block);
+  for (JpegDctBlock& block : dct) ForwardDctOfTransposed(block);
 }
 
 void QuantizeJpegBlock(const JpegDctBlock& dct, const JpegQuantizer& quantizer, JpegBlock& out) {
-  for (int k = 0; k < 64; ++k) {
-    const std::int32_t value = dct[kNaturalOrder[k]];
-    const std::uint32_t magnitude = std::uint32_t(std::abs(value));
+  // In natural order, where the loop runs eight or sixteen wide, then
+  // reordered.
+  std::array<std::int16_t, 64> natural;
+  for (int i = 0; i < 64; ++i) {
+    const std::int32_t value = dct[i];
+    const std::uint32_t magnitude = std::uint32_t(value < 0 ? -value : value);
     const std::uint32_t product =
-        (magnitude + quantizer.correction[k]) * std::uint32_t{quantizer.reciprocal[k]};
-    const std::int16_t q = std::int16_t(product >> quantizer.shift[k]);
-    out[k] = value < 0 ? std::int16_t(-q) : q;
+        (magnitude + quantizer.correction[i]) * std::uint32_t{quantizer.reciprocal[i]};
+    const auto q = static_cast<std::int16_t>(product >> quantizer.shift[i]);
+    natural[i] = value < 0 ? static_cast<std::int16_t>(-q) : q;
   }
+  for (int k = 0; k < 64; ++k) out[k] = natural[kNaturalOrder[k]];
 }
 
 }  // namespace marrowby

@@ -1,5 +1,6 @@
 #include "imaging/jpeg_huffman_encoder.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdlib>
 
@@ -37,6 +38,8 @@ bool JpegHuffmanEncoder::Prepare(const std::vector<JpegComponentCoding>& compone
 
 void JpegHuffmanEncoder::Start(std::uint8_t* out) {
   out_ = out;
+  words_ = nullptr;
+  written_ = 0;
   buffer_ = 0;
   buffered_ = 0;
   prediction_ = {};
@@ -45,11 +48,16 @@ void JpegHuffmanEncoder::Start(std::uint8_t* out) {
 void JpegHuffmanEncoder::Put(std::uint32_t bits, int length) {
   buffer_ = (buffer_ << length) | bits;
   buffered_ += length;
+  written_ += std::size_t(length);
   if (buffered_ < 32) return;
   // Four bytes at a time; one of them 0xFF needs a zero after it, so that
   // no marker appears.
   buffered_ -= 32;
   const auto word = static_cast<std::uint32_t>(buffer_ >> buffered_);
+  if (words_ != nullptr) {
+    words_->push_back(word);
+    return;
+  }
   const std::uint32_t inverted = ~word;
   if (((inverted - 0x01010101u) & ~inverted & 0x80808080u) == 0) {
     out_[0] = static_cast<std::uint8_t>(word >> 24);
@@ -96,6 +104,33 @@ void JpegHuffmanEncoder::Block(const JpegBlock& block, std::size_t component) {
 
 void JpegHuffmanEncoder::Mcu(const JpegBlock* blocks) {
   for (std::size_t c = 0; c < components_; ++c) Block(blocks[c], c);
+}
+
+void JpegHuffmanEncoder::StartBits(std::vector<std::uint32_t>& words) {
+  Start(nullptr);
+  words.clear();
+  words_ = &words;
+}
+
+void JpegHuffmanEncoder::FinishBits() {
+  if (buffered_ > 0) words_->push_back(static_cast<std::uint32_t>(buffer_ << (32 - buffered_)));
+  words_->push_back(0);  // so that a copy may read a word past its last bit
+  buffered_ = 0;
+  words_ = nullptr;
+}
+
+void JpegHuffmanEncoder::CopyBits(const std::uint32_t* words, std::size_t from, std::size_t to) {
+  while (from < to) {
+    const int length = static_cast<int>(std::min<std::size_t>(32, to - from));
+    const std::size_t i = from / 32;
+    const std::uint64_t pair = (std::uint64_t{words[i]} << 32) | words[i + 1];
+    Put(static_cast<std::uint32_t>((pair << (from % 32)) >> (64 - length)), length);
+    from += std::size_t(length);
+  }
+}
+
+void JpegHuffmanEncoder::PredictFrom(const JpegBlock* blocks) {
+  for (std::size_t c = 0; c < components_; ++c) prediction_[c] = blocks[c][0];
 }
 
 std::uint8_t* JpegHuffmanEncoder::Finish() {

@@ -32,6 +32,20 @@ class JpegHuffmanEncoder {
   void Mcu(const JpegBlock* blocks);
   std::uint8_t* Finish();
 
+  // The same run as plain bits, unstuffed and unfilled, into `words` (the
+  // first bit the top of the first word; a spare word after the last), for
+  // runs to be copied from later: StartBits, Mcu ..., FinishBits.
+  // BitsWritten tells where each MCU starts.
+  void StartBits(std::vector<std::uint32_t>& words);
+  std::size_t BitsWritten() const { return written_; }
+  void FinishBits();
+
+  // Appends bits [from, to) of such words to the run: MCUs coded before
+  // with the same predictions. PredictFrom then sets the DC predictions
+  // as the last of them leaves them.
+  void CopyBits(const std::uint32_t* words, std::size_t from, std::size_t to);
+  void PredictFrom(const JpegBlock* blocks);
+
  private:
   struct Code {
     std::uint16_t bits = 0;
@@ -50,6 +64,8 @@ class JpegHuffmanEncoder {
   std::uint64_t buffer_ = 0;  // bits waiting, at the bottom (fewer than 32 between calls)
   int buffered_ = 0;
   std::uint8_t* out_ = nullptr;
+  std::vector<std::uint32_t>* words_ = nullptr;  // plain bits instead
+  std::size_t written_ = 0;
 };
 
 }  // namespace marrowby

@@ -121,7 +121,7 @@ void RepairAlpha(PixelSurface surface, const platform::RECT& rect) {
   for (int y = area.top; y < area.bottom; ++y) {
     std::uint32_t* p = Row(surface, y) + area.left;
     for (int x = area.left; x < area.right; ++x, ++p) {
-      if ((*p & 0xFF000000u) == 0) *p |= 0xFF000000u;
+      *p |= (*p & 0xFF000000u) == 0 ? 0xFF000000u : 0u;  // no branch: the loop runs wide
     }
   }
 }
