@@ -1,5 +1,6 @@
 #include "card/card_coded_composer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -19,15 +20,12 @@ struct Recoded {
   std::size_t size = 0;
 };
 
-// Copies the kept pixels of the piece's segments into `scratch`, sized as
-// the piece.
-bool LayKeptPixels(const CardTemplateBlocks& blocks, const JpegSegmentBox& box, IImage& scratch) {
+// Copies the kept pixels of the piece's segments into the top left of
+// `scratch`, which holds the piece. Drawing beyond the piece in a larger
+// scratch changes nothing in it: every pixel drawn depends on itself alone.
+void LayKeptPixels(const CardTemplateBlocks& blocks, const JpegSegmentBox& box, IImage& scratch) {
   const JpegSegmentedScan& scan = blocks.Template().scan;
-  const platform::RECT pixels = JpegSegmentPixels(scan, box);
-  const int width = pixels.right - pixels.left;
-  const int height = pixels.bottom - pixels.top;
-  if (!scratch.Create(width, height, 32, nullptr)) return false;
-  const std::size_t stride = std::size_t(width) * 4;
+  const std::size_t stride = std::size_t(scratch.GetWidth()) * 4;
   const std::size_t segmentStride = std::size_t(blocks.SegmentWidth()) * 4;
   for (int row = box.top; row < box.bottom; ++row) {
     for (int column = box.left; column < box.right; ++column) {
@@ -40,7 +38,24 @@ bool LayKeptPixels(const CardTemplateBlocks& blocks, const JpegSegmentBox& box, 
       }
     }
   }
-  return true;
+}
+
+// The scratch image at least as large as every piece, made anew only when
+// a piece outgrows it: a new one costs fresh pages.
+bool FitScratch(const JpegSegmentedScan& scan, const std::vector<CodedPiece>& pieces,
+                IImage& scratch) {
+  int width = 0;
+  int height = 0;
+  for (const CodedPiece& piece : pieces) {
+    const platform::RECT pixels = JpegSegmentPixels(scan, piece.box);
+    width = std::max(width, int(pixels.right - pixels.left));
+    height = std::max(height, int(pixels.bottom - pixels.top));
+  }
+  if (scratch.GetBits() != nullptr && scratch.GetWidth() >= width && scratch.GetHeight() >= height) {
+    return true;
+  }
+  return scratch.Create(std::max(width, scratch.GetWidth()), std::max(height, scratch.GetHeight()),
+                        32, nullptr);
 }
 
 bool SameMcu(const std::uint8_t* a, std::size_t aStride, const std::uint8_t* b,
@@ -126,9 +141,11 @@ bool ComposeCodedCard(const CardPlan& plan, CardTemplateBlocks& blocks, int qual
 
   std::vector<Recoded> recoded(count);
   JpegHuffmanEncoder encoder = blocks.Encoder();
+  if (!pieces.empty() && !FitScratch(scan, pieces, scratch)) return false;
   for (std::size_t p = 0; p < pieces.size(); ++p) {
     const CodedPiece& piece = pieces[p];
-    if (!blocks.Keep(piece.box) || !LayKeptPixels(blocks, piece.box, scratch)) return false;
+    if (!blocks.Keep(piece.box)) return false;
+    LayKeptPixels(blocks, piece.box, scratch);
     const platform::RECT pixels = JpegSegmentPixels(scan, piece.box);
     {
       const ScopedImageBinding binding(renderer, &scratch);

@@ -89,7 +89,7 @@ void Transpose(std::int16_t* d) {
 }
 
 // The rows' pass, then the columns': the block arrives transposed (a
-// column of pixels in each row), so the first pass's lanes are the
+// column of the picture in each row), so the first pass's lanes are the
 // picture's rows; transposed back, the second's are its columns.
 void ForwardDctOfTransposed(JpegDctBlock& block) {
   Pass<true>(block.data());
@@ -121,7 +121,7 @@ JpegQuantizer MakeJpegQuantizer(const std::array<std::uint16_t, 64>& zigzagTable
     const int i = kNaturalOrder[k];
     q.reciprocal[i] = std::uint16_t(fq);
     q.correction[i] = std::uint16_t(c);
-    q.shift[i] = std::uint32_t(r);
+    q.scale[i] = std::uint16_t(1u << (32 - r));  // r is 18 or more: the divisor is 8 or more
   }
   return q;
 }
@@ -130,32 +130,38 @@ void ForwardDctMcu444(const std::uint8_t* bgrx, std::size_t stride,
                       std::array<JpegDctBlock, 3>& dct) {
   for (int y = 0; y < 8; ++y) {
     const std::uint8_t* p = bgrx + y * stride;
-    for (int x = 0; x < 8; ++x, p += 4) {
-      const std::int32_t b = p[0], g = p[1], r = p[2];
-      const int at = 8 * x + y;  // transposed, for the first pass
-      dct[0][at] = std::int16_t(((Fix(0.29900) * r + Fix(0.58700) * g + Fix(0.11400) * b + kHalf) >>
-                                 kScaleBits) - 128);
-      dct[1][at] = std::int16_t(
+    std::int16_t* luma = dct[0].data() + 8 * y;
+    std::int16_t* blue = dct[1].data() + 8 * y;
+    std::int16_t* red = dct[2].data() + 8 * y;
+    for (int x = 0; x < 8; ++x) {
+      const std::int32_t b = p[4 * x], g = p[4 * x + 1], r = p[4 * x + 2];
+      luma[x] = std::int16_t(
+          ((Fix(0.29900) * r + Fix(0.58700) * g + Fix(0.11400) * b + kHalf) >> kScaleBits) - 128);
+      blue[x] = std::int16_t(
           ((-Fix(0.16874) * r - Fix(0.33126) * g + Fix(0.5) * b + kChromaOffset) >> kScaleBits) -
           128);
-      dct[2][at] = std::int16_t(
+      red[x] = std::int16_t(
           ((Fix(0.5) * r - Fix(0.41869) * g - Fix(0.08131) * b + kChromaOffset) >> kScaleBits) -
           128);
     }
   }
-  for (JpegDctBlock& block : dct) ForwardDctOfTransposed(block);
+  for (JpegDctBlock& block : dct) {
+    Transpose(block.data());  // the first pass's lanes are the picture's rows
+    ForwardDctOfTransposed(block);
+  }
 }
 
 void QuantizeJpegBlock(const JpegDctBlock& dct, const JpegQuantizer& quantizer, JpegBlock& out) {
-  // In natural order, where the loop runs eight or sixteen wide, then
-  // reordered.
+  // In natural order, sixteen bits wide as the library's SIMD quantiser
+  // does it (two high halves of 16 x 16-bit products: the same quotient as
+  // one shift of the 32-bit product), then reordered.
   std::array<std::int16_t, 64> natural;
   for (int i = 0; i < 64; ++i) {
-    const std::int32_t value = dct[i];
-    const std::uint32_t magnitude = std::uint32_t(value < 0 ? -value : value);
-    const std::uint32_t product =
-        (magnitude + quantizer.correction[i]) * std::uint32_t{quantizer.reciprocal[i]};
-    const auto q = static_cast<std::int16_t>(product >> quantizer.shift[i]);
+    const std::int16_t value = dct[i];
+    const auto magnitude = static_cast<std::uint16_t>(value < 0 ? -value : value);
+    const auto sum = static_cast<std::uint16_t>(magnitude + quantizer.correction[i]);
+    const auto high = static_cast<std::uint16_t>((std::uint32_t{sum} * quantizer.reciprocal[i]) >> 16);
+    const auto q = static_cast<std::int16_t>((std::uint32_t{high} * quantizer.scale[i]) >> 16);
     natural[i] = value < 0 ? static_cast<std::int16_t>(-q) : q;
   }
   for (int k = 0; k < 64; ++k) out[k] = natural[kNaturalOrder[k]];

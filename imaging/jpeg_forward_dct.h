@@ -16,11 +16,11 @@ namespace marrowby {
 using JpegBlock = std::array<std::int16_t, 64>;
 
 // One quantisation table as the library divides by it: for each position
-// (natural order) a reciprocal, a rounding correction and a shift.
+// (natural order) a reciprocal, a rounding correction and a scale.
 struct JpegQuantizer {
   std::array<std::uint16_t, 64> reciprocal{};
   std::array<std::uint16_t, 64> correction{};
-  std::array<std::uint32_t, 64> shift{};
+  std::array<std::uint16_t, 64> scale{};
 };
 
 // The quantiser of a table in zigzag order, entries 1..255 (baseline).
