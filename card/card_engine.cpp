@@ -7,6 +7,7 @@
 #include "card/card_composer.h"
 #include "card/card_fonts.h"
 #include "card/card_layout.h"
+#include "card/card_pieces_encoded_whole.h"
 #include "card/card_preview.h"
 #include "card/card_scaled_copy.h"
 #include "card/card_template.h"
@@ -38,10 +39,20 @@ struct CardEngine::State {
     return *slot;
   }
 
+  // A template's first card encodes its pieces whole, keeping nothing: a
+  // one-shot card pays no more than that. From the second on, the engine
+  // keeps what they reuse.
   bool Coded(const CardPlan& plan, int quality, CardJpeg& jpeg) {
+    CardTemplateBlocks& blocks = Template(plan.templateId);
+    if (quality != 100 || !blocks.Coded()) return false;
+    if (!blocks.MadeACard()) {
+      const bool made = ComposeCodedCardFromPieces(plan, blocks.Template(), quality, *renderer, jpeg);
+      if (made) blocks.CountCard();
+      return made;
+    }
     if (!codedPiece) codedPiece.reset(CreateImage());
-    return codedPiece != nullptr && ComposeCodedCard(plan, Template(plan.templateId), quality,
-                                                     *renderer, *codedPiece, jpeg);
+    return codedPiece != nullptr &&
+           ComposeCodedCard(plan, blocks, quality, *renderer, *codedPiece, jpeg);
   }
 
   // The full-size canvas of the plain path and the preview, kept between

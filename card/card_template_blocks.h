@@ -55,12 +55,17 @@ class CardTemplateBlocks {
   // Pixel size of a segment.
   int SegmentWidth() const { return card_.scan.segmentWidth * card_.scan.mcuWidth; }
   int SegmentHeight() const { return card_.scan.segmentHeight * card_.scan.mcuHeight; }
+  // Whether a card was made from the template yet: the engine makes the
+  // first without keeping anything (card_pieces_encoded_whole.h).
+  bool MadeACard() const { return madeACard_; }
+  void CountCard() { madeACard_ = true; }
   // What the kept segments hold, in bytes.
   std::size_t KeptBytes() const;
 
  private:
   CardTemplate card_;
   bool coded_ = false;
+  bool madeACard_ = false;
   std::vector<std::uint8_t> headers_;
   JpegHuffmanEncoder encoder_;
   std::vector<JpegQuantizer> quantizers_;

@@ -107,6 +107,9 @@ TEST(CardEngine, KeepsItsObjectsAndRegistrationsAndReleasesThemAtTheEnd) {
         ASSERT_TRUE(engine.MakePreview(plan, 480, 270));
       }
     };
+    // Twice: a template's first coded card keeps nothing, its second
+    // starts what the engine keeps for it.
+    everyPath();
     everyPath();
     EXPECT_EQ(platform::PrivateFontRegistrationCount(), fonts + 2) << "the two faces, once";
     const std::size_t objectsWarm = platform::GdiLiveObjectCount();
