@@ -18,6 +18,7 @@
 #include "programs/marrowby-serve/serve_command_line.h"
 #include "serve/card_service.h"
 #include "serve/http_worker.h"
+#include "serve/listen_address.h"
 #include "serve/service_metrics.h"
 #include "serve/worker_supervisor.h"
 
@@ -65,9 +66,17 @@ int Run(const std::string& program, std::span<const std::string_view> args) {
   const auto worker = [&](int fd, const std::function<void()>& ready) {
     if (!platform::ListenOn(fd, kListenBacklog)) return kFailed;
     CardEngine engine;
+    std::string publicUrl = options.publicUrl;
+    if (publicUrl.empty()) {
+      // Never the request's Host, which any client may set.
+      serve::ListenAddress bound = options.listen;
+      bound.port = serve::BoundPort(fd).value_or(bound.port);
+      publicUrl = "http://" + serve::FormatListenAddress(bound) + "/";
+    }
     serve::CardService service(engine, serve::MakeProgramTag(engine, MARROWBY_VERSION),
                                metrics.get(),
-                               [] { return static_cast<std::int64_t>(std::time(nullptr)); });
+                               [] { return static_cast<std::int64_t>(std::time(nullptr)); },
+                               std::move(publicUrl));
     ready();
     return serve::RunHttpWorker(fd, service, metrics.get(), workerOptions);
   };

@@ -14,6 +14,9 @@ struct ServeCommandLine {
   serve::ListenAddress listen{"127.0.0.1", 8080};
   int workers = 0;  // 0: one per core
   std::chrono::seconds idleTimeout{10};
+  // The absolute URL players reach the service at, ending in '/'; empty:
+  // http:// and the listen address.
+  std::string publicUrl;
   bool help = false;
   bool version = false;
 };
