@@ -47,6 +47,10 @@ platform::Result<ServeCommandLine> ParseServeCommandLine(std::span<const std::st
       o.version = true;
       continue;
     }
+    if (arg == "--health-check") {
+      o.healthCheck = true;
+      continue;
+    }
     const cli::OptionWord option = cli::SplitOption(arg);
     const std::string_view name = option.name;
     if (name != "--listen" && name != "--workers" && name != "--idle-timeout" &&
@@ -120,8 +124,14 @@ std::string ServeUsage(std::string_view program) {
       "                         the listen address)\n"
       "  --idle-timeout SECONDS how long a connection may wait for, or take to\n"
       "                         send, a request head (default 10)\n"
+      "  --health-check         ask the service listening at --listen for /healthz;\n"
+      "                         exit 0 when it answers within 3 s, else 1 (for a\n"
+      "                         container's HEALTHCHECK)\n"
       "  --help                 show this help and exit\n"
       "  --version              show the version and exit\n"
+      "\n"
+      "MARROWBY_LISTEN and MARROWBY_PUBLIC_URL in the environment stand for\n"
+      "--listen and --public-url when these are not given.\n"
       "\n"
       "Once every worker takes connections, one line goes to standard output:\n"
       "  marrowby-serve: listening on http://ADDRESS:PORT/ (N workers)\n"
@@ -135,6 +145,15 @@ std::string ServeUsage(std::string_view program) {
       "  1  could not listen or start the workers, or a worker did not drain\n"
       "  2  usage error\n";
   return usage;
+}
+
+std::vector<std::string> EnvironmentArguments(const char* listen, const char* publicUrl) {
+  std::vector<std::string> args;
+  if (listen != nullptr && *listen != '\0') args.push_back(std::string("--listen=") + listen);
+  if (publicUrl != nullptr && *publicUrl != '\0') {
+    args.push_back(std::string("--public-url=") + publicUrl);
+  }
+  return args;
 }
 
 }  // namespace marrowby
