@@ -554,6 +554,17 @@ def save_screenshots(directory):
                 out = os.path.join(directory, f"serve-page-{width}.png")
                 driver.save_screenshot(out)
                 print(out)
+            # The share page the link shown opens, as a person sees it.
+            seconds = split_link(page.wait_card())[1]
+            driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+                "width": 1280, "height": 900, "deviceScaleFactor": 1, "mobile": False})
+            driver.get(f"{server.origin}{share_path('squad', SQUAD, '12')}?time={seconds}")
+            page.wait(lambda: page.js(
+                "const i = document.querySelector('#shared-card img');"
+                "return i && i.complete && i.naturalWidth > 0;"), what="the shared card")
+            out = os.path.join(directory, "serve-share-1280.png")
+            driver.save_screenshot(out)
+            print(out)
         finally:
             driver.quit()
 
