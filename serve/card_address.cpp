@@ -76,8 +76,10 @@ std::optional<Refusal> ParseQuery(std::string_view query, CardAddress& address) 
 
 const Refusal& CardPathShape() {
   static const Refusal kShape{
-      "没有这样的图片地址：应为 /card/{单排|双排|四排 或 solo|duo|squad}/{游戏ID}…/{击杀数}.jpg"
-      "（或 .json），单排一个游戏ID，双排两个，四排四个。",
+      "没有这样的图片地址：应为 /card/" + ModePlaceholder() +
+          "/{游戏ID}…/{击杀数}.jpg（或 .json），" + std::string(CardModeCaption(CardMode::Solo)) +
+          "一个游戏ID，" + std::string(CardModeCaption(CardMode::Duo)) + "两个，" +
+          std::string(CardModeCaption(CardMode::Squad)) + "四个。",
       "a card's path is /card/{solo|duo|squad}/{name}.../{kills}.jpg (or .json), with one "
       "name for solo, two for duo and four for squad"};
   return kShape;

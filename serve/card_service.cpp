@@ -203,7 +203,8 @@ ServiceAnswer CardService::AnswerShare(std::string_view path, std::string_view q
   const CardAddressRead read = ParseCardAddress(CardPathOfSharePath(path), query);
   if (read.refusal) return ErrorAnswer(400, *read.refusal);
   if (!read.address) {
-    return ErrorAnswer(404, {"没有这样的分享地址：应为 /share/{单排|双排|四排 或 solo|duo|squad}/{游戏ID}…/{击杀数}?time=T。",
+    return ErrorAnswer(404, {"没有这样的分享地址：应为 /share/" + ModePlaceholder() +
+                                 "/{游戏ID}…/{击杀数}?time=T。",
                              "a share page's path is /share/{solo|duo|squad}/{name}.../{kills}?time=T"});
   }
   const CardAddress& address = *read.address;

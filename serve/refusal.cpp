@@ -3,6 +3,24 @@
 #include "platform/base/utf.h"
 
 namespace marrowby::serve {
+namespace {
+
+constexpr CardMode kModes[] = {CardMode::Solo, CardMode::Duo, CardMode::Squad};
+
+std::string Caption(CardMode mode) { return std::string(CardModeCaption(mode)); }
+std::string Name(CardMode mode) { return std::string(CardModeName(mode)); }
+
+}  // namespace
+
+std::string ModePlaceholder() {
+  std::string captions;
+  std::string names;
+  for (const CardMode mode : kModes) {
+    captions += (captions.empty() ? "" : "|") + Caption(mode);
+    names += (names.empty() ? "" : "|") + Name(mode);
+  }
+  return "{" + captions + " 或 " + names + "}";
+}
 
 std::string PageFieldLabel(CardField field) {
   switch (field) {
@@ -46,7 +64,9 @@ Refusal CardCheckRefusal(const CardRequestCheck& check) {
                         platform::Utf16ToUtf8(CardRequestErrorMessage(check.error));
       break;
     case CardRequestError::UnknownMode:
-      refusal.chinese = "模式只能是单排、双排或四排（也可写 solo、duo、squad）。";
+      refusal.chinese = "模式只能是" + Caption(kModes[0]) + "、" + Caption(kModes[1]) + "或" +
+                        Caption(kModes[2]) + "（也可写 " + Name(kModes[0]) + "、" +
+                        Name(kModes[1]) + "、" + Name(kModes[2]) + "）。";
       break;
     case CardRequestError::BadTime:
       refusal.chinese = "time 必须是整秒数。";

@@ -23,6 +23,10 @@ std::string PageFieldLabel(CardField field);
 // The URL's name of a field: "the mode", "name 2", "the kill text", "time".
 std::string UrlFieldLabel(CardField field);
 
+// The mode's place in a path for a Chinese refusal, from the card's one
+// mode table: each caption, then each English name, in braces.
+std::string ModePlaceholder();
+
 // A failed check of the card: its three messages as the dialog shows them,
 // a control character as the dialog words it after the field's label, and
 // the URL API's own (mode, time).
