@@ -26,13 +26,13 @@ void CheckAddress(std::string_view target) {
   const std::size_t mark = target.find('?');
   const std::string_view path = target.substr(0, mark);
   const std::string_view query = mark == std::string_view::npos ? std::string_view() : target.substr(mark + 1);
-  const auto read = ParseCardAddress(path, query);
-  if (!read) {
-    if (read.reason().empty()) std::abort();
+  const CardAddressRead read = ParseCardAddress(path, query);
+  if (read.refusal) {
+    if (read.address || read.refusal->chinese.empty() || read.refusal->english.empty()) std::abort();
     return;
   }
-  if (!read.value()) return;  // not a card's path: 404
-  const CardAddress& address = *read.value();
+  if (!read.address) return;  // not a card's path: 404
+  const CardAddress& address = *read.address;
   if (address.names.size() != NamesDrawn(address.mode)) std::abort();
   for (const std::string& name : address.names) {
     if (!marrowby::platform::IsValidUtf8(name) || name.find('\0') != std::string::npos) std::abort();
@@ -41,10 +41,10 @@ void CheckAddress(std::string_view target) {
   if (address.width && (*address.width < kMinScaledWidth || *address.width > kMaxScaledWidth)) {
     std::abort();
   }
-  const auto again = ParseCardAddress(CardPath(address), "");
-  if (!again || !again.value() || again.value()->mode != address.mode ||
-      again.value()->names != address.names || again.value()->kills != address.kills ||
-      again.value()->format != address.format) {
+  const CardAddressRead again = ParseCardAddress(CardPath(address), "");
+  if (!again.address || again.address->mode != address.mode ||
+      again.address->names != address.names || again.address->kills != address.kills ||
+      again.address->format != address.format) {
     std::abort();
   }
 }

@@ -11,22 +11,31 @@ namespace {
 
 constexpr std::string_view kCardPrefix = "/card/";
 
+// The two names of a field or parameter in a refusal.
+struct Named {
+  std::string chinese;
+  std::string english;
+};
+
+Named FieldNames(CardField field) { return {PageFieldLabel(field), UrlFieldLabel(field)}; }
+
 // A decoded segment or value: well-formed UTF-8 without NUL (which no
 // command line can carry).
-platform::Result<std::string> DecodeText(std::string_view encoded, std::string_view what) {
-  std::string out;
+std::optional<Refusal> DecodeText(std::string_view encoded, const Named& what, std::string& out) {
   if (!platform::PercentDecode(encoded, out)) {
-    return platform::Failure{std::string(what) + " has a '%' that is not followed by two hex digits"};
+    return Refusal{what.chinese + "里的“%”后面不是两位十六进制数字。",
+                   what.english + " has a '%' that is not followed by two hex digits"};
   }
-  if (!platform::IsValidUtf8(out)) return platform::Failure{std::string(what) + " is not valid UTF-8"};
+  if (!platform::IsValidUtf8(out)) {
+    return Refusal{what.chinese + "不是有效的 UTF-8 文字。", what.english + " is not valid UTF-8"};
+  }
   if (out.find('\0') != std::string::npos) {
-    return platform::Failure{std::string(what) + " holds a NUL character"};
+    return Refusal{what.chinese + "不能含有 NUL 字符！", what.english + " holds a NUL character"};
   }
-  return out;
+  return std::nullopt;
 }
 
-platform::Result<> ParseQuery(std::string_view query, CardAddress& address) {
-  using platform::Failure;
+std::optional<Refusal> ParseQuery(std::string_view query, CardAddress& address) {
   while (!query.empty()) {
     const std::size_t amp = query.find('&');
     const std::string_view pair = query.substr(0, amp);
@@ -34,45 +43,55 @@ platform::Result<> ParseQuery(std::string_view query, CardAddress& address) {
     const std::size_t eq = pair.find('=');
     const std::string_view key = pair.substr(0, eq);
     if (key != "time" && key != "width") continue;
-    platform::Result<std::string> decoded =
-        DecodeText(eq == std::string_view::npos ? std::string_view() : pair.substr(eq + 1),
-                   key == "time" ? "time" : "width");
-    if (!decoded) return Failure{decoded.reason()};
-    const std::string& value = decoded.value();
+    const Named name{std::string(key), std::string(key)};
+    std::string value;
+    if (auto refused = DecodeText(eq == std::string_view::npos ? std::string_view() : pair.substr(eq + 1),
+                                  name, value)) {
+      return refused;
+    }
     if (key == "time") {
-      if (address.time) return Failure{"time is given twice"};
+      if (address.time) return Refusal{"time 只能给一次。", "time is given twice"};
       std::int64_t seconds = 0;
       if (!platform::ParseWholeNumber(value, seconds)) {
-        return Failure{CardRequestRefusal({CardRequestError::BadTime, CardField::Time},
-                                          CardFieldLabel(CardField::Time))};
+        return CardCheckRefusal({CardRequestError::BadTime, CardField::Time});
       }
       address.time = seconds;
     } else {
-      if (address.width) return Failure{"width is given twice"};
+      if (address.width) return Refusal{"width 只能给一次。", "width is given twice"};
       int width = 0;
       if (!platform::ParseWholeNumber(value, width) || width < kMinScaledWidth ||
           width > kMaxScaledWidth) {
-        return Failure{"width must be a whole number from " + std::to_string(kMinScaledWidth) +
-                       " to " + std::to_string(kMaxScaledWidth)};
+        const std::string low = std::to_string(kMinScaledWidth);
+        const std::string high = std::to_string(kMaxScaledWidth);
+        return Refusal{"width 必须是 " + low + " 到 " + high + " 之间的整数。",
+                       "width must be a whole number from " + low + " to " + high};
       }
       address.width = width;
     }
   }
-  return {};
+  return std::nullopt;
 }
 
 }  // namespace
 
-const std::string& CardPathShape() {
-  static const std::string kShape =
+const Refusal& CardPathShape() {
+  static const Refusal kShape{
+      "没有这样的图片地址：应为 /card/" + ModePlaceholder() +
+          "/{游戏ID}…/{击杀数}.jpg（或 .json），" + std::string(CardModeCaption(CardMode::Solo)) +
+          "一个游戏ID，" + std::string(CardModeCaption(CardMode::Duo)) + "两个，" +
+          std::string(CardModeCaption(CardMode::Squad)) + "四个。",
       "a card's path is /card/{solo|duo|squad}/{name}.../{kills}.jpg (or .json), with one "
-      "name for solo, two for duo and four for squad";
+      "name for solo, two for duo and four for squad"};
   return kShape;
 }
 
-platform::Result<std::optional<CardAddress>> ParseCardAddress(std::string_view path,
-                                                              std::string_view query) {
-  const std::optional<CardAddress> notACard;
+CardAddressRead ParseCardAddress(std::string_view path, std::string_view query) {
+  const CardAddressRead notACard;
+  const auto refused = [](Refusal refusal) {
+    CardAddressRead read;
+    read.refusal = std::move(refusal);
+    return read;
+  };
   if (!path.starts_with(kCardPrefix)) return notACard;
   std::string_view rest = path.substr(kCardPrefix.size());
 
@@ -108,18 +127,18 @@ platform::Result<std::optional<CardAddress>> ParseCardAddress(std::string_view p
   }
 
   for (std::size_t i = 1; i + 1 < segments.size(); ++i) {
-    platform::Result<std::string> name =
-        DecodeText(segments[i], CardFieldLabel(CardField(int(CardField::Name1) + int(i - 1))));
-    if (!name) return platform::Failure{name.reason()};
-    address.names.push_back(std::move(name).value());
+    std::string name;
+    const CardField field = CardField(int(CardField::Name1) + int(i - 1));
+    if (auto refusal = DecodeText(segments[i], FieldNames(field), name)) return refused(*refusal);
+    address.names.push_back(std::move(name));
   }
-  platform::Result<std::string> kills = DecodeText(last, "the kill text");
-  if (!kills) return platform::Failure{kills.reason()};
-  address.kills = std::move(kills).value();
-  if (platform::Result<> queryRead = ParseQuery(query, address); !queryRead) {
-    return platform::Failure{queryRead.reason()};
+  if (auto refusal = DecodeText(last, FieldNames(CardField::Kills), address.kills)) {
+    return refused(*refusal);
   }
-  return std::optional<CardAddress>(std::move(address));
+  if (auto refusal = ParseQuery(query, address)) return refused(*refusal);
+  CardAddressRead read;
+  read.address = std::move(address);
+  return read;
 }
 
 std::string CardPath(const CardAddress& address) {
@@ -133,19 +152,6 @@ std::string CardPath(const CardAddress& address) {
   path += platform::PercentEncode(address.kills);
   path += address.format == CardFormat::Json ? ".json" : ".jpg";
   return path;
-}
-
-std::string CardFieldLabel(CardField field) {
-  switch (field) {
-    case CardField::Mode:
-      return "the mode";
-    case CardField::Kills:
-      return "the kill text";
-    case CardField::Time:
-      return "time";
-    default:
-      return "name " + std::to_string(int(field) - int(CardField::Name1) + 1);
-  }
 }
 
 CardRequest MakeCardRequest(const CardAddress& address) {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "card/card_request.h"
-#include "platform/base/result.h"
+#include "serve/refusal.h"
 
 namespace marrowby::serve {
 
@@ -31,22 +31,24 @@ struct CardAddress {
   std::optional<int> width;          // a scaled copy, kMinScaledWidth..kMaxScaledWidth
 };
 
+// What a target read as: a card's address; or a card's path that cannot be
+// read (400), with the refusal; or neither, not a card's path at all (404,
+// told with CardPathShape()).
+struct CardAddressRead {
+  std::optional<CardAddress> address;
+  std::optional<Refusal> refusal;
+};
+
 // A card's address from the target: path is the part before '?', still
-// encoded; query what follows it. Nothing when path is not a card's path
-// (404, told with CardPathShape()); a failure when it is one that cannot be
-// read (400). No message quotes anything of the URL.
-platform::Result<std::optional<CardAddress>> ParseCardAddress(std::string_view path,
-                                                              std::string_view query);
+// encoded; query what follows it. No refusal quotes anything of the URL.
+CardAddressRead ParseCardAddress(std::string_view path, std::string_view query);
 
 // What a card's path looks like, for a 404.
-const std::string& CardPathShape();
+const Refusal& CardPathShape();
 
 // The canonical path of the card (English mode, every segment encoded),
 // without the query.
 std::string CardPath(const CardAddress& address);
-
-// The URL's name for a field in messages: "name 2", "the kill text", "time".
-std::string CardFieldLabel(CardField field);
 
 // The request the card code checks and plans, from the card's one builder.
 CardRequest MakeCardRequest(const CardAddress& address);

@@ -10,6 +10,7 @@
 #include "serve/page_assets.h"
 #include "platform/base/percent_encoding.h"
 #include "serve/service_limits.h"
+#include "serve/share_page.h"
 
 namespace marrowby::serve {
 namespace {
@@ -45,12 +46,12 @@ std::string ContentDisposition(const std::string& fileName) {
 
 }  // namespace
 
-ServiceAnswer ErrorAnswer(int status, std::string_view message) {
+ServiceAnswer ErrorAnswer(int status, const Refusal& refusal) {
   ServiceAnswer answer;
   answer.status = status;
   answer.headers.emplace_back("Content-Type", kJson);
   answer.headers.emplace_back("Cache-Control", "no-store");
-  answer.SetBody(JsonText({{"error", message}}));
+  answer.SetBody(JsonText({{"error", refusal.chinese}, {"error_en", refusal.english}}));
   return answer;
 }
 
@@ -67,30 +68,36 @@ ServiceAnswer RefusedHeadAnswer(RefusedHead why) {
   ServiceAnswer answer;
   switch (why) {
     case RefusedHead::Malformed:
-      answer = ErrorAnswer(400, "the request is not well-formed HTTP/1.1");
+      answer = ErrorAnswer(400, {"请求不是格式正确的 HTTP/1.1。",
+                                 "the request is not well-formed HTTP/1.1"});
       break;
     case RefusedHead::HasBody:
-      answer = ErrorAnswer(413, "a request may not have a body");
+      answer = ErrorAnswer(413, {"请求不能带正文。", "a request may not have a body"});
       break;
-    case RefusedHead::LineTooLong:
-      answer = ErrorAnswer(414, "the request line is longer than " +
-                                    std::to_string(kMaxRequestLineBytes) + " bytes");
+    case RefusedHead::LineTooLong: {
+      const std::string bytes = std::to_string(kMaxRequestLineBytes);
+      answer = ErrorAnswer(414, {"请求行不能超过 " + bytes + " 字节。",
+                                 "the request line is longer than " + bytes + " bytes"});
       break;
-    case RefusedHead::HeadTooLong:
-      answer = ErrorAnswer(431, "the request head is longer than " +
-                                    std::to_string(kMaxRequestHeadBytes) + " bytes");
+    }
+    case RefusedHead::HeadTooLong: {
+      const std::string bytes = std::to_string(kMaxRequestHeadBytes);
+      answer = ErrorAnswer(431, {"请求头不能超过 " + bytes + " 字节。",
+                                 "the request head is longer than " + bytes + " bytes"});
       break;
+    }
   }
   FrameAnswer(answer);
   return answer;
 }
 
 CardService::CardService(CardEngine& engine, std::string programTag, ServiceMetrics* metrics,
-                         std::function<std::int64_t()> clock)
+                         std::function<std::int64_t()> clock, std::string publicUrl)
     : engine_(engine),
       programTag_(std::move(programTag)),
       metrics_(metrics),
-      clock_(std::move(clock)) {}
+      clock_(std::move(clock)),
+      publicUrl_(std::move(publicUrl)) {}
 
 ServiceAnswer CardService::Answer(const ServiceRequest& request) {
   ServiceAnswer answer = Route(request);
@@ -101,11 +108,14 @@ ServiceAnswer CardService::Answer(const ServiceRequest& request) {
 
 ServiceAnswer CardService::Route(const ServiceRequest& request) {
   if (request.method != "GET" && request.method != "HEAD") {
-    ServiceAnswer answer = ErrorAnswer(405, "only GET and HEAD are answered");
+    ServiceAnswer answer =
+        ErrorAnswer(405, {"只接受 GET 和 HEAD 请求。", "only GET and HEAD are answered"});
     answer.headers.emplace_back("Allow", "GET, HEAD");
     return answer;
   }
-  if (!request.target.starts_with('/')) return ErrorAnswer(400, "the target must be a path");
+  if (!request.target.starts_with('/')) {
+    return ErrorAnswer(400, {"请求的目标必须是路径。", "the target must be a path"});
+  }
   const std::size_t mark = request.target.find('?');
   const std::string_view path = request.target.substr(0, mark);
   const std::string_view query =
@@ -114,6 +124,8 @@ ServiceAnswer CardService::Route(const ServiceRequest& request) {
   ServiceAnswer answer;
   if (path.starts_with("/card/")) {
     answer = AnswerCard(path, query, request.ifNoneMatch);
+  } else if (path.starts_with(kSharePrefix)) {
+    answer = AnswerShare(path, query, request.ifNoneMatch);
   } else if (path == "/healthz") {
     answer.headers.emplace_back("Content-Type", kJson);
     answer.headers.emplace_back("Cache-Control", "no-store");
@@ -127,7 +139,8 @@ ServiceAnswer CardService::Route(const ServiceRequest& request) {
   } else if (const PageAsset* asset = FindPageAsset(path)) {
     answer = AnswerStatic(asset->contentType, asset->bytes, request.ifNoneMatch, true);
   } else {
-    answer = ErrorAnswer(404, "no such path; the API is described at /openapi.json");
+    answer = ErrorAnswer(404, {"没有这个地址；接口说明见 /openapi.json。",
+                               "no such path; the API is described at /openapi.json"});
   }
   return answer;
 }
@@ -149,44 +162,83 @@ ServiceAnswer CardService::AnswerStatic(std::string_view contentType, std::strin
   return answer;
 }
 
-ServiceAnswer CardService::AnswerCard(std::string_view path, std::string_view query,
-                                      std::string_view ifNoneMatch) {
-  const platform::Result<std::optional<CardAddress>> parsed = ParseCardAddress(path, query);
-  if (!parsed) return ErrorAnswer(400, parsed.reason());
-  if (!parsed.value()) return ErrorAnswer(404, CardPathShape());
-  const CardAddress& address = *parsed.value();
-
-  const CardRequest request = MakeCardRequest(address);
+std::optional<Refusal> CardService::Refuse(const CardAddress& address,
+                                           const CardRequest& request) const {
   if (const CardRequestCheck check = ValidateCardRequest(request); !check.ok()) {
-    return ErrorAnswer(400, CardRequestRefusal(check, CardFieldLabel(check.field)));
+    return CardCheckRefusal(check);
   }
   // The first name has the card's own bound; the other texts get ours.
+  const std::string units = std::to_string(kMaxTextUnits);
   for (std::size_t i = 1; i < NamesDrawn(address.mode); ++i) {
     if (request.playerNames[i].size() > kMaxTextUnits) {
-      return ErrorAnswer(400, "name " + std::to_string(i + 1) + " is longer than " +
-                                  std::to_string(kMaxTextUnits) + " UTF-16 units");
+      const CardField field = CardField(int(CardField::Name1) + int(i));
+      return Refusal{PageFieldLabel(field) + "不能超过 " + units + " 个字符（UTF-16 单元）！",
+                     UrlFieldLabel(field) + " is longer than " + units + " UTF-16 units"};
     }
   }
   if (request.killText.size() > kMaxTextUnits) {
-    return ErrorAnswer(400, "the kill text is longer than " + std::to_string(kMaxTextUnits) +
-                                " UTF-16 units");
+    return Refusal{PageFieldLabel(CardField::Kills) + "不能超过 " + units + " 个字符（UTF-16 单元）！",
+                   "the kill text is longer than " + units + " UTF-16 units"};
   }
+  return std::nullopt;
+}
 
-  if (!address.time) {
-    // The same URL at the current second: every card URL stays immutable.
-    ServiceAnswer answer;
-    answer.status = 302;
-    std::string location(path);
-    location += '?';
-    if (!query.empty()) {
-      location += query;
-      location += '&';
-    }
-    location += "time=" + std::to_string(clock_());
-    answer.headers.emplace_back("Location", std::move(location));
-    answer.headers.emplace_back("Cache-Control", "no-store");
+ServiceAnswer CardService::RedirectToNow(std::string_view path, std::string_view query) const {
+  ServiceAnswer answer;
+  answer.status = 302;
+  std::string location(path);
+  location += '?';
+  if (!query.empty()) {
+    location += query;
+    location += '&';
+  }
+  location += "time=" + std::to_string(clock_());
+  answer.headers.emplace_back("Location", std::move(location));
+  answer.headers.emplace_back("Cache-Control", "no-store");
+  return answer;
+}
+
+ServiceAnswer CardService::AnswerShare(std::string_view path, std::string_view query,
+                                       std::string_view ifNoneMatch) {
+  const CardAddressRead read = ParseCardAddress(CardPathOfSharePath(path), query);
+  if (read.refusal) return ErrorAnswer(400, *read.refusal);
+  if (!read.address) {
+    return ErrorAnswer(404, {"没有这样的分享地址：应为 /share/" + ModePlaceholder() +
+                                 "/{游戏ID}…/{击杀数}?time=T。",
+                             "a share page's path is /share/{solo|duo|squad}/{name}.../{kills}?time=T"});
+  }
+  const CardAddress& address = *read.address;
+  if (std::optional<Refusal> refusal = Refuse(address, MakeCardRequest(address))) {
+    return ErrorAnswer(400, *refusal);
+  }
+  if (!address.time) return RedirectToNow(path, query);
+
+  const std::string html = SharePageHtml(address, *address.time, publicUrl_);
+  ServiceAnswer answer;
+  const std::string tag = EntityTag(programTag_, html);
+  // Revalidated at every use, as the page: a new build's words show at once.
+  answer.headers.emplace_back("Cache-Control", "no-cache");
+  answer.headers.emplace_back("ETag", tag);
+  answer.headers.emplace_back("Content-Security-Policy", kPagePolicy);
+  if (IfNoneMatchMatches(ifNoneMatch, tag)) {
+    answer.status = 304;
     return answer;
   }
+  answer.headers.emplace_back("Content-Type", "text/html; charset=utf-8");
+  answer.SetBody(html);
+  return answer;
+}
+
+ServiceAnswer CardService::AnswerCard(std::string_view path, std::string_view query,
+                                      std::string_view ifNoneMatch) {
+  const CardAddressRead read = ParseCardAddress(path, query);
+  if (read.refusal) return ErrorAnswer(400, *read.refusal);
+  if (!read.address) return ErrorAnswer(404, CardPathShape());
+  const CardAddress& address = *read.address;
+
+  const CardRequest request = MakeCardRequest(address);
+  if (std::optional<Refusal> refusal = Refuse(address, request)) return ErrorAnswer(400, *refusal);
+  if (!address.time) return RedirectToNow(path, query);
 
   const CardPlan plan = PlanCard(request, *address.time);
   std::string key = CardPath(address) + "?time=" + std::to_string(*address.time);
@@ -215,6 +267,7 @@ ServiceAnswer CardService::AnswerCard(std::string_view path, std::string_view qu
         {"reward", plan.rewardTotal},
         {"time", *address.time},
         {"image", CardPath(image) + "?time=" + std::to_string(*address.time)},
+        {"share", SharePath(address) + "?time=" + std::to_string(*address.time)},
         {"file_name", fileName},
     };
     answer.headers.emplace_back("Content-Type", kJson);
@@ -224,7 +277,7 @@ ServiceAnswer CardService::AnswerCard(std::string_view path, std::string_view qu
 
   const bool made = address.width ? engine_.MakeScaledCard(plan, *address.width, answer.card)
                                   : engine_.MakeCard(plan, 100, answer.card);
-  if (!made) return ErrorAnswer(500, "the card could not be made");
+  if (!made) return ErrorAnswer(500, {"图片没能生成，请稍后再试。", "the card could not be made"});
   if (metrics_ != nullptr) metrics_->CountCard(address.width ? CardSize::Scaled : CardSize::Full);
   answer.headers.emplace_back("Content-Type", "image/jpeg");
   answer.headers.emplace_back("Content-Disposition", ContentDisposition(fileName));

@@ -12,6 +12,8 @@
 
 #include "card/card_engine.h"
 #include "card/card_file.h"
+#include "serve/card_address.h"
+#include "serve/refusal.h"
 #include "serve/service_metrics.h"
 
 namespace marrowby::serve {
@@ -33,8 +35,9 @@ struct ServiceAnswer {
   void SetBody(std::string_view body) { bytes.assign(body.begin(), body.end()); }
 };
 
-// The JSON error answer: {"error": message}, escaped as JSON.
-ServiceAnswer ErrorAnswer(int status, std::string_view message);
+// The JSON error answer: {"error": the Chinese words, "error_en": the
+// English}, escaped as JSON.
+ServiceAnswer ErrorAnswer(int status, const Refusal& refusal);
 
 // Every answer is framed here, whoever made it: the headers every answer
 // carries (X-Content-Type-Options, Content-Length but on a 304, which has
@@ -50,8 +53,11 @@ class CardService {
  public:
   // programTag names this build in entity tags (see EntityTag); clock gives
   // the current second for a card URL without time. metrics may be null.
+  // publicUrl is the absolute URL the service is reached at, ending in '/':
+  // share pages name their card by it.
   CardService(CardEngine& engine, std::string programTag, ServiceMetrics* metrics,
-              std::function<std::int64_t()> clock);
+              std::function<std::int64_t()> clock,
+              std::string publicUrl = "http://127.0.0.1:8080/");
   CardService(const CardService&) = delete;
   CardService& operator=(const CardService&) = delete;
 
@@ -63,6 +69,13 @@ class CardService {
   ServiceAnswer Route(const ServiceRequest& request);
   ServiceAnswer AnswerCard(std::string_view path, std::string_view query,
                            std::string_view ifNoneMatch);
+  ServiceAnswer AnswerShare(std::string_view path, std::string_view query,
+                            std::string_view ifNoneMatch);
+  // The refusal of a read address the card or the service will not draw.
+  std::optional<Refusal> Refuse(const CardAddress& address, const CardRequest& request) const;
+  // The same URL at the current second: every card and share URL stays
+  // the same picture.
+  ServiceAnswer RedirectToNow(std::string_view path, std::string_view query) const;
   ServiceAnswer AnswerStatic(std::string_view contentType, std::string_view bytes,
                              std::string_view ifNoneMatch, bool page);
 
@@ -70,6 +83,7 @@ class CardService {
   std::string programTag_;
   ServiceMetrics* metrics_;
   std::function<std::int64_t()> clock_;
+  std::string publicUrl_;
 };
 
 // A tag for this build: the version and a digest of a reference card, so a

@@ -1,7 +1,9 @@
 // marrowby-serve: the card over HTTP. A supervisor process holds the address
 // and forks the workers; each worker has its own card engine, made once, and
 // serves its own SO_REUSEPORT socket.
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -17,7 +19,9 @@
 #include "process/process_objects.h"
 #include "programs/marrowby-serve/serve_command_line.h"
 #include "serve/card_service.h"
+#include "serve/health_probe.h"
 #include "serve/http_worker.h"
+#include "serve/listen_address.h"
 #include "serve/service_metrics.h"
 #include "serve/worker_supervisor.h"
 
@@ -36,6 +40,9 @@ int Run(const std::string& program, std::span<const std::string_view> args) {
   if (!parsed) return cli::UsageError(program, parsed.reason());
   const ServeCommandLine& options = parsed.value();
   cli::CheckedOutput& out = cli::StandardOutput();
+  if (options.healthCheck) {
+    return serve::ProbeHealth(options.listen, std::chrono::seconds(3)) ? 0 : kFailed;
+  }
   if (options.help) {
     out << ServeUsage(program);
     return 0;
@@ -65,9 +72,17 @@ int Run(const std::string& program, std::span<const std::string_view> args) {
   const auto worker = [&](int fd, const std::function<void()>& ready) {
     if (!platform::ListenOn(fd, kListenBacklog)) return kFailed;
     CardEngine engine;
+    std::string publicUrl = options.publicUrl;
+    if (publicUrl.empty()) {
+      // Never the request's Host, which any client may set.
+      serve::ListenAddress bound = options.listen;
+      bound.port = serve::BoundPort(fd).value_or(bound.port);
+      publicUrl = "http://" + serve::FormatListenAddress(bound) + "/";
+    }
     serve::CardService service(engine, serve::MakeProgramTag(engine, MARROWBY_VERSION),
                                metrics.get(),
-                               [] { return static_cast<std::int64_t>(std::time(nullptr)); });
+                               [] { return static_cast<std::int64_t>(std::time(nullptr)); },
+                               std::move(publicUrl));
     ready();
     return serve::RunHttpWorker(fd, service, metrics.get(), workerOptions);
   };
@@ -91,7 +106,11 @@ int Run(const std::string& program, std::span<const std::string_view> args) {
 int main(int argc, char** argv) {
   const ProcessObjects process;
   const std::string program = cli::ProgramName(argc > 0 ? argv[0] : nullptr, "marrowby-serve");
-  const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  // The environment's settings first: the command line's own come after and win.
+  const std::vector<std::string> settings =
+      EnvironmentArguments(std::getenv("MARROWBY_LISTEN"), std::getenv("MARROWBY_PUBLIC_URL"));
+  std::vector<std::string_view> args(settings.begin(), settings.end());
+  args.insert(args.end(), argv + (argc > 0 ? 1 : 0), argv + argc);
   const int status = Run(program, args);
   return cli::FinishOutput(program, status, kFailed);
 }

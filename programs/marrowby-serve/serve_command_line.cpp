@@ -10,6 +10,29 @@ namespace {
 
 platform::Failure Fail(std::string message) { return {std::move(message)}; }
 
+// http:// or https://, a host, an optional path; no query, fragment, space,
+// control character or quote, since it is written into pages. Ends in '/'.
+std::optional<std::string> ReadPublicUrl(std::string_view text) {
+  std::string_view rest = text;
+  if (rest.starts_with("https://")) {
+    rest.remove_prefix(8);
+  } else if (rest.starts_with("http://")) {
+    rest.remove_prefix(7);
+  } else {
+    return std::nullopt;
+  }
+  if (rest.empty() || rest.front() == '/') return std::nullopt;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte <= 0x20 || byte >= 0x7F || std::string_view("?#\"'<>`^{}|").find(c) != std::string_view::npos) {
+      return std::nullopt;
+    }
+  }
+  std::string url(text);
+  if (!url.ends_with('/')) url += '/';
+  return url;
+}
+
 }  // namespace
 
 platform::Result<ServeCommandLine> ParseServeCommandLine(std::span<const std::string_view> args) {
@@ -24,9 +47,14 @@ platform::Result<ServeCommandLine> ParseServeCommandLine(std::span<const std::st
       o.version = true;
       continue;
     }
+    if (arg == "--health-check") {
+      o.healthCheck = true;
+      continue;
+    }
     const cli::OptionWord option = cli::SplitOption(arg);
     const std::string_view name = option.name;
-    if (name != "--listen" && name != "--workers" && name != "--idle-timeout") {
+    if (name != "--listen" && name != "--workers" && name != "--idle-timeout" &&
+        name != "--public-url") {
       return Fail("unknown option " + cli::Quoted(arg));
     }
     const std::optional<std::string_view> value = cli::OptionValue(option, args, i);
@@ -38,6 +66,13 @@ platform::Result<ServeCommandLine> ParseServeCommandLine(std::span<const std::st
                     "[::1]:8080) or localhost, not " + cli::Quoted(*value));
       }
       o.listen = *address;
+    } else if (name == "--public-url") {
+      const std::optional<std::string> url = ReadPublicUrl(*value);
+      if (!url) {
+        return Fail("--public-url must be an http:// or https:// URL without query, fragment, "
+                    "space or quote, not " + cli::Quoted(*value));
+      }
+      o.publicUrl = *url;
     } else if (name == "--workers") {
       if (!cli::ParseWholeNumber(*value, o.workers) || o.workers < 1 || o.workers > kMaxWorkers) {
         return Fail("--workers must be a whole number from 1 to " + std::to_string(kMaxWorkers) +
@@ -65,6 +100,7 @@ std::string ServeUsage(std::string_view program) {
       "\n"
       "  GET /card/MODE/NAME.../KILLS.jpg?time=T[&width=N]   the card (JPEG)\n"
       "  GET /card/MODE/NAME.../KILLS.json?time=T            its plan (JSON)\n"
+      "  GET /share/MODE/NAME.../KILLS?time=T                its share page (HTML)\n"
       "  GET /                                               the page\n"
       "  GET /openapi.json, /healthz, /metrics\n"
       "\n"
@@ -82,10 +118,20 @@ std::string ServeUsage(std::string_view program) {
       "                         IPv4 or [IPv6] address or localhost; port 0 picks a\n"
       "                         free one, which the first line of output names\n"
       "  --workers N            worker processes (default: one per core)\n"
+      "  --public-url URL       the http:// or https:// address players reach the\n"
+      "                         service at (behind a proxy, its address); share\n"
+      "                         pages name their card by it (default: http:// and\n"
+      "                         the listen address)\n"
       "  --idle-timeout SECONDS how long a connection may wait for, or take to\n"
       "                         send, a request head (default 10)\n"
+      "  --health-check         ask the service listening at --listen for /healthz;\n"
+      "                         exit 0 when it answers within 3 s, else 1 (for a\n"
+      "                         container's HEALTHCHECK)\n"
       "  --help                 show this help and exit\n"
       "  --version              show the version and exit\n"
+      "\n"
+      "MARROWBY_LISTEN and MARROWBY_PUBLIC_URL in the environment stand for\n"
+      "--listen and --public-url when these are not given.\n"
       "\n"
       "Once every worker takes connections, one line goes to standard output:\n"
       "  marrowby-serve: listening on http://ADDRESS:PORT/ (N workers)\n"
@@ -99,6 +145,15 @@ std::string ServeUsage(std::string_view program) {
       "  1  could not listen or start the workers, or a worker did not drain\n"
       "  2  usage error\n";
   return usage;
+}
+
+std::vector<std::string> EnvironmentArguments(const char* listen, const char* publicUrl) {
+  std::vector<std::string> args;
+  if (listen != nullptr && *listen != '\0') args.push_back(std::string("--listen=") + listen);
+  if (publicUrl != nullptr && *publicUrl != '\0') {
+    args.push_back(std::string("--public-url=") + publicUrl);
+  }
+  return args;
 }
 
 }  // namespace marrowby

@@ -3,9 +3,15 @@
 // desktop dialog, a preview redrawn once typing pauses, and the card's own
 // message when it refuses the request. Every card is a URL that holds the
 // whole request and its second, so the preview, the saved file and the
-// shared link are one and the same picture.
+// shared link are one and the same picture. The second is chosen once per
+// visit or mode change, so the figures hold still while a name is typed.
 (() => {
   const PREVIEW_PAUSE_MS = 150;
+  // A server that has gone away is told within about this long, keystroke
+  // or not; a request that hangs is given up after REQUEST_LIMIT_MS.
+  const HEARTBEAT_MS = 2000;
+  const REQUEST_LIMIT_MS = 4000;
+  const FIRST_NAME_UNITS = 13;  // the card's own limit, in UTF-16 units
   const NAMES_DRAWN = { solo: 1, duo: 2, squad: 4 };
   const TEXT = {
     loading: '正在生成预览…',
@@ -17,7 +23,15 @@
     copyFailed: '没能复制：请选中上面的链接手动复制。',
     saving: (name) => (name ? `正在保存 ${name}` : '正在保存图片'),
     refusedStatus: (status) => `服务器没有接受这个请求（${status}）。`,
+    killsFirst: '再填上击杀数，这里就是图片的样子。',
+    killsZero: '0 不算：击杀数至少是 1。',
+    killsChinese: '请用数字写击杀数，比如 12。',
+    killsNotNumber: (text) => `“${text}”不是数字开头：击杀数要以数字开头。`,
+    shareTitle: '我的吃鸡图',
+    shared: '已分享。',
   };
+  // The card's one message for a kill count it cannot read.
+  const KILLS_MISSING = '击杀数不能为空！';
 
   const $ = (id) => document.getElementById(id);
   const form = $('request');
@@ -30,7 +44,11 @@
   const link = $('link');
   const save = $('save');
   const copied = $('copied');
-  const buttons = { generate: $('generate'), reroll: $('reroll'), copy: $('copy') };
+  const detail = $('message-detail');
+  const count = $('name1-count');
+  const buttons = {
+    generate: $('generate'), reroll: $('reroll'), copy: $('copy'), share: $('share'),
+  };
 
   // ---- the request --------------------------------------------------------
 
@@ -57,6 +75,39 @@
     } catch {
       return { error: TEXT.badText };  // a lone surrogate
     }
+  }
+
+  // The second the figures are drawn from: one per visit or mode change;
+  // 换一组分数 moves it on.
+  const nowSeconds = () => Math.floor(Date.now() / 1000);
+  let cardTime = nowSeconds();
+
+  // "share/<mode>/<name>…/<kills>?time=T" shown as typed (decoded), copied
+  // and shared encoded.
+  function shareLinks(path, time) {
+    const encoded = new URL(`${path.replace(/^card\//, 'share/')}?time=${time}`, document.baseURI).href;
+    const drawn = names.slice(0, NAMES_DRAWN[mode()]).map((input) => input.value);
+    const shown = new URL(document.baseURI);
+    const base = shown.origin + shown.pathname.replace(/[^/]*$/, '');
+    const readable = `${base}share/${[mode(), ...drawn, kills.value].join('/')}?time=${time}`;
+    return { encoded, readable };
+  }
+
+  // Beside the card's "击杀数不能为空！", what is wrong with the text.
+  function killsDetail(text) {
+    const t = text.trim();
+    if (t === '') return '';
+    if (/^[+-]?\p{Nd}/u.test(t)) return TEXT.killsZero;
+    if (/^[〇零一二两三四五六七八九十百千壹贰叁肆伍陆柒捌玖拾]/u.test(t)) return TEXT.killsChinese;
+    return TEXT.killsNotNumber(t.length > 8 ? `${t.slice(0, 8)}…` : t);
+  }
+
+  // The first name's length against the card's limit, as it fills.
+  function showNameCount() {
+    const units = names[0].value.length;
+    count.textContent = `${units}/${FIRST_NAME_UNITS}`;
+    count.classList.toggle('full', units === FIRST_NAME_UNITS);
+    count.classList.toggle('over', units > FIRST_NAME_UNITS);
   }
 
   // ---- the kill-count filter ----------------------------------------------
@@ -106,28 +157,33 @@
   let inFlight = null;     // the fetch of the newest plan
   let card = null;         // { url, time, fileName } shown now, or null
   let stale = true;        // the fields changed since card was drawn
+  let killsTouched = false;  // the kill count was typed in, or a card asked for
 
   // aria-busy: from the first keystroke until the new card (or message) shows.
   function setBusy(busy) {
     frame.setAttribute('aria-busy', busy ? 'true' : 'false');
   }
 
-  function setState(state, text) {
+  function setState(state, text, why = '') {
     frame.dataset.state = state;
-    if (text !== undefined) message.textContent = text;
+    if (text !== undefined) {
+      message.textContent = text;
+      detail.textContent = why;
+    }
     if (!state.endsWith('loading')) setBusy(false);
   }
 
-  function showProblem(state, text) {
+  function showProblem(state, text, why = '') {
     card = null;
     setCardButtons(false);
-    setState(state, text);
+    setState(state, text, why);
     return null;
   }
 
   function setCardButtons(enabled) {
     buttons.reroll.disabled = !enabled;
     buttons.copy.disabled = !enabled;
+    buttons.share.disabled = !enabled;
     if (!enabled) {
       link.value = '';
       previewLink.removeAttribute('href');
@@ -165,7 +221,10 @@
     setBusy(true);
     const request = cardPath();
     if (request.error) return showProblem('refused', request.error);
-    const time = Math.max(Math.floor(Date.now() / 1000), minTime);
+    // A name typed before the kill count is no refusal yet.
+    if (kills.value === '' && !killsTouched) return showProblem('hint', TEXT.killsFirst);
+    cardTime = Math.max(cardTime, minTime);
+    const time = cardTime;
     const url = `${request.path}.jpg?time=${time}`;
     if (frame.dataset.state !== 'card') setState('loading', TEXT.loading);
     else frame.dataset.state = 'card-loading';
@@ -175,9 +234,14 @@
     let response;
     let plan = null;
     try {
-      response = await fetch(`${request.path}.json?time=${time}`, {
-        signal: controller.signal, headers: { Accept: 'application/json' },
-      });
+      const timeout = setTimeout(() => controller.abort(), REQUEST_LIMIT_MS);
+      try {
+        response = await fetch(`${request.path}.json?time=${time}`, {
+          signal: controller.signal, headers: { Accept: 'application/json' },
+        });
+      } finally {
+        clearTimeout(timeout);
+      }
       plan = await response.json().catch(() => null);
     } catch (error) {
       if (id !== generation) return null;  // superseded
@@ -188,17 +252,16 @@
     if (!response.ok) {
       const text = plan && typeof plan.error === 'string' ? plan.error
                                                           : TEXT.refusedStatus(response.status);
-      return showProblem('refused', text);
+      return showProblem('refused', text, text === KILLS_MISSING ? killsDetail(kills.value) : '');
     }
 
-    card = { url, time, fileName: (plan && plan.file_name) || '' };
+    card = { url, time, fileName: (plan && plan.file_name) || '', ...shareLinks(request.path, time) };
     showCard(id, card);
     return card;
   }
 
   function showCard(id, shown) {
-    const absolute = new URL(shown.url, document.baseURI).href;
-    link.value = absolute;
+    link.value = shown.readable;
     previewLink.href = shown.url;
     save.href = shown.url;
     save.download = shown.fileName;
@@ -219,6 +282,7 @@
   // the fields changed since), as the dialog's button saves its card.
   form.addEventListener('submit', async (event) => {
     event.preventDefault();
+    killsTouched = true;
     const shown = stale || !card ? await redraw() : card;
     if (!shown) return;  // the message is in the frame, and read out
     copied.textContent = TEXT.saving(shown.fileName);
@@ -228,16 +292,18 @@
   buttons.reroll.addEventListener('click', () => {
     // A new second gives new figures (and for duo and squad maybe the other
     // template), even when pressed twice within one.
-    redraw(card ? card.time + 1 : 0);
+    redraw(Math.max(nowSeconds(), (card ? card.time : cardTime) + 1));
   });
 
   buttons.copy.addEventListener('click', async () => {
     let ok = false;
     try {
-      await navigator.clipboard.writeText(link.value);
+      await navigator.clipboard.writeText(card.encoded);
       ok = true;
     } catch {
-      // No clipboard API on a plain-HTTP origin other than this machine.
+      // No clipboard API on a plain-HTTP origin other than this machine:
+      // copy the encoded link through the field, then show it readable again.
+      link.value = card.encoded;
       link.focus();
       link.select();
       try {
@@ -245,23 +311,87 @@
       } catch {
         ok = false;
       }
+      link.value = card.readable;
     }
     copied.textContent = ok ? TEXT.copied : TEXT.copyFailed;
   });
+
+  // The system's share sheet (phones): the share link, and the card itself
+  // where the browser takes files.
+  if (typeof navigator.share === 'function') {
+    buttons.share.hidden = false;
+    buttons.share.addEventListener('click', async () => {
+      const shown = card;
+      if (!shown) return;
+      const data = { title: TEXT.shareTitle, url: shown.encoded };
+      try {
+        const response = await fetch(shown.url);
+        const blob = await response.blob();
+        const file = new File([blob], shown.fileName || 'card.jpg', { type: 'image/jpeg' });
+        if (navigator.canShare?.({ files: [file] })) data.files = [file];
+      } catch {
+        // The link alone, then.
+      }
+      try {
+        await navigator.share(data);
+        copied.textContent = TEXT.shared;
+      } catch {
+        // Cancelled by the player: nothing to say.
+      }
+    });
+  }
+
+  // ---- the server's presence -----------------------------------------------
+  // Told within a few seconds that it has gone, and the card redrawn when it
+  // is back, with or without a keystroke.
+
+  let serverGone = false;
+  async function heartbeat() {
+    if (document.visibilityState === 'visible') {
+      let alive = false;
+      const controller = new AbortController();
+      const timeout = setTimeout(() => controller.abort(), HEARTBEAT_MS);
+      try {
+        alive = (await fetch('healthz', { cache: 'no-store', signal: controller.signal })).ok;
+      } catch {
+        alive = false;
+      } finally {
+        clearTimeout(timeout);
+      }
+      if (!alive && !serverGone) {
+        serverGone = true;
+        ++generation;
+        inFlight?.abort();
+        showProblem('failed', TEXT.unreachable);
+      } else if (alive && serverGone) {
+        serverGone = false;
+        redraw();
+      }
+    }
+    setTimeout(heartbeat, HEARTBEAT_MS);
+  }
 
   // ---- wiring ---------------------------------------------------------------
 
   for (const radio of form.elements.mode) {
     radio.addEventListener('change', () => {
       showModeFields();
+      cardTime = nowSeconds();  // a new mode, new figures
       scheduleRedraw();
     });
   }
   for (const input of [...names, kills]) input.addEventListener('input', scheduleRedraw);
+  kills.addEventListener('input', () => { killsTouched = true; });
+  names[0].addEventListener('input', showNameCount);
 
   showModeFields();
+  showNameCount();
+  setTimeout(heartbeat, HEARTBEAT_MS);
   setCardButtons(false);
   buttons.generate.disabled = false;
   // A page restored with its fields filled (back button) shows their card.
-  if ([...names, kills].some((input) => input.value !== '')) redraw();
+  if ([...names, kills].some((input) => input.value !== '')) {
+    killsTouched = kills.value !== '';
+    redraw();
+  }
 })();

@@ -180,14 +180,20 @@ TEST_F(FrontEnds, ServiceUrls) {
     } else if (c.error == E::UnknownMode) {
       EXPECT_EQ(answer.status, 404);  // the mode is part of the path: no card's path
     } else {
+      // In the page's words as the dialog's, and in English beside them.
+      static const char* const kLabels[] = {"游戏ID", "游戏ID2", "游戏ID4", "游戏ID3"};
       std::string expected = c.words;
+      std::string english = c.words;
       if (c.error == E::ControlCharacter) {
-        expected = (c.field == F::Kills ? std::string("the kill text")
-                                        : "name " + std::to_string(NameIndex(c.field) + 1)) +
-                   " " + c.words;
+        expected = std::string(c.field == F::Kills ? "击杀数" : kLabels[NameIndex(c.field)]) +
+                   "不能含有换行符或其他控制字符！";
+        english = (c.field == F::Kills ? std::string("the kill text")
+                                       : "name " + std::to_string(NameIndex(c.field) + 1)) +
+                  " " + c.words;
       }
       EXPECT_EQ(answer.status, 400);
       EXPECT_EQ(body.value("error", ""), expected);
+      EXPECT_EQ(body.value("error_en", ""), english);
     }
   }
 }

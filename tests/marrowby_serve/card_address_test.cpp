@@ -70,14 +70,11 @@ TEST(CardAddress, ReadsPathsAndQueries) {
   };
   for (const AddressCase& c : cases) {
     SCOPED_TRACE(c.what);
-    const auto result = ParseCardAddress(c.path, c.query);
-    const int status = !result ? 400 : !result.value() ? 404 : 0;
+    const CardAddressRead result = ParseCardAddress(c.path, c.query);
+    const int status = result.refusal ? 400 : !result.address ? 404 : 0;
     EXPECT_EQ(status, c.status);
-    if (c.status == 400) {
-      EXPECT_FALSE(result.reason().empty());
-    }
     if (c.status != 0 || status != 0) continue;  // a wrong status is told above
-    const CardAddress& address = *result.value();
+    const CardAddress& address = *result.address;
     EXPECT_EQ(address.mode, c.mode);
     EXPECT_EQ(address.names, c.names);
     EXPECT_EQ(address.kills, c.kills);
@@ -90,23 +87,25 @@ TEST(CardAddress, ReadsPathsAndQueries) {
 TEST(CardAddress, CanonicalPathReadsBackTheSame) {
   const auto read =
       ParseCardAddress("/card/%E5%9B%9B%E6%8E%92/a%2Fb/%20x/%E5%B0%8F/~d/5%25.json", "");
-  ASSERT_TRUE(read && read.value());
-  const std::string path = CardPath(*read.value());
+  ASSERT_TRUE(read.address);
+  const std::string path = CardPath(*read.address);
   EXPECT_EQ(path, "/card/squad/a%2Fb/%20x/%E5%B0%8F/~d/5%25.json");
   const auto again = ParseCardAddress(path, "");
-  ASSERT_TRUE(again && again.value());
-  EXPECT_EQ(again.value()->names, read.value()->names);
-  EXPECT_EQ(again.value()->kills, read.value()->kills);
+  ASSERT_TRUE(again.address);
+  EXPECT_EQ(again.address->names, read.address->names);
+  EXPECT_EQ(again.address->kills, read.address->kills);
 }
 
 TEST(CardAddress, MessagesQuoteNothingOfTheUrl) {
   const char* hostile[] = {"/card/solo/%3Cscript%3E%ZZ/5.jpg", "/card/<b>/a/5.jpg"};
   for (const char* path : hostile) {
     const auto result = ParseCardAddress(path, "time=%3Cx%3E");
-    ASSERT_FALSE(result && result.value()) << path;
-    const std::string& message = result ? CardPathShape() : result.reason();
-    EXPECT_EQ(message.find('<'), std::string::npos) << message;
-    EXPECT_EQ(message.find("script"), std::string::npos) << message;
+    ASSERT_FALSE(result.address) << path;
+    const Refusal& refusal = result.refusal ? *result.refusal : CardPathShape();
+    for (const std::string& message : {refusal.chinese, refusal.english}) {
+      EXPECT_EQ(message.find('<'), std::string::npos) << message;
+      EXPECT_EQ(message.find("script"), std::string::npos) << message;
+    }
   }
 }
 

@@ -100,7 +100,7 @@ TEST(OpenApiDocument, EveryAnswerOnAPathIsDocumentedAndEveryExampleAnswers) {
     if (const std::string tag = Header(ok, "ETag"); !tag.empty()) {
       EXPECT_EQ(answer("GET", example, tag).status, 304);
     }
-    if (pathTemplate.starts_with("/card/")) {
+    if (pathTemplate.starts_with("/card/") || pathTemplate.starts_with("/share/")) {
       EXPECT_EQ(answer("GET", fill({{"time", ""}, {"width", ""}})).status, 302);
       EXPECT_EQ(answer("GET", fill({{"time", "soon"}})).status, 400);
       EXPECT_EQ(answer("GET", fill({{"kills", "0"}})).status, 400);

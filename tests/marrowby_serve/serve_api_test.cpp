@@ -99,15 +99,19 @@ TEST_F(ServeApi, FullCardsAreTheCommandLinesBytes) {
 }
 
 TEST_F(ServeApi, RefusedRequestsCarryTheCardsOwnMessage) {
+  // "error" in the page's words, fields by its labels; "error_en" beside it.
   struct Case {
     const char* what;
     std::string target;
     std::vector<std::string> args;  // empty: not the card's rule but the service's bound
     std::string message;
+    std::string english = {};  // empty: the card's own sentence in both
   };
   const std::string tooLong = "Steam说了名字不能太长，不然就不像真的吃鸡图！";
   const std::string missing = "击杀数不能为空！";
   const std::string tooLarge = "击杀数只能小于100！";
+  const std::string controls = "不能含有换行符或其他控制字符！";
+  const std::string drawnAsOneLine = "; it is drawn as one line, without control characters";
   const std::string long65(65, 'x');
   const Case cases[] = {
       {"first name of 14 units", "/card/solo/abcdefghijklmn/5.jpg?time=1",
@@ -121,21 +125,34 @@ TEST_F(ServeApi, RefusedRequestsCarryTheCardsOwnMessage) {
       {"kill text 100", "/card/solo/a/100.jpg?time=1", {"--kills", "100"}, tooLarge},
       {"eleven nines", "/card/solo/a/99999999999.jpg", {"--kills", "99999999999"}, tooLarge},
       {"second name over the bound", "/card/duo/a/" + long65 + "/5.jpg?time=1", {},
-       "name 2 is longer than 64 UTF-16 units"},
+       "游戏ID2不能超过 64 个字符（UTF-16 单元）！", "name 2 is longer than 64 UTF-16 units"},
       {"kill text over the bound", "/card/solo/a/5" + long65 + ".jpg?time=1", {},
+       "击杀数不能超过 64 个字符（UTF-16 单元）！",
        "the kill text is longer than 64 UTF-16 units"},
-      {"a line break in a name", "/card/duo/a/b%0Ac/5.jpg?time=1", {},
-       "name 2 holds a line break (U+000A); it is drawn as one line, without control characters"},
+      {"a line break in a name", "/card/duo/a/b%0Ac/5.jpg?time=1", {}, "游戏ID2" + controls,
+       "name 2 holds a line break (U+000A)" + drawnAsOneLine},
       {"a line separator in the kill text", "/card/solo/a/5%E2%80%A8x.jpg?time=1", {},
-       "the kill text holds a line break (U+2028); it is drawn as one line, without control characters"},
-      {"a control character in a name", "/card/solo/a%07/5.jpg?time=1", {},
-       "name 1 holds a control character (U+0007); it is drawn as one line, without control characters"},
+       "击杀数" + controls, "the kill text holds a line break (U+2028)" + drawnAsOneLine},
+      {"a control character in a name", "/card/solo/a%07/5.jpg?time=1", {}, "游戏ID" + controls,
+       "name 1 holds a control character (U+0007)" + drawnAsOneLine},
+      // The card's third name is the page's field labelled 游戏ID4, its fourth 游戏ID3.
+      {"a tab in the third name", "/card/squad/a/b/c%09/d/5.jpg?time=1", {}, "游戏ID4" + controls,
+       "name 3 holds a control character (U+0009)" + drawnAsOneLine},
+      {"a tab in the fourth name", "/card/squad/a/b/c/d%09/5.jpg?time=1", {}, "游戏ID3" + controls,
+       "name 4 holds a control character (U+0009)" + drawnAsOneLine},
+      {"a bad escape in the third name", "/card/squad/a/b/%zz/d/5.jpg", {},
+       "游戏ID4里的“%”后面不是两位十六进制数字。",
+       "name 3 has a '%' that is not followed by two hex digits"},
+      {"time not a number", "/card/solo/a/5.jpg?time=x", {}, "time 必须是整秒数。",
+       "time must be a whole number of seconds"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const HttpReply reply = Get(c.target);
     ExpectJsonError(reply, 400, c.what);
-    EXPECT_EQ(nlohmann::json::parse(reply.body)["error"], c.message);
+    const auto json = nlohmann::json::parse(reply.body);
+    EXPECT_EQ(json["error"], c.message);
+    EXPECT_EQ(json["error_en"], c.english.empty() ? c.message : c.english);
     EXPECT_EQ(reply.Header("cache-control"), "no-store");
     if (!c.args.empty()) {
       const test::ProgramRun run = Card(c.args);

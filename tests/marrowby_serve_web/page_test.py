@@ -127,7 +127,8 @@ class Page:
         return self.state()
 
     def wait_card(self):
-        """Waits until the preview shows the fields' card; returns the card's link."""
+        """Waits until the preview shows the fields' card; returns the card's
+        own URL, which the preview opens."""
         state = self.settled()
         if state[0] != "card":
             raise AssertionError(f"no card: the page shows {state}")
@@ -135,7 +136,10 @@ class Page:
                          "return p.complete && p.naturalWidth > 0;")
         if not loaded:
             raise AssertionError("the preview image did not load")
-        return self.field("link")
+        return self.js("return document.getElementById('preview-link').href")
+
+    def detail(self):
+        return self.js("return document.getElementById('message-detail').textContent")
 
     def wait_refused(self):
         state = self.settled()
@@ -146,6 +150,11 @@ class Page:
     def console_errors(self):
         return [entry["message"] for entry in self.driver.get_log("browser")
                 if entry["level"] == "SEVERE" and "Failed to load resource" not in entry["message"]]
+
+
+def share_path(mode, names, kills):
+    """The share page's path for a request, encoded as the card's."""
+    return fx.card_path(mode, names, kills, suffix="").replace("/card/", "/share/", 1)
 
 
 def split_link(link):
@@ -213,8 +222,10 @@ class PageTest(unittest.TestCase):
         self.assertIn(f"time={seconds}", preview[0])
         self.assertEqual(preview[1:], [width, width * 9 // 16])
 
-        # The preview opens the same full card.
-        self.assertEqual(page.js("return document.getElementById('preview-link').href"), link)
+        # The link shown is the share page's, readable; it is copied encoded.
+        self.assertEqual(page.field("link"),
+                         f"{page.origin}/share/squad/{'/'.join(SQUAD)}/12?time={seconds}")
+        shared = f"{page.origin}{share_path('squad', SQUAD, '12')}?time={seconds}"
 
         # Enter in a field is 一键生成: the card downloads under its proposed name.
         page.keys(Keys.ENTER)
@@ -224,7 +235,7 @@ class PageTest(unittest.TestCase):
         with open(saved, "rb") as f:
             self.assertEqual(f.read(), expected)
 
-        # 复制链接 puts the same link on the clipboard.
+        # 复制链接 puts the share link on the clipboard, encoded.
         self.driver.execute_cdp_cmd("Browser.grantPermissions", {
             "origin": page.origin, "permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]})
         self.driver.find_element("id", "copy").click()
@@ -232,7 +243,7 @@ class PageTest(unittest.TestCase):
                   == "链接已复制。", what="the copy")
         clipboard = self.driver.execute_async_script(
             "navigator.clipboard.readText().then(arguments[0], (e) => arguments[0](String(e)));")
-        self.assertEqual(clipboard, link)
+        self.assertEqual(clipboard, shared)
 
         # 换一组分数: the same request at a later second, a card of its own.
         self.driver.find_element("id", "reroll").click()
@@ -242,6 +253,165 @@ class PageTest(unittest.TestCase):
         self.assertGreater(later, seconds)
         self.assertEqual(fx.get(self.server.port, f"{path}?time={later}")[2],
                          fx.card_bytes(ARGS.card, "squad", SQUAD, "12", later))
+
+    def test_figures_hold_while_typing_and_change_on_request(self):
+        page = self.page
+        page.open()
+        page.set_field("name1", "Tav")
+        page.set_field("kills", "5")
+        first = split_link(page.wait_card())[1]
+        time.sleep(1.1)  # the name mended a second later keeps the figures
+        page.set_field("name1", "Tavi")
+        path, same = split_link(page.wait_card())
+        self.assertEqual((path, same), (fx.card_path("solo", ["Tavi"], "5"), first))
+
+        time.sleep(1.1)
+        page.choose_mode("双排")  # a new mode: new figures
+        after_mode = split_link(page.wait_card())[1]
+        self.assertGreater(after_mode, first)
+        self.driver.find_element("id", "reroll").click()  # 换一组分数
+        self.assertGreater(split_link(page.wait_card())[1], after_mode)
+
+    def test_first_name_counts_to_the_cards_limit(self):
+        page = self.page
+        page.open()
+        self.assertEqual(page.js("return document.getElementById('name1-count').textContent"),
+                         "0/13")
+        cases = [
+            # typed, the count shown, its class, the frame's state
+            ("Tavi", "4/13", "count", "card"),
+            ("🐔abc", "5/13", "count", "card"),  # outside the BMP: two units, as the card counts
+            ("ABCDEFGHIJKLM", "13/13", "count full", "card"),
+            ("ABCDEFGHIJKLMN", "14/13", "count over", "refused"),
+        ]
+        page.set_field("kills", "5")
+        for typed, shown, classes, state in cases:
+            with self.subTest(typed=typed):
+                page.set_field("name1", typed)
+                counted = page.js("const c = document.getElementById('name1-count');"
+                                  "return [c.textContent, c.className];")
+                self.assertEqual(counted, [shown, classes])
+                self.assertEqual(page.settled()[0], state)
+        self.assertEqual(page.state()[1], "Steam说了名字不能太长，不然就不像真的吃鸡图！")
+
+    def test_a_name_before_the_kill_count_is_no_refusal(self):
+        page = self.page
+        page.open()
+        page.set_field("name1", "T")
+        self.assertEqual(page.settled(), ["hint", "再填上击杀数，这里就是图片的样子。"])
+        # Once the kill count is typed, its refusal shows with what is wrong.
+        page.set_field("kills", "0")
+        self.assertEqual(page.wait_refused(), "击杀数不能为空！")
+        self.assertEqual(page.detail(), "0 不算：击杀数至少是 1。")
+        # Emptied again: now it is a refusal.
+        page.set_field("kills", "")
+        self.assertEqual(page.wait_refused(), "击杀数不能为空！")
+        self.assertEqual(page.detail(), "")
+
+    def test_unreadable_kill_counts_say_what_is_wrong(self):
+        page = self.page
+        page.open()
+        page.set_field("name1", "Tavi")
+        cases = [
+            # pasted kill text, what the page says beside the card's message
+            ("0", "0 不算：击杀数至少是 1。"),
+            ("-0", "0 不算：击杀数至少是 1。"),
+            ("abc", "“abc”不是数字开头：击杀数要以数字开头。"),
+            ("十二", "请用数字写击杀数，比如 12。"),
+            ("+", "“+”不是数字开头：击杀数要以数字开头。"),
+        ]
+        for text, why in cases:
+            with self.subTest(kills=text):
+                # As pasted: the field takes it as it is.
+                page.js("const k = document.getElementById('kills'); k.value = arguments[0];"
+                        "k.dispatchEvent(new InputEvent('input', {inputType: 'insertFromPaste'}));",
+                        text)
+                self.assertEqual(page.wait_refused(), "击杀数不能为空！")
+                self.assertEqual(page.detail(), why)
+        # A card again: nothing beside it.
+        page.set_field("kills", "7")
+        page.wait_card()
+        self.assertEqual(page.detail(), "")
+
+    def test_share_link_opens_the_share_page(self):
+        page = self.page
+        page.open()
+        names = ["小明 & <b>"]
+        page.set_field("name1", names[0])
+        page.set_field("kills", "8")
+        seconds = split_link(page.wait_card())[1]
+        self.assertEqual(page.field("link"), f"{page.origin}/share/solo/小明 & <b>/8?time={seconds}")
+        shared = f"{page.origin}{share_path('solo', names, '8')}?time={seconds}"
+
+        self.driver.get(shared)
+        page.wait(lambda: page.js(
+            "const i = document.querySelector('#shared-card img');"
+            "return i && i.complete && i.naturalWidth > 0;"), what="the shared card")
+        tags = page.js("""
+            const tag = (key) => document.querySelector(`meta[property="${key}"]`)?.content;
+            return [document.title, tag('og:image'), tag('og:image:width'), tag('og:url')];""")
+        card = f"{page.origin}{fx.card_path('solo', names, '8')}?time={seconds}"
+        self.assertEqual(tags, ["小明 & <b>的吃鸡图（击杀 8）", card, "1920", shared])
+        self.assertEqual(page.js("return document.querySelectorAll('b').length"), 0)
+        # The card it shows is that card, and the way to one's own is the page.
+        shown = page.js("return document.querySelector('#shared-card').href")
+        self.assertEqual(shown, card)
+        self.driver.find_element("id", "make-own").click()
+        page.wait(lambda: page.js("return !!document.getElementById('request')"), what="the page")
+        self.assertEqual(self.driver.current_url, page.origin + "/")
+
+    def test_a_server_gone_is_told_without_a_keystroke(self):
+        page = self.page
+        server = fx.Server(ARGS.serve)
+        try:
+            there = Page(self.driver, server.origin)
+            there.open()
+            there.set_field("name1", "Tavi")
+            there.set_field("kills", "3")
+            there.wait_card()
+            self.assertEqual(server.stop(), 0)
+            gone = time.monotonic()
+            there.wait(lambda: there.state() == ["failed", "连不上服务器，稍后再试。"], seconds=6,
+                       what="the page to tell the server is gone")
+            print(f"server gone told after {time.monotonic() - gone:.1f} s", file=sys.stderr)
+            self.assertTrue(page.js("return document.getElementById('copy').disabled"))
+        finally:
+            server.stop()
+            page.open()  # off the dead origin before the console is read
+
+    def test_the_phones_share_sheet_and_save_hint(self):
+        page = self.page
+        # The system share sheet, stood in for: what the page hands it.
+        stub = self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": """
+            navigator.share = async (data) => {
+              window.sharedWith = { title: data.title, url: data.url,
+                files: (data.files || []).map((f) => [f.name, f.type, f.size]) };
+            };
+            navigator.canShare = (data) => true;"""})
+        self.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled",
+                                    {"enabled": True, "maxTouchPoints": 1})
+        try:
+            page.open(width=390, height=780, mobile=True)
+            hint = page.js("const h = document.querySelector('.touch-only');"
+                           "return [h.textContent, getComputedStyle(h).display];")
+            self.assertEqual(hint, ["手机上长按图片可以保存到相册。", "block"])
+            page.set_field("name1", "Tavi")
+            page.set_field("kills", "12")
+            path, seconds = split_link(page.wait_card())
+            self.driver.find_element("id", "share").click()
+            shared = page.wait(lambda: page.js("return window.sharedWith"), what="the share")
+            expected = fx.card_bytes(ARGS.card, "solo", ["Tavi"], "12", seconds)
+            self.assertEqual(shared, {
+                "title": "我的吃鸡图",
+                "url": f"{page.origin}{share_path('solo', ['Tavi'], '12')}?time={seconds}",
+                "files": [["Tavi_12.jpg", "image/jpeg", len(expected)]]})
+        finally:
+            self.driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument",
+                                        {"identifier": stub["identifier"]})
+            self.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": False})
+        # Without the API (a desktop browser here) there is no share button.
+        page.open()
+        self.assertTrue(page.js("return document.getElementById('share').hidden"))
 
     def test_the_cards_message_shown_in_place(self):
         page = self.page
@@ -384,6 +554,17 @@ def save_screenshots(directory):
                 out = os.path.join(directory, f"serve-page-{width}.png")
                 driver.save_screenshot(out)
                 print(out)
+            # The share page the link shown opens, as a person sees it.
+            seconds = split_link(page.wait_card())[1]
+            driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+                "width": 1280, "height": 900, "deviceScaleFactor": 1, "mobile": False})
+            driver.get(f"{server.origin}{share_path('squad', SQUAD, '12')}?time={seconds}")
+            page.wait(lambda: page.js(
+                "const i = document.querySelector('#shared-card img');"
+                "return i && i.complete && i.naturalWidth > 0;"), what="the shared card")
+            out = os.path.join(directory, "serve-share-1280.png")
+            driver.save_screenshot(out)
+            print(out)
         finally:
             driver.quit()
 
