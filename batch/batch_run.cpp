@@ -1,5 +1,6 @@
 #include "batch/batch_run.h"
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <memory>
@@ -119,13 +120,28 @@ int RunBatch(const std::string& program, const BatchOptions& options) {
     cli::Complain(program, "cannot read " + sourceName + ": " + bytes.reason());
     return kBatchUnreadable;
   }
-  const platform::Result<std::vector<BatchRow>> read = ReadBatchRows(
-      {reinterpret_cast<const char*>(bytes.value().data()), bytes.value().size()});
+  const platform::Result<BatchText> text = DecodeBatchText(
+      {reinterpret_cast<const char*>(bytes.value().data()), bytes.value().size()},
+      options.encoding);
+  if (!text) {
+    cli::Complain(program, sourceName + ": " + text.reason());
+    return kBatchUnreadable;
+  }
+  if (!text->gb18030Notice.empty()) cli::Complain(program, sourceName + ": " + text->gb18030Notice);
+  const platform::Result<std::vector<BatchRow>> read = ReadBatchRows(text->utf8);
   if (!read) {
     cli::Complain(program, sourceName + ": " + read.reason());
     return kBatchUnreadable;
   }
   const std::vector<BatchRow>& rows = read.value();
+  if (rows.empty()) {
+    const bool blank = std::all_of(text->utf8.begin(), text->utf8.end(), [](char c) {
+      return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+    });
+    cli::Complain(program, sourceName + (blank ? " is empty" : " has a header row but no rows") +
+                               ": no card made");
+    return kBatchNoneMade;
+  }
 
   // Everything a worker needs is settled here, before the workers are
   // forked: the checks, the figures and every file name, so names are

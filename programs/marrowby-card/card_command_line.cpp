@@ -58,7 +58,8 @@ platform::Result<CardCommandLine> ParseCardCommandLine(std::span<const std::stri
     // Both "--opt value" and "--opt=value".
     const cli::OptionWord option = cli::SplitOption(arg);
     const std::string_view name = option.name;
-    const bool batchOption = name == "--batch" || name == "--output-dir" || name == "--jobs";
+    const bool batchOption = name == "--batch" || name == "--output-dir" || name == "--jobs" ||
+                             name == "--encoding";
     const bool known = batchOption || name == "--mode" || name == "--name" || name == "--kills" ||
                        name == "--output" || name == "--time" || name == "--quality";
     if (!known) return Fail("unknown option " + cli::Quoted(arg));
@@ -72,6 +73,12 @@ platform::Result<CardCommandLine> ParseCardCommandLine(std::span<const std::stri
                       ", not " + cli::Quoted(*value));
         }
         o.jobs = jobs;
+      } else if (name == "--encoding") {
+        const std::optional<BatchEncoding> encoding = BatchEncodingNamed(*value);
+        if (!encoding) {
+          return Fail("--encoding must be utf-8 or gb18030 (gbk), not " + cli::Quoted(*value));
+        }
+        o.encoding = *encoding;
       } else if (value->empty()) {
         return Fail(std::string(name) + " needs a " +
                     (name == "--batch" ? "file name or -" : "folder name"));
@@ -117,8 +124,9 @@ platform::Result<CardCommandLine> ParseCardCommandLine(std::span<const std::stri
     }
     return o;
   }
-  if (!o.help && !o.version && (o.outputDir || o.jobs)) {
-    return Fail(std::string(o.jobs ? "--jobs" : "--output-dir") + " goes with --batch");
+  if (!o.help && !o.version && (o.outputDir || o.jobs || o.encoding != BatchEncoding::Detect)) {
+    return Fail(std::string(o.jobs ? "--jobs" : o.outputDir ? "--output-dir" : "--encoding") +
+                " goes with --batch");
   }
   if (o.help || o.version) return o;
   std::vector<std::string_view> names(o.names.begin(), o.names.end());
@@ -152,7 +160,7 @@ std::string CardUsage(std::string_view program) {
       "  or:  ";
   usage += program;
   usage +=
-      " --batch FILE [--output-dir DIR] [--jobs N] [--quality N]\n"
+      " --batch FILE [--output-dir DIR] [--jobs N] [--encoding E] [--quality N]\n"
       "Paints a victory card and saves it as a 1920x1080 JPEG; with --batch, a card\n"
       "for every row of a CSV or JSON Lines file.\n"
       "\n"
@@ -195,6 +203,8 @@ std::string CardUsage(std::string_view program) {
       "                   (default: the current folder)\n"
       "  --jobs N         worker processes making a batch's cards, 1 to 256\n"
       "                   (default: one per core)\n"
+      "  --encoding E     read the batch file as utf-8 or gb18030 (gbk), whatever\n"
+      "                   it looks like (default: see Batch below)\n"
       "  --help           show this help and exit\n"
       "  --version        show the version and exit\n"
       "\n"
@@ -212,11 +222,19 @@ std::string CardUsage(std::string_view program) {
       "the kill count is 100 or more.\n"
       "\n"
       "Batch:\n"
-      "  FILE is CSV as spreadsheets export it (RFC 4180: quoted fields, UTF-8 with\n"
-      "  or without a byte-order mark, CRLF or LF lines) or JSON Lines, told apart\n"
-      "  by content. A CSV header row names the columns, in any order: mode, name1,\n"
-      "  kills, and optionally name2, name3, name4 (card order, as --name), time\n"
-      "  and output. A JSON line is an object such as\n"
+      "  FILE is CSV as spreadsheets export it (RFC 4180: quoted fields, CRLF or LF\n"
+      "  lines) or JSON Lines, told apart by content. It may be UTF-8 (with or\n"
+      "  without a byte-order mark), UTF-16 with a byte-order mark, or GB18030\n"
+      "  (GBK), which is taken when the bytes are not UTF-8, or are UTF-8 only by\n"
+      "  accident (letters of unrelated scripts where GB18030 reads Chinese);\n"
+      "  standard error says so, and --encoding utf-8 reads such a file as UTF-8.\n"
+      "  A CSV header row names the columns, in any order: mode, name1, kills,\n"
+      "  and optionally name2, name3, name4 (card order, as --name), time and\n"
+      "  output; or the dialog's labels 模式, 游戏ID, 游戏ID2, 游戏ID4 (the third\n"
+      "  name), 游戏ID3 (the fourth), 游戏击杀数 (or 击杀数), 时间 and 文件. Fields\n"
+      "  are separated by commas, tabs or semicolons, whichever the header row\n"
+      "  holds, or by the character a first line sep=X names. A JSON line is an\n"
+      "  object such as\n"
       "    {\"mode\": \"duo\", \"names\": [\"Tavi\", \"Rook\"], \"kills\": 12}\n"
       "  with \"time\" and \"output\" optional. A row without a time takes the\n"
       "  clock reading at the start of the batch.\n"
@@ -254,7 +272,7 @@ std::string CardUsage(std::string_view program) {
       "  0  every row made its card\n"
       "  1  some rows failed (each named)\n"
       "  2  usage error, or the batch file cannot be read or its header is wrong\n"
-      "  4  no card was made\n";
+      "  4  no card was made (also when the file holds no rows)\n";
   return usage;
 }
 

@@ -56,7 +56,8 @@ int Run(const std::string& program, std::span<const std::string_view> args) {
     return kSaved;
   }
   if (options.batch) {
-    return RunBatch(program, {*options.batch, options.outputDir, options.jobs, options.quality});
+    return RunBatch(program, {*options.batch, options.outputDir, options.jobs, options.quality,
+                             options.encoding});
   }
   // A text that cannot be drawn as one line is the option's fault, a usage
   // error; the card's rules reject the request.
