@@ -1,6 +1,7 @@
 #include "batch/batch_run.h"
 
 #include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "batch/batch_progress.h"
 #include "batch/batch_rows.h"
 #include "batch/worker_processes.h"
+#include "platform/base/atomic_file.h"
 #include "platform/base/stop_signals.h"
 #include "platform/base/terminal.h"
 #include "platform/base/utf.h"
@@ -105,6 +107,7 @@ int RunBatchWorker() {
 }
 
 int RunBatch(const std::string& program, const BatchOptions& options) {
+  const auto started = std::chrono::system_clock::now();
   const std::string& source = options.source;
   const std::string sourceName = source == "-" ? "standard input" : cli::Quoted(source);
   if (options.outputDir) {
@@ -142,6 +145,9 @@ int RunBatch(const std::string& program, const BatchOptions& options) {
                                ": no card made");
     return kBatchNoneMade;
   }
+
+  // The half-written cards of a run that was killed outright go.
+  platform::RemoveLeftTemporaryFiles(options.outputDir.value_or("."), started);
 
   // Everything a worker needs is settled here, before the workers are
   // forked: the checks, the figures and every file name, so names are

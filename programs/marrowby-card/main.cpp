@@ -1,6 +1,7 @@
 // marrowby-card: the generator from the command line. Options in place of the
 // dialog's fields, --output in place of the save dialog, stderr and an exit
 // status in place of message boxes.
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -15,6 +16,7 @@
 #include "card/card_request.h"
 #include "cli/checked_output.h"
 #include "cli/program.h"
+#include "platform/base/atomic_file.h"
 #include "platform/base/command_line.h"
 #include "platform/base/stop_signals.h"
 #include "platform/base/terminal.h"
@@ -39,6 +41,7 @@ std::string Summary(const std::string& file, const CardPlan& plan) {
 }
 
 int Run(const std::string& program, std::span<const std::string_view> args) {
+  const auto started = std::chrono::system_clock::now();
   if (const platform::Result<> utf8 = cli::ArgumentsAreUtf8(args); !utf8) {
     return cli::UsageError(program, utf8.reason());
   }
@@ -107,6 +110,11 @@ int Run(const std::string& program, std::span<const std::string_view> args) {
   }
 
   const std::string path = options.output ? *options.output : DefaultCardFileName(options);
+  // A card half-written by a run killed outright goes, in the folder this
+  // one writes into.
+  const std::size_t slash = path.rfind('/');
+  platform::RemoveLeftTemporaryFiles(slash == std::string::npos ? "." : path.substr(0, slash + 1),
+                                     started);
   if (const platform::Result<> written = WriteCardFile(jpeg, path); !written) {
     cli::Complain(program, "cannot write " + cli::Quoted(path) + ": " + written.reason());
     return kNotMade;

@@ -190,6 +190,17 @@ TEST_F(CardBatch, Runs) {
        "marrowby-card: 'rows': this looks like a picture (JPEG), not a CSV or JSON Lines file; "
        "save the sheet as CSV UTF-8\n",
        {"rows"}, nullptr},
+      // A card half-written by a batch killed outright (kill -9), an hour ago.
+      {"a killed run's half-written card goes; other hidden files stay",
+       [this] {
+         Put("rows", "mode,name1,kills,time\nsolo,a,1,1\n");
+         Put(".a_1.jpg.marrowby-tmp-4242-0-5d1e", std::string(1000, 'x'));
+         Put(".a_1.jpg.tmp-notes", "mine");
+         fs::last_write_time(dir_ / ".a_1.jpg.marrowby-tmp-4242-0-5d1e",
+                             fs::file_time_type::clock::now() - std::chrono::hours(1));
+       },
+       {"--batch", "rows"}, no, no, 0, Made(1, 2, "a_1.jpg", 145, 1), "",
+       {".a_1.jpg.tmp-notes", "a_1.jpg", "rows"}, nullptr},
       {"an empty file", rows(""), {"--batch", "rows"}, no, no, 4, "",
        "marrowby-card: 'rows' is empty: no card made\n", {"rows"}, nullptr},
       {"a byte-order mark and blank lines", rows("\xEF\xBB\xBF\r\n \r\n"), {"--batch", "-"},
