@@ -7,6 +7,7 @@
 
 #include "card/card_request_builder.h"
 #include "cli/program.h"
+#include "cli/translation.h"
 #include "platform/base/utf.h"
 #include "batch/csv_records.h"
 
@@ -80,9 +81,10 @@ constexpr ColumnName kColumnNames[] = {
     {"游戏id3", kName4},   {"游戏击杀数", kKills},  {"击杀数", kKills},   {"时间", kTime},
     {"文件", kOutput}};
 constexpr std::string_view kRequiredNames[] = {"mode", "name1", "", "", "", "kills"};
-constexpr char kColumnList[] =
-    "mode, name1 to name4, kills, time and output, or the dialog's labels 模式, 游戏ID, "
-    "游戏ID2, 游戏ID4, 游戏ID3, 游戏击杀数 (or 击杀数), 时间 and 文件";
+std::string ColumnList() {
+  return cli::Tr("mode, name1 to name4, kills, time and output, or the dialog's labels 模式, "
+                 "游戏ID, 游戏ID2, 游戏ID4, 游戏ID3, 游戏击杀数 (or 击杀数), 时间 and 文件");
+}
 
 std::string HeaderKey(std::string_view cell) {
   std::string key = Lowercase(TrimSpaces(cell));
@@ -100,7 +102,9 @@ struct CsvHeader {
 };
 
 platform::Result<CsvHeader> ReadHeader(const CsvRecord& record) {
-  if (!record.error.empty()) return platform::Failure{"the CSV header row: " + record.error};
+  if (!record.error.empty()) {
+    return platform::Failure{cli::Fill(cli::Tr("the CSV header row: {0}"), {record.error})};
+  }
   CsvHeader header;
   header.index.fill(-1);
   header.width = record.fields.size();
@@ -112,23 +116,24 @@ platform::Result<CsvHeader> ReadHeader(const CsvRecord& record) {
     const auto known = std::find_if(std::begin(kColumnNames), std::end(kColumnNames),
                                     [&](const ColumnName& c) { return c.name == key; });
     if (known == std::end(kColumnNames)) {
-      return platform::Failure{"unknown column " + cli::Quoted(record.fields[i]) +
-                               " in the CSV header row; the columns are " + kColumnList};
+      return platform::Failure{
+          cli::Fill(cli::Tr("unknown column {0} in the CSV header row; the columns are {1}"),
+                    {cli::Quoted(record.fields[i]), ColumnList()})};
     }
     int& slot = header.index[known->column];
     if (slot >= 0) {
-      return platform::Failure{"column " + cli::Quoted(TrimSpaces(record.fields[i])) +
-                               " names the same field as column " + std::to_string(slot + 1) +
-                               " in the CSV header row"};
+      return platform::Failure{cli::Fill(
+          cli::Tr("column {0} names the same field as column {1} in the CSV header row"),
+          {cli::Quoted(TrimSpaces(record.fields[i])), std::to_string(slot + 1)})};
     }
     slot = int(i);
     if (known->column < 7) header.fieldNames[known->column] = std::string(TrimSpaces(record.fields[i]));
   }
   for (const Column required : {kMode, kName1, kKills}) {
     if (header.index[required] < 0) {
-      return platform::Failure{"the CSV header row has no " +
-                               cli::Quoted(kRequiredNames[required]) +
-                               " column; the columns are " + kColumnList};
+      return platform::Failure{
+          cli::Fill(cli::Tr("the CSV header row has no {0} column; the columns are {1}"),
+                    {cli::Quoted(kRequiredNames[required]), ColumnList()})};
     }
   }
   return header;

@@ -5,13 +5,16 @@
 #include <optional>
 
 #include "cli/program.h"
+#include "cli/translation.h"
 #include "platform/base/gb18030_text.h"
 #include "platform/base/utf.h"
 
 namespace marrowby {
 namespace {
 
-constexpr char kSaveAsCsv[] = "save the sheet as CSV UTF-8";
+using cli::Fill;
+using cli::Tr;
+
 
 bool StartsWith(std::string_view bytes, std::string_view head) { return bytes.starts_with(head); }
 
@@ -45,27 +48,29 @@ bool LooksBinary(std::string_view bytes) {
 // one, in a sentence; empty for bytes that may well be text.
 std::string WhatItLooksLike(std::string_view bytes) {
   std::string looks;
-  if (StartsWith(bytes, "\xFF\xD8\xFF")) looks = "a picture (JPEG)";
-  else if (StartsWith(bytes, "\x89PNG\r\n\x1A\n")) looks = "a picture (PNG)";
-  else if (StartsWith(bytes, "GIF87a") || StartsWith(bytes, "GIF89a")) looks = "a picture (GIF)";
-  else if (StartsWith(bytes, "RIFF") && bytes.substr(8, 4) == "WEBP") looks = "a picture (WebP)";
-  else if (StartsWith(bytes, "PK\x03\x04")) looks = "a zip archive, such as an .xlsx workbook";
-  else if (StartsWith(bytes, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) looks = "an .xls workbook";
-  else if (StartsWith(bytes, "%PDF-")) looks = "a PDF document";
+  if (StartsWith(bytes, "\xFF\xD8\xFF")) looks = Tr("a picture (JPEG)");
+  else if (StartsWith(bytes, "\x89PNG\r\n\x1A\n")) looks = Tr("a picture (PNG)");
+  else if (StartsWith(bytes, "GIF87a") || StartsWith(bytes, "GIF89a")) looks = Tr("a picture (GIF)");
+  else if (StartsWith(bytes, "RIFF") && bytes.substr(8, 4) == "WEBP") looks = Tr("a picture (WebP)");
+  else if (StartsWith(bytes, "PK\x03\x04")) looks = Tr("a zip archive, such as an .xlsx workbook");
+  else if (StartsWith(bytes, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) looks = Tr("an .xls workbook");
+  else if (StartsWith(bytes, "%PDF-")) looks = Tr("a PDF document");
   else if (LooksLikeUtf16WithoutMark(bytes)) {
-    return "this looks like UTF-16 text without a byte-order mark, whose encoding cannot be told "
-           "for sure; " + std::string(kSaveAsCsv) + " (or as Unicode text, which has the mark)";
-  } else if (LooksBinary(bytes)) looks = "binary data";
+    return Tr("this looks like UTF-16 text without a byte-order mark, whose encoding cannot be "
+              "told for sure; save the sheet as CSV UTF-8 (or as Unicode text, which has the "
+              "mark)");
+  } else if (LooksBinary(bytes)) looks = Tr("binary data");
   if (looks.empty()) return {};
-  return "this looks like " + looks + ", not a CSV or JSON Lines file; " + kSaveAsCsv;
+  return Fill(Tr("this looks like {0}, not a CSV or JSON Lines file; save the sheet as CSV UTF-8"),
+              {looks});
 }
 
 // ---- UTF-16 with a byte-order mark
 
 platform::Result<std::string> FromUtf16(std::string_view bytes, bool bigEndian) {
   if (bytes.size() % 2 != 0) {
-    return platform::Failure{"the file is UTF-16 (it starts with a byte-order mark) but ends "
-                             "inside a character; " + std::string(kSaveAsCsv)};
+    return platform::Failure{Tr("the file is UTF-16 (it starts with a byte-order mark) but ends "
+                                "inside a character; save the sheet as CSV UTF-8")};
   }
   std::u16string units(bytes.size() / 2, u'\0');
   for (std::size_t i = 0; i < units.size(); ++i) {
@@ -191,7 +196,7 @@ platform::Result<BatchText> DecodeBatchText(std::string_view bytes, BatchEncodin
   if (encoding == BatchEncoding::Utf8) return BatchText{std::string(bytes), {}};
   if (encoding == BatchEncoding::Gb18030) {
     platform::Result<std::string> text = platform::Gb18030ToUtf8(bytes);
-    if (!text) return platform::Failure{"not GB18030 text (" + text.reason() + ")"};
+    if (!text) return platform::Failure{Fill(Tr("not GB18030 text ({0})"), {text.reason()})};
     return BatchText{std::move(text).value(), {}};
   }
 
@@ -205,12 +210,13 @@ platform::Result<BatchText> DecodeBatchText(std::string_view bytes, BatchEncodin
     // Kept as it is: its rows that are not UTF-8 fail one by one.
     if (!gb) return BatchText{std::string(bytes), {}};
     return BatchText{std::move(gb).value(),
-                     "not UTF-8, so read as GB18030 (GBK)"};
+                     Tr("not UTF-8, so read as GB18030 (GBK)")};
   }
   if (gb && MostlyCjk(gb.value()) && WordsMixScripts(bytes)) {
-    std::string notice = "read as GB18030 (GBK): as UTF-8 its text would be letters of "
-                         "unrelated scripts (" + cli::Quoted(Excerpt(bytes)) + " for " +
-                         cli::Quoted(Excerpt(gb.value())) + "); --encoding utf-8 reads it as UTF-8";
+    std::string notice =
+        Fill(Tr("read as GB18030 (GBK): as UTF-8 its text would be letters of unrelated scripts "
+                "({0} for {1}); --encoding utf-8 reads it as UTF-8"),
+             {cli::Quoted(Excerpt(bytes)), cli::Quoted(Excerpt(gb.value()))});
     return BatchText{std::move(gb).value(), std::move(notice)};
   }
   return BatchText{std::string(bytes), {}};

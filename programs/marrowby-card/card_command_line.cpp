@@ -5,6 +5,7 @@
 #include "card/card_file_name.h"
 #include "card/card_request_builder.h"
 #include "cli/program.h"
+#include "cli/translation.h"
 #include "platform/base/utf.h"
 
 namespace marrowby {
@@ -30,6 +31,9 @@ std::string OtherPictureExtension(std::string_view file) {
 }
 
 platform::Failure Fail(std::string message) { return {std::move(message)}; }
+
+using cli::Fill;
+using cli::Tr;
 
 const char* Ordinal(std::size_t n) {
   static const char* const kOrdinals[] = {"first", "second", "third", "fourth"};
@@ -62,26 +66,28 @@ platform::Result<CardCommandLine> ParseCardCommandLine(std::span<const std::stri
                              name == "--encoding";
     const bool known = batchOption || name == "--mode" || name == "--name" || name == "--kills" ||
                        name == "--output" || name == "--time" || name == "--quality";
-    if (!known) return Fail("unknown option " + cli::Quoted(arg));
+    if (!known) return Fail(Fill(Tr("unknown option {0}"), {cli::Quoted(arg)}));
     const std::optional<std::string_view> value = cli::OptionValue(option, args, i);
-    if (!value) return Fail("option " + std::string(name) + " needs a value");
+    if (!value) return Fail(Fill(Tr("option {0} needs a value"), {name}));
     if (batchOption) {
       if (name == "--jobs") {
         int jobs = 0;
         if (!cli::ParseWholeNumber(*value, jobs) || jobs < 1 || jobs > kMaxBatchJobs) {
-          return Fail("--jobs must be a whole number from 1 to " + std::to_string(kMaxBatchJobs) +
-                      ", not " + cli::Quoted(*value));
+          return Fail(Fill(Tr("--jobs must be a whole number from 1 to {0}, not {1}"),
+                           {std::to_string(kMaxBatchJobs), cli::Quoted(*value)}));
         }
         o.jobs = jobs;
       } else if (name == "--encoding") {
         const std::optional<BatchEncoding> encoding = BatchEncodingNamed(*value);
         if (!encoding) {
-          return Fail("--encoding must be utf-8 or gb18030 (gbk), not " + cli::Quoted(*value));
+          return Fail(Fill(Tr("--encoding must be utf-8 or gb18030 (gbk), not {0}"),
+                           {cli::Quoted(*value)}));
         }
         o.encoding = *encoding;
       } else if (value->empty()) {
-        return Fail(std::string(name) + " needs a " +
-                    (name == "--batch" ? "file name or -" : "folder name"));
+        return Fail(Fill(name == "--batch" ? Tr("{0} needs a file name or -")
+                                           : Tr("{0} needs a folder name"),
+                         {name}));
       } else {
         (name == "--batch" ? o.batch : o.outputDir) = std::string(*value);
       }
@@ -92,17 +98,18 @@ platform::Result<CardCommandLine> ParseCardCommandLine(std::span<const std::stri
     if (name == "--mode") {
       mode = *value;
     } else if (name == "--name") {
-      if (o.names.size() == 4) return Fail("at most four --name options");
+      if (o.names.size() == 4) return Fail(Tr("at most four --name options"));
       o.names.emplace_back(*value);
     } else if (name == "--kills") {
       o.kills = std::string(*value);
       haveKills = true;
     } else if (name == "--output") {
-      if (value->empty()) return Fail("--output needs a file name or -");
+      if (value->empty()) return Fail(Tr("--output needs a file name or -"));
       // The card is always a JPEG: a .png name would hold JPEG bytes.
       if (const std::string other = OtherPictureExtension(*value); !other.empty()) {
-        return Fail("--output " + cli::Quoted(*value) + " ends in " + other +
-                    ", but the card is a JPEG; give a name ending in .jpg");
+        return Fail(Fill(Tr("--output {0} ends in {1}, but the card is a JPEG; give a name "
+                            "ending in .jpg"),
+                         {cli::Quoted(*value), other}));
       }
       o.output = std::string(*value);
     } else if (name == "--time") {
@@ -110,8 +117,8 @@ platform::Result<CardCommandLine> ParseCardCommandLine(std::span<const std::stri
     } else if (name == "--quality") {
       int quality = 0;
       if (!cli::ParseWholeNumber(*value, quality) || quality < 0 || quality > 100) {
-        return Fail("--quality must be a whole number from 0 to 100, not " +
-                    cli::Quoted(*value));
+        return Fail(Fill(Tr("--quality must be a whole number from 0 to 100, not {0}"),
+                         {cli::Quoted(*value)}));
       }
       o.quality = quality;
     }
@@ -119,14 +126,14 @@ platform::Result<CardCommandLine> ParseCardCommandLine(std::span<const std::stri
 
   if (o.batch && !o.help && !o.version) {
     if (requestOption) {
-      return Fail(*requestOption + " cannot be given with --batch: the batch file holds the "
-                                   "requests");
+      return Fail(Fill(Tr("{0} cannot be given with --batch: the batch file holds the requests"),
+                       {*requestOption}));
     }
     return o;
   }
   if (!o.help && !o.version && (o.outputDir || o.jobs || o.encoding != BatchEncoding::Detect)) {
-    return Fail(std::string(o.jobs ? "--jobs" : o.outputDir ? "--output-dir" : "--encoding") +
-                " goes with --batch");
+    return Fail(Fill(Tr("{0} goes with --batch"),
+                     {o.jobs ? "--jobs" : o.outputDir ? "--output-dir" : "--encoding"}));
   }
   if (o.help || o.version) return o;
   std::vector<std::string_view> names(o.names.begin(), o.names.end());
@@ -136,7 +143,7 @@ platform::Result<CardCommandLine> ParseCardCommandLine(std::span<const std::stri
     return Fail(CardRequestRefusal(built.check, badMode ? "--mode" : "--time") + ", not " +
                 cli::Quoted(badMode ? mode : *time));
   }
-  if (!haveKills) return Fail("--kills is required");
+  if (!haveKills) return Fail(Tr("--kills is required"));
   o.request = built.request;
   o.mode = built.request.mode;
   o.time = built.time;
@@ -153,22 +160,14 @@ std::string RequestRefusal(const CardCommandLine& options, const CardRequestChec
 }
 
 std::string CardUsage(std::string_view program) {
-  std::string usage = "Usage: ";
-  usage += program;
-  usage +=
-      " [OPTION]... --kills TEXT\n"
-      "  or:  ";
-  usage += program;
-  usage +=
-      " --batch FILE [--output-dir DIR] [--jobs N] [--encoding E] [--quality N]\n"
+  std::string usage = cli::Fill(cli::Tr(
+      "Usage: {0} [OPTION]... --kills TEXT\n"
+      "  or:  {0} --batch FILE [--output-dir DIR] [--jobs N] [--encoding E] [--quality N]\n"
       "Paints a victory card and saves it as a 1920x1080 JPEG; with --batch, a card\n"
       "for every row of a CSV or JSON Lines file.\n"
       "\n"
       "Options:\n"
-      "  --mode MODE      ";
-  usage += CardModeSpellings();
-  usage +=
-      "\n"
+      "  --mode MODE      {1}\n"
       "                   (default: solo)\n"
       "  --name NAME      a player name, in card order; up to four (solo draws the\n"
       "                   first, duo the first two, squad all four; the third is the\n"
@@ -220,7 +219,9 @@ std::string CardUsage(std::string_view program) {
       "A request the card's rules reject gets one of three messages, as the dialog\n"
       "shows them: the first name is too long; the kill count is missing (or 0);\n"
       "the kill count is 100 or more.\n"
-      "\n"
+      "\n"),
+      {program, CardModeSpellings()});
+  usage += cli::Tr(
       "Batch:\n"
       "  FILE is CSV as spreadsheets export it (RFC 4180: quoted fields, CRLF or LF\n"
       "  lines) or JSON Lines, told apart by content. It may be UTF-8 (with or\n"
@@ -258,10 +259,10 @@ std::string CardUsage(std::string_view program) {
       "  flushed to disk one by one, which would cost more than making it (a crash\n"
       "  soon after may leave it empty: run the batch again); a card that replaces\n"
       "  a file is.\n"
-      "\n";
-  usage += cli::kOutputFilesHelp;
-  usage +=
-      "\n"
+      "\n");
+  usage += cli::OutputFilesHelp();
+  usage += '\n';
+  usage += cli::Tr(
       "Exit status:\n"
       "  0  saved\n"
       "  1  the card was saved, but the line about it could not be written\n"
@@ -272,7 +273,7 @@ std::string CardUsage(std::string_view program) {
       "  0  every row made its card\n"
       "  1  some rows failed (each named)\n"
       "  2  usage error, or the batch file cannot be read or its header is wrong\n"
-      "  4  no card was made (also when the file holds no rows)\n";
+      "  4  no card was made (also when the file holds no rows)\n");
   return usage;
 }
 

@@ -16,6 +16,7 @@
 #include "card/card_request.h"
 #include "cli/checked_output.h"
 #include "cli/program.h"
+#include "cli/translation.h"
 #include "platform/base/atomic_file.h"
 #include "platform/base/command_line.h"
 #include "platform/base/stop_signals.h"
@@ -26,6 +27,8 @@
 namespace {
 
 using namespace marrowby;
+using cli::Fill;
+using cli::Tr;
 
 constexpr int kSaved = 0;
 constexpr int kSummaryLost = 1;
@@ -71,8 +74,8 @@ int Run(const std::string& program, std::span<const std::string_view> args) {
   }
   const bool toStdout = options.output == "-";
   if (toStdout && platform::IsTerminal(platform::StandardStream::Output)) {
-    return cli::UsageError(program, "the JPEG is not written to a terminal; redirect standard "
-                                    "output or give --output FILE");
+    return cli::UsageError(program, Tr("the JPEG is not written to a terminal; redirect standard "
+                                       "output or give --output FILE"));
   }
   if (!check.ok()) {
     cli::Complain(program, RequestRefusal(options, check));
@@ -83,8 +86,10 @@ int Run(const std::string& program, std::span<const std::string_view> args) {
   if (const std::vector<std::string> undrawn = UndrawnNames(options); !undrawn.empty()) {
     std::string names;
     for (const std::string& name : undrawn) names += (names.empty() ? "" : ", ") + cli::Quoted(name);
-    const char* mode = options.mode == CardMode::Solo ? "solo draws one name" : "duo draws two names";
-    cli::Complain(program, std::string("--mode ") + mode + "; not drawn: " + names);
+    cli::Complain(program, Fill(options.mode == CardMode::Solo
+                                    ? Tr("--mode solo draws one name; not drawn: {0}")
+                                    : Tr("--mode duo draws two names; not drawn: {0}"),
+                                {names}));
   }
 
   const std::int64_t now = options.time ? *options.time : static_cast<std::int64_t>(std::time(nullptr));
@@ -93,15 +98,15 @@ int Run(const std::string& program, std::span<const std::string_view> args) {
   CardJpeg jpeg;
   CardEngine engine;
   if (!engine.MakeCard(plan, options.quality, jpeg)) {
-    cli::Complain(program, "the card could not be made (out of memory?)");
+    cli::Complain(program, Tr("the card could not be made (out of memory?)"));
     return kNotMade;
   }
 
   if (toStdout) {
     out.Write(jpeg.pieces());
     if (!out.Close()) {
-      cli::Complain(program, std::string("cannot write the card to standard output: ") +
-                                 std::strerror(out.error()));
+      cli::Complain(program, Fill(Tr("cannot write the card to standard output: {0}"),
+                                  {std::strerror(out.error())}));
       return kNotMade;
     }
     // With the picture on stdout, the line about it goes to stderr.
@@ -116,14 +121,14 @@ int Run(const std::string& program, std::span<const std::string_view> args) {
   platform::RemoveLeftTemporaryFiles(slash == std::string::npos ? "." : path.substr(0, slash + 1),
                                      started);
   if (const platform::Result<> written = WriteCardFile(jpeg, path); !written) {
-    cli::Complain(program, "cannot write " + cli::Quoted(path) + ": " + written.reason());
+    cli::Complain(program, Fill(Tr("cannot write {0}: {1}"), {cli::Quoted(path), written.reason()}));
     return kNotMade;
   }
   out << Summary(path, plan);
   if (!out.Close()) {
-    cli::Complain(program, "the card was saved as " + cli::Quoted(path) +
-                               ", but standard output could not be written: " +
-                               std::strerror(out.error()));
+    cli::Complain(program, Fill(Tr("the card was saved as {0}, but standard output could not be "
+                                   "written: {1}"),
+                                {cli::Quoted(path), std::strerror(out.error())}));
     return kSummaryLost;
   }
   return kSaved;
