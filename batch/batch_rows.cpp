@@ -82,8 +82,10 @@ constexpr ColumnName kColumnNames[] = {
     {"文件", kOutput}};
 constexpr std::string_view kRequiredNames[] = {"mode", "name1", "", "", "", "kills"};
 std::string ColumnList() {
-  return cli::Tr("mode, name1 to name4, kills, time and output, or the dialog's labels 模式, "
-                 "游戏ID, 游戏ID2, 游戏ID4, 游戏ID3, 游戏击杀数 (or 击杀数), 时间 and 文件");
+  return cli::Fill(cli::Tr("mode, name1 to name4, kills, time and output, or the dialog's "
+                           "labels {0}, {1}, {2}, {3}, {4}, {5} (or {6}), {7} and {8}"),
+                   {"模式", "游戏ID", "游戏ID2", "游戏ID4", "游戏ID3", "游戏击杀数", "击杀数", "时间",
+                    "文件"});
 }
 
 std::string HeaderKey(std::string_view cell) {

@@ -171,7 +171,7 @@ std::string CardUsage(std::string_view program) {
       "                   (default: solo)\n"
       "  --name NAME      a player name, in card order; up to four (solo draws the\n"
       "                   first, duo the first two, squad all four; the third is the\n"
-      "                   dialog's field labelled 游戏ID4; standard error names the\n"
+      "                   dialog's field labelled {2}; standard error names the\n"
       "                   ones the mode does not draw). The first name may have at\n"
       "                   most 13 UTF-16 units (a character beyond U+FFFF counts 2);\n"
       "                   the others have no limit. A name too wide for its place\n"
@@ -220,8 +220,8 @@ std::string CardUsage(std::string_view program) {
       "shows them: the first name is too long; the kill count is missing (or 0);\n"
       "the kill count is 100 or more.\n"
       "\n"),
-      {program, CardModeSpellings()});
-  usage += cli::Tr(
+      {program, CardModeSpellings(), "游戏ID4"});
+  usage += cli::Fill(cli::Tr(
       "Batch:\n"
       "  FILE is CSV as spreadsheets export it (RFC 4180: quoted fields, CRLF or LF\n"
       "  lines) or JSON Lines, told apart by content. It may be UTF-8 (with or\n"
@@ -231,8 +231,8 @@ std::string CardUsage(std::string_view program) {
       "  standard error says so, and --encoding utf-8 reads such a file as UTF-8.\n"
       "  A CSV header row names the columns, in any order: mode, name1, kills,\n"
       "  and optionally name2, name3, name4 (card order, as --name), time and\n"
-      "  output; or the dialog's labels 模式, 游戏ID, 游戏ID2, 游戏ID4 (the third\n"
-      "  name), 游戏ID3 (the fourth), 游戏击杀数 (or 击杀数), 时间 and 文件. Fields\n"
+      "  output; or the dialog's labels {0}, {1}, {2}, {3} (the third\n"
+      "  name), {4} (the fourth), {5} (or {6}), {7} and {8}. Fields\n"
       "  are separated by commas, tabs or semicolons, whichever the header row\n"
       "  holds, or by the character a first line sep=X names. A JSON line is an\n"
       "  object such as\n"
@@ -259,7 +259,8 @@ std::string CardUsage(std::string_view program) {
       "  flushed to disk one by one, which would cost more than making it (a crash\n"
       "  soon after may leave it empty: run the batch again); a card that replaces\n"
       "  a file is.\n"
-      "\n");
+      "\n"),
+      {"模式", "游戏ID", "游戏ID2", "游戏ID4", "游戏ID3", "游戏击杀数", "击杀数", "时间", "文件"});
   usage += cli::OutputFilesHelp();
   usage += '\n';
   usage += cli::Tr(
