@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <string>
 
+#include "cli/program.h"
+#include "cli/translation.h"
+
 namespace marrowby {
 namespace {
 
@@ -11,8 +14,9 @@ constexpr auto kRedrawEvery = std::chrono::milliseconds(100);
 
 std::string Duration(double seconds) {
   const long whole = long(seconds + 0.5);
-  if (whole < 60) return std::to_string(whole) + " s";
-  return std::to_string(whole / 60) + " min " + std::to_string(whole % 60) + " s";
+  if (whole < 60) return cli::Fill(cli::Tr("{0} s"), {std::to_string(whole)});
+  return cli::Fill(cli::Tr("{0} min {1} s"),
+                   {std::to_string(whole / 60), std::to_string(whole % 60)});
 }
 
 }  // namespace
@@ -27,29 +31,30 @@ void BatchProgress::Update(std::size_t done) {
   if (drawn_ && now - lastDrawn_ < kRedrawEvery && done != total_) return;
   lastDrawn_ = now;
   const double seconds = std::chrono::duration<double>(now - start_).count();
-  std::string line = "\r" + std::to_string(done) + "/" + std::to_string(total_) + " cards";
+  std::string line =
+      "\r" + cli::Fill(cli::Tr("{0}/{1} cards"), {std::to_string(done), std::to_string(total_)});
   if (done > 0 && seconds > 0) {
     const double rate = double(done) / seconds;
     char figure[32];
-    std::snprintf(figure, sizeof figure, ", %.0f cards/s", rate);
-    line += figure;
-    line += ", " + Duration(double(total_ - done) / rate) + " left";
+    std::snprintf(figure, sizeof figure, "%.0f", rate);
+    line += cli::Fill(cli::Tr(", {0} cards/s, {1} left"),
+                      {figure, Duration(double(total_ - done) / rate)});
   }
   line += "\x1b[K";  // the rest of an earlier, longer line goes
-  std::fputs(line.c_str(), stderr);
+  cli::WriteStandardError(line);
   drawn_ = true;
 }
 
 void BatchProgress::Note(std::string_view line) {
   Clear();
-  std::fwrite(line.data(), 1, line.size(), stderr);
+  cli::WriteStandardError(line);
 }
 
 void BatchProgress::Finish() { Clear(); }
 
 void BatchProgress::Clear() {
   if (!drawn_) return;
-  std::fputs("\r\x1b[K", stderr);
+  cli::WriteStandardError("\r\x1b[K");
   drawn_ = false;
 }
 

@@ -7,6 +7,7 @@
 
 #include "card/card_request_builder.h"
 #include "cli/program.h"
+#include "cli/translation.h"
 #include "platform/base/utf.h"
 #include "batch/csv_records.h"
 
@@ -31,25 +32,30 @@ std::string_view TrimSpaces(std::string_view text) {
   return text;
 }
 
+// The field names a refusal uses, in CardField's order (mode, the four
+// names in card order, kills, time): the CSV header's own spelling, or
+// the JSON field's.
+using FieldNames = std::array<std::string, 7>;
+const FieldNames kEnglishFieldNames = {"mode",  "name1", "name2", "name3",
+                                       "name4", "kills", "time"};
+
 // The row's request from its texts, through the card's one builder and
 // checks; empty, or why the row is refused in the card's words, naming the
-// field as the CSV header does. quoteValues: a bad mode or time quotes the
-// value (CSV; in JSON the value is in plain sight).
+// field as the file does. quoteValues: a bad mode or time quotes the value
+// (CSV; in JSON the value is in plain sight).
 std::string BuildRowRequest(const CardRequestFields& fields, bool quoteValues,
-                            BatchRequest& request) {
-  static constexpr std::string_view kFieldNames[] = {"mode",  "name1", "name2", "name3",
-                                                     "name4", "kills", "time"};
+                            const FieldNames& fieldNames, BatchRequest& request) {
   const BuiltCardRequest built = BuildCardRequest(fields);
   CardRequestCheck check = built.check;
   if (!check.ok()) {
-    std::string refusal = CardRequestRefusal(check, kFieldNames[int(check.field)]);
+    std::string refusal = CardRequestRefusal(check, fieldNames[std::size_t(check.field)]);
     if (quoteValues) {
       refusal += ", not " + cli::Quoted(check.field == CardField::Mode ? fields.mode : *fields.time);
     }
     return refusal;
   }
   check = ValidateCardRequest(built.request);
-  if (!check.ok()) return CardRequestRefusal(check, kFieldNames[int(check.field)]);
+  if (!check.ok()) return CardRequestRefusal(check, fieldNames[std::size_t(check.field)]);
   request.request = built.request;
   request.time = built.time;
   return {};
@@ -57,52 +63,102 @@ std::string BuildRowRequest(const CardRequestFields& fields, bool quoteValues,
 
 // ---- CSV
 
+// The first seven in CardField's order.
 enum Column { kMode, kName1, kName2, kName3, kName4, kKills, kTime, kOutput, kColumnCount };
-constexpr std::array<std::string_view, kColumnCount> kColumnNames = {
-    "mode", "name1", "name2", "name3", "name4", "kills", "time", "output"};
-constexpr char kColumnList[] = "mode, name1 to name4, kills, time and output";
 
-// Column -> index in the record, or -1.
-using ColumnIndex = std::array<int, kColumnCount>;
-
-platform::Result<ColumnIndex> ReadHeader(const CsvRecord& header) {
-  if (!header.error.empty()) return platform::Failure{"the CSV header row: " + header.error};
-  ColumnIndex index;
-  index.fill(-1);
-  for (std::size_t i = 0; i < header.fields.size(); ++i) {
-    const std::string name = Lowercase(TrimSpaces(header.fields[i]));
-    const auto known = std::find(kColumnNames.begin(), kColumnNames.end(), name);
-    if (known == kColumnNames.end()) {
-      return platform::Failure{"unknown column " + cli::Quoted(header.fields[i]) +
-                               " in the CSV header row; the columns are " + kColumnList};
-    }
-    int& slot = index[std::size_t(known - kColumnNames.begin())];
-    if (slot >= 0) {
-      return platform::Failure{"column " + cli::Quoted(name) + " appears twice in the CSV header row"};
-    }
-    slot = int(i);
-  }
-  for (const Column required : {kMode, kName1, kKills}) {
-    if (index[required] < 0) {
-      return platform::Failure{"the CSV header row has no " +
-                               cli::Quoted(kColumnNames[required]) + " column; the columns are " +
-                               kColumnList};
-    }
-  }
-  return index;
+// Header names, compared after ASCII letters are lowered and a trailing
+// colon is dropped: the English ones, and the dialog's labels, each for the
+// field it labels (the field labelled 游戏ID4 is the third name on the card,
+// the one labelled 游戏ID3 the fourth).
+struct ColumnName {
+  std::string_view name;
+  Column column;
+};
+constexpr ColumnName kColumnNames[] = {
+    {"mode", kMode},       {"name1", kName1},       {"name2", kName2},    {"name3", kName3},
+    {"name4", kName4},     {"kills", kKills},       {"time", kTime},      {"output", kOutput},
+    {"模式", kMode},       {"游戏id", kName1},      {"游戏id2", kName2},  {"游戏id4", kName3},
+    {"游戏id3", kName4},   {"游戏击杀数", kKills},  {"击杀数", kKills},   {"时间", kTime},
+    {"文件", kOutput}};
+constexpr std::string_view kRequiredNames[] = {"mode", "name1", "", "", "", "kills"};
+std::string ColumnList() {
+  return cli::Fill(cli::Tr("mode, name1 to name4, kills, time and output, or the dialog's "
+                           "labels {0}, {1}, {2}, {3}, {4}, {5} (or {6}), {7} and {8}"),
+                   {"模式", "游戏ID", "游戏ID2", "游戏ID4", "游戏ID3", "游戏击杀数", "击杀数", "时间",
+                    "文件"});
 }
 
-BatchRow ReadCsvRow(const CsvRecord& record, const ColumnIndex& index, std::size_t width) {
+std::string HeaderKey(std::string_view cell) {
+  std::string key = Lowercase(TrimSpaces(cell));
+  for (const std::string_view colon : {":", "："}) {
+    if (key.ends_with(colon)) key.resize(key.size() - colon.size());
+  }
+  return key;
+}
+
+struct CsvHeader {
+  std::array<int, kColumnCount> index;  // column -> place in the record, or -1
+  FieldNames fieldNames = kEnglishFieldNames;
+  std::size_t width = 0;  // fields a row has
+  std::size_t named = 0;  // the first ones have names; the rest are empty
+};
+
+platform::Result<CsvHeader> ReadHeader(const CsvRecord& record) {
+  if (!record.error.empty()) {
+    return platform::Failure{cli::Fill(cli::Tr("the CSV header row: {0}"), {record.error})};
+  }
+  CsvHeader header;
+  header.index.fill(-1);
+  header.width = record.fields.size();
+  // A stray separator at the end of the header line makes empty columns.
+  header.named = header.width;
+  while (header.named > 1 && TrimSpaces(record.fields[header.named - 1]).empty()) --header.named;
+  for (std::size_t i = 0; i < header.named; ++i) {
+    const std::string key = HeaderKey(record.fields[i]);
+    const auto known = std::find_if(std::begin(kColumnNames), std::end(kColumnNames),
+                                    [&](const ColumnName& c) { return c.name == key; });
+    if (known == std::end(kColumnNames)) {
+      return platform::Failure{
+          cli::Fill(cli::Tr("unknown column {0} in the CSV header row; the columns are {1}"),
+                    {cli::Quoted(record.fields[i]), ColumnList()})};
+    }
+    int& slot = header.index[known->column];
+    if (slot >= 0) {
+      return platform::Failure{cli::Fill(
+          cli::Tr("column {0} names the same field as column {1} in the CSV header row"),
+          {cli::Quoted(TrimSpaces(record.fields[i])), std::to_string(slot + 1)})};
+    }
+    slot = int(i);
+    if (known->column < 7) header.fieldNames[known->column] = std::string(TrimSpaces(record.fields[i]));
+  }
+  for (const Column required : {kMode, kName1, kKills}) {
+    if (header.index[required] < 0) {
+      return platform::Failure{
+          cli::Fill(cli::Tr("the CSV header row has no {0} column; the columns are {1}"),
+                    {cli::Quoted(kRequiredNames[required]), ColumnList()})};
+    }
+  }
+  return header;
+}
+
+BatchRow ReadCsvRow(const CsvRecord& record, const CsvHeader& header) {
   BatchRow row;
   row.line = record.line;
   if (!record.error.empty()) {
     row.error = record.error;
     return row;
   }
-  if (record.fields.size() != width) {
+  if (record.fields.size() != header.width) {
     row.error = "the row has " + std::to_string(record.fields.size()) +
-                " fields where the header has " + std::to_string(width);
+                " fields where the header has " + std::to_string(header.width);
     return row;
+  }
+  for (std::size_t i = header.named; i < header.width; ++i) {
+    if (!TrimSpaces(record.fields[i]).empty()) {
+      row.error = "field " + std::to_string(i + 1) + " holds " + cli::Quoted(record.fields[i]) +
+                  ", but its column has no name in the header row";
+      return row;
+    }
   }
   for (const std::string& field : record.fields) {
     if (!platform::IsValidUtf8(field)) {
@@ -111,15 +167,16 @@ BatchRow ReadCsvRow(const CsvRecord& record, const ColumnIndex& index, std::size
     }
   }
   const auto field = [&](Column column) -> std::string_view {
-    return index[column] >= 0 ? std::string_view(record.fields[std::size_t(index[column])])
-                              : std::string_view();
+    return header.index[column] >= 0
+               ? std::string_view(record.fields[std::size_t(header.index[column])])
+               : std::string_view();
   };
 
   BatchRequest request;
   CardRequestFields fields{field(kMode), {}, field(kKills), std::nullopt};
   for (int n = 0; n < 4; ++n) fields.names.push_back(field(Column(kName1 + n)));
   if (!field(kTime).empty()) fields.time = field(kTime);
-  row.error = BuildRowRequest(fields, true, request);
+  row.error = BuildRowRequest(fields, true, header.fieldNames, request);
   if (!row.error.empty()) return row;
   request.output = std::string(field(kOutput));
   row.request = std::move(request);
@@ -129,20 +186,54 @@ BatchRow ReadCsvRow(const CsvRecord& record, const ColumnIndex& index, std::size
 bool AllEmpty(const CsvRecord& record) {
   return record.error.empty() &&
          std::all_of(record.fields.begin(), record.fields.end(),
-                     [](const std::string& field) { return field.empty(); });
+                     [](const std::string& field) { return TrimSpaces(field).empty(); });
+}
+
+// The separator: the one a first line "sep=X" names (which is then no
+// row), else whichever of comma, tab and semicolon the header line holds
+// most of outside quotes (a comma when none, or on a tie).
+struct CsvSeparator {
+  char separator = ',';
+  bool named = false;  // by a "sep=" line
+};
+
+CsvSeparator FindSeparator(std::string_view text) {
+  std::string_view line;
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find_first_of("\r\n"), text.size());
+    line = text.substr(0, end);
+    text.remove_prefix(std::min(end + 1, text.size()));
+    if (!std::all_of(line.begin(), line.end(), IsSpace)) break;
+  }
+  if (line.size() == 5 && Lowercase(line.substr(0, 4)) == "sep=" && line[4] != '"') {
+    return {line[4], true};
+  }
+  std::size_t commas = 0, tabs = 0, semicolons = 0;
+  bool quoted = false;
+  for (const char c : line) {
+    if (c == '"') quoted = !quoted;
+    if (quoted) continue;
+    commas += c == ',';
+    tabs += c == '\t';
+    semicolons += c == ';';
+  }
+  if (tabs > commas && tabs >= semicolons) return {'\t', false};
+  if (semicolons > commas && semicolons > tabs) return {';', false};
+  return {',', false};
 }
 
 platform::Result<std::vector<BatchRow>> ReadCsvRows(std::string_view text) {
-  const std::vector<CsvRecord> records = ReadCsvRecords(text);
-  auto next = std::find_if(records.begin(), records.end(),
-                           [](const CsvRecord& r) { return !AllEmpty(r); });
+  const CsvSeparator separator = FindSeparator(text);
+  const std::vector<CsvRecord> records = ReadCsvRecords(text, separator.separator);
+  const auto notBlank = [](const CsvRecord& r) { return !AllEmpty(r); };
+  auto next = std::find_if(records.begin(), records.end(), notBlank);
+  if (separator.named && next != records.end()) next = std::find_if(next + 1, records.end(), notBlank);
   std::vector<BatchRow> rows;
   if (next == records.end()) return rows;
-  const platform::Result<ColumnIndex> index = ReadHeader(*next);
-  if (!index) return platform::Failure{index.reason()};
-  const std::size_t width = next->fields.size();
+  const platform::Result<CsvHeader> header = ReadHeader(*next);
+  if (!header) return platform::Failure{header.reason()};
   for (++next; next != records.end(); ++next) {
-    if (!AllEmpty(*next)) rows.push_back(ReadCsvRow(*next, index.value(), width));
+    if (!AllEmpty(*next)) rows.push_back(ReadCsvRow(*next, header.value()));
   }
   return rows;
 }
@@ -203,7 +294,8 @@ std::string ReadJsonObject(const Json& object, BatchRequest& request) {
   CardRequestFields fields{modeText, {}, kills, std::nullopt};
   for (const Json& name : names) fields.names.push_back(name.get_ref<const std::string&>());
   if (timed) fields.time = time;
-  if (std::string refused = BuildRowRequest(fields, false, request); !refused.empty()) {
+  if (std::string refused = BuildRowRequest(fields, false, kEnglishFieldNames, request);
+      !refused.empty()) {
     return refused;
   }
   if (object.contains("output") && !object.at("output").is_null()) {
@@ -244,11 +336,11 @@ std::vector<BatchRow> ReadJsonLines(std::string_view text) {
 
 }  // namespace
 
-platform::Result<std::vector<BatchRow>> ReadBatchRows(std::string_view bytes) {
-  if (bytes.starts_with(kByteOrderMark)) bytes.remove_prefix(kByteOrderMark.size());
-  const auto first = std::find_if_not(bytes.begin(), bytes.end(), IsSpace);
-  if (first != bytes.end() && *first == '{') return ReadJsonLines(bytes);
-  return ReadCsvRows(bytes);
+platform::Result<std::vector<BatchRow>> ReadBatchRows(std::string_view text) {
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+  const auto first = std::find_if_not(text.begin(), text.end(), IsSpace);
+  if (first != text.end() && *first == '{') return ReadJsonLines(text);
+  return ReadCsvRows(text);
 }
 
 }  // namespace marrowby

@@ -1,13 +1,17 @@
 #pragma once
-// The requests of a batch file: CSV with a header row, or JSON Lines, told
-// apart by their content (JSON Lines start with '{'), UTF-8 with or
-// without a byte-order mark.
+// The requests of a batch file's text (UTF-8, batch_text.h): CSV with a
+// header row, or JSON Lines, told apart by their content (JSON Lines start
+// with '{').
 //
 // CSV columns (the header names them, in any order, any case): mode, name1,
 // kills, and optionally name2, name3, name4 (card order, as --name), time
-// and output. JSON Lines: one object a line with "mode", "names" (up to four
+// and output; or the dialog's labels for them, 模式, 游戏ID, 游戏ID2,
+// 游戏ID4 (the third name), 游戏ID3 (the fourth), 游戏击杀数 or 击杀数, 时间
+// and 文件. The separator is a comma, tab or semicolon, told from the header
+// line, or what a first line "sep=X" names. Empty header cells at the end
+// (a stray separator) name no column; their cells must be empty. JSON Lines: one object a line with "mode", "names" (up to four
 // strings), "kills" (text or a whole number), and optionally "time" and
-// "output". Blank lines, and CSV rows whose fields are all empty, are no rows.
+// "output". Blank lines, and CSV rows whose fields are all blank, are no rows.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -35,6 +39,6 @@ struct BatchRow {
 // The rows in file order. A failure is the whole file's (a CSV header that
 // lacks a column or names an unknown one); a malformed row, or one the
 // card's checks refuse (ValidateCardRequest), is that row's.
-platform::Result<std::vector<BatchRow>> ReadBatchRows(std::string_view bytes);
+platform::Result<std::vector<BatchRow>> ReadBatchRows(std::string_view text);
 
 }  // namespace marrowby

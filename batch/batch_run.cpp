@@ -1,5 +1,7 @@
 #include "batch/batch_run.h"
 
+#include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <memory>
@@ -13,11 +15,13 @@
 #include "card/card_file_name.h"
 #include "cli/checked_output.h"
 #include "cli/program.h"
+#include "cli/translation.h"
 #include "batch/batch_file_names.h"
 #include "batch/card_job.h"
 #include "batch/batch_progress.h"
 #include "batch/batch_rows.h"
 #include "batch/worker_processes.h"
+#include "platform/base/atomic_file.h"
 #include "platform/base/stop_signals.h"
 #include "platform/base/terminal.h"
 #include "platform/base/utf.h"
@@ -26,6 +30,9 @@
 
 namespace marrowby {
 namespace {
+
+using cli::Fill;
+using cli::Tr;
 
 using Json = nlohmann::ordered_json;
 
@@ -52,12 +59,13 @@ std::string RowList(const std::vector<std::size_t>& rows) {
     std::size_t j = i;
     while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1) ++j;
     parts.push_back(j == i ? std::to_string(rows[i])
-                           : std::to_string(rows[i]) + " to " + std::to_string(rows[j]));
+                           : Fill(Tr("{0} to {1}"),
+                                  {std::to_string(rows[i]), std::to_string(rows[j])}));
     i = j + 1;
   }
   std::string text;
   for (std::size_t k = 0; k < parts.size(); ++k) {
-    if (k > 0) text += k + 1 == parts.size() ? " and " : ", ";
+    if (k > 0) text += k + 1 == parts.size() ? Tr(" and ") : Tr(", ");
     text += parts[k];
   }
   return text;
@@ -104,28 +112,48 @@ int RunBatchWorker() {
 }
 
 int RunBatch(const std::string& program, const BatchOptions& options) {
+  const auto started = std::chrono::system_clock::now();
   const std::string& source = options.source;
-  const std::string sourceName = source == "-" ? "standard input" : cli::Quoted(source);
+  const std::string sourceName = source == "-" ? Tr("standard input") : cli::Quoted(source);
   if (options.outputDir) {
     if (const platform::Result<> folder = IsFolder(*options.outputDir); !folder) {
-      cli::Complain(program, "the output folder " + cli::Quoted(*options.outputDir) + ": " +
-                                 folder.reason());
+      cli::Complain(program, Fill(Tr("the output folder {0}: {1}"),
+                                  {cli::Quoted(*options.outputDir), folder.reason()}));
       return kBatchUnreadable;
     }
   }
   const platform::Result<std::vector<std::uint8_t>> bytes =
       source == "-" ? platform::ReadStandardInput() : platform::ReadWholeFile(source);
   if (!bytes) {
-    cli::Complain(program, "cannot read " + sourceName + ": " + bytes.reason());
+    cli::Complain(program, Fill(Tr("cannot read {0}: {1}"), {sourceName, bytes.reason()}));
     return kBatchUnreadable;
   }
-  const platform::Result<std::vector<BatchRow>> read = ReadBatchRows(
-      {reinterpret_cast<const char*>(bytes.value().data()), bytes.value().size()});
+  const platform::Result<BatchText> text = DecodeBatchText(
+      {reinterpret_cast<const char*>(bytes.value().data()), bytes.value().size()},
+      options.encoding);
+  if (!text) {
+    cli::Complain(program, sourceName + ": " + text.reason());
+    return kBatchUnreadable;
+  }
+  if (!text->gb18030Notice.empty()) cli::Complain(program, sourceName + ": " + text->gb18030Notice);
+  const platform::Result<std::vector<BatchRow>> read = ReadBatchRows(text->utf8);
   if (!read) {
     cli::Complain(program, sourceName + ": " + read.reason());
     return kBatchUnreadable;
   }
   const std::vector<BatchRow>& rows = read.value();
+  if (rows.empty()) {
+    const bool blank = std::all_of(text->utf8.begin(), text->utf8.end(), [](char c) {
+      return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+    });
+    cli::Complain(program, Fill(blank ? Tr("{0} is empty: no card made")
+                                      : Tr("{0} has a header row but no rows: no card made"),
+                                {sourceName}));
+    return kBatchNoneMade;
+  }
+
+  // The half-written cards of a run that was killed outright go.
+  platform::RemoveLeftTemporaryFiles(options.outputDir.value_or("."), started);
 
   // Everything a worker needs is settled here, before the workers are
   // forked: the checks, the figures and every file name, so names are
@@ -185,8 +213,13 @@ int RunBatch(const std::string& program, const BatchOptions& options) {
       } else {
         line["error"] = result.failure;
         // The rows an interruption left are told together at the end.
-        if (!result.interrupted) progress.Note(program + ": row " + std::to_string(printed + 1) + " (line " +
-                      std::to_string(rows[printed].line) + "): " + result.failure + "\n");
+        if (!result.interrupted) {
+          progress.Note(program + ": " +
+                        Fill(Tr("row {0} (line {1}): {2}"),
+                             {std::to_string(printed + 1), std::to_string(rows[printed].line),
+                              result.failure}) +
+                        "\n");
+        }
       }
       out << line.dump(-1, ' ', false, Json::error_handler_t::replace) << "\n";
     }
@@ -221,12 +254,13 @@ int RunBatch(const std::string& program, const BatchOptions& options) {
   progress.Finish();
 
   if (!notMade.empty()) {
-    cli::Complain(program, "interrupted: " + std::string(notMade.size() == 1 ? "row " : "rows ") +
-                               RowList(notMade) + " not made");
+    cli::Complain(program, Fill(notMade.size() == 1 ? Tr("interrupted: row {0} not made")
+                                                    : Tr("interrupted: rows {0} not made"),
+                                {RowList(notMade)}));
   }
   if (made == rows.size()) return kBatchAllMade;
-  cli::Complain(program, std::to_string(made) + " of " + std::to_string(rows.size()) +
-                             " cards made");
+  cli::Complain(program, Fill(Tr("{0} of {1} cards made"),
+                              {std::to_string(made), std::to_string(rows.size())}));
   return made == 0 ? kBatchNoneMade : kBatchSomeFailed;
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "batch/batch_text.h"
+
 namespace marrowby {
 
 inline constexpr int kBatchAllMade = 0;
@@ -18,6 +20,7 @@ struct BatchOptions {
   std::optional<std::string> outputDir;  // none: the working folder
   std::optional<int> jobs;               // worker processes; none: one per core
   int quality = 100;
+  BatchEncoding encoding = BatchEncoding::Detect;
 };
 
 // The exit status; messages go to standard error after "program: ". After

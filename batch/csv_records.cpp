@@ -13,7 +13,7 @@ std::size_t SkipLineEnd(std::string_view text, std::size_t i) {
 
 }  // namespace
 
-std::vector<CsvRecord> ReadCsvRecords(std::string_view text) {
+std::vector<CsvRecord> ReadCsvRecords(std::string_view text, char separator) {
   std::vector<CsvRecord> records;
   std::size_t line = 1;
   std::size_t i = 0;
@@ -50,19 +50,19 @@ std::vector<CsvRecord> ReadCsvRecords(std::string_view text) {
         }
         if (!closed) {
           record.error = "a quoted field is not closed";
-        } else if (i < text.size() && text[i] != ',' && !IsLineEnd(text[i])) {
+        } else if (i < text.size() && text[i] != separator && !IsLineEnd(text[i])) {
           if (record.error.empty()) {
             record.error = "field " + std::to_string(record.fields.size() + 1) +
                            " has text after its closing quote";
           }
           // The rest of the field is kept, so the record still has its shape.
-          while (i < text.size() && text[i] != ',' && !IsLineEnd(text[i])) field += text[i++];
+          while (i < text.size() && text[i] != separator && !IsLineEnd(text[i])) field += text[i++];
         }
       } else {
-        while (i < text.size() && text[i] != ',' && !IsLineEnd(text[i])) field += text[i++];
+        while (i < text.size() && text[i] != separator && !IsLineEnd(text[i])) field += text[i++];
       }
       record.fields.push_back(std::move(field));
-      if (i < text.size() && text[i] == ',') {
+      if (i < text.size() && text[i] == separator) {
         ++i;
         continue;
       }

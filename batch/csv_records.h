@@ -1,6 +1,7 @@
 #pragma once
 // The records of a CSV file as RFC 4180 writes them and spreadsheets export
-// them: fields split at commas; a field in double quotes may hold commas,
+// them: fields split at a separator (a comma, or the tab or semicolon other
+// exports use); a field in double quotes may hold commas,
 // line breaks and doubled quotes (""); records end at CRLF, or at a lone LF
 // or CR as other exports end them. A quote inside an unquoted field is kept
 // as it is, as most readers do.
@@ -21,6 +22,6 @@ struct CsvRecord {
 
 // Every record of the text, blank lines included (as one empty field).
 // The text starts after any byte-order mark.
-std::vector<CsvRecord> ReadCsvRecords(std::string_view text);
+std::vector<CsvRecord> ReadCsvRecords(std::string_view text, char separator = ',');
 
 }  // namespace marrowby

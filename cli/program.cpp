@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "cli/checked_output.h"
+#include "cli/translation.h"
 #include "platform/base/console_output.h"
 #include "platform/base/utf.h"
 
@@ -42,7 +43,7 @@ void Complain(std::string_view program, std::string_view message) {
 
 int UsageError(std::string_view program, std::string_view message) {
   Complain(program, message);
-  WriteStandardError("Try '" + std::string(program) + " --help'.\n");
+  WriteStandardError(Fill(Tr("Try '{0} --help'."), {program}) + "\n");
   return kUsageStatus;
 }
 
@@ -52,16 +53,16 @@ platform::Result<> ArgumentsAreUtf8(std::span<const std::string_view> args) {
     if (platform::IsValidUtf8(arg)) continue;
     const std::size_t equals = arg.find('=');
     if (arg.starts_with("--") && equals != std::string_view::npos) {
-      return platform::Failure{"the value of " + std::string(arg.substr(0, equals)) + ", " +
-                               Quoted(arg.substr(equals + 1)) + ", is not valid UTF-8"};
+      return platform::Failure{Fill(Tr("the value of {0}, {1}, is not valid UTF-8"),
+                                    {arg.substr(0, equals), Quoted(arg.substr(equals + 1))})};
     }
     if (i > 0 && args[i - 1].starts_with("--") && args[i - 1].size() > 2 &&
         args[i - 1].find('=') == std::string_view::npos) {
-      return platform::Failure{"the value of " + std::string(args[i - 1]) + ", " + Quoted(arg) +
-                               ", is not valid UTF-8"};
+      return platform::Failure{
+          Fill(Tr("the value of {0}, {1}, is not valid UTF-8"), {args[i - 1], Quoted(arg)})};
     }
-    return platform::Failure{"argument " + std::to_string(i + 1) + ", " + Quoted(arg) +
-                             ", is not valid UTF-8"};
+    return platform::Failure{
+        Fill(Tr("argument {0}, {1}, is not valid UTF-8"), {std::to_string(i + 1), Quoted(arg)})};
   }
   return {};
 }
@@ -90,7 +91,7 @@ int FinishOutput(std::string_view program, int status, int failureStatus) {
   CheckedOutput& out = StandardOutput();
   // A program that closed it itself has told of any failure its own way.
   if (!out.closed() && !out.Close()) {
-    Complain(program, std::string("cannot write to standard output: ") + std::strerror(out.error()));
+    Complain(program, Fill(Tr("cannot write to standard output: {0}"), {std::strerror(out.error())}));
     return status != 0 ? status : failureStatus;
   }
   if (std::fflush(stderr) != 0 || std::ferror(stderr) || standardErrorFailed) {
@@ -99,7 +100,8 @@ int FinishOutput(std::string_view program, int status, int failureStatus) {
   return status;
 }
 
-const char kOutputFilesHelp[] =
+std::string OutputFilesHelp() {
+  return Tr(
     "Output files:\n"
     "  A file is written beside its target, flushed to disk and renamed over it,\n"
     "  so a reader sees the old file or the whole new one, and a failure (a full\n"
@@ -107,7 +109,8 @@ const char kOutputFilesHelp[] =
     "  followed and kept; a replaced file keeps its mode (and, for root, its\n"
     "  owner and group). A file that a plain write would refuse (no write\n"
     "  permission), a folder and what is not a regular file (a device, a FIFO)\n"
-    "  are refused; so is a file in a folder without write permission.\n";
+    "  are refused; so is a file in a folder without write permission.\n");
+}
 
 OptionWord SplitOption(std::string_view arg) {
   const auto eq = arg.find('=');

@@ -66,6 +66,6 @@ int FinishOutput(std::string_view program, int status, int failureStatus = 1);
 
 // The help's paragraph on how output files are written, the same for every
 // program (they all write through WriteFileAtomically).
-extern const char kOutputFilesHelp[];
+std::string OutputFilesHelp();
 
 }  // namespace marrowby::cli

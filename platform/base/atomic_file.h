@@ -2,6 +2,7 @@
 // Replacing a file so that a failed write never destroys the old one: the one
 // writer of every file the system writes (cards, images, resource updates,
 // records, links).
+#include <chrono>
 #include <cstddef>
 #include <span>
 #include <string>
@@ -51,14 +52,31 @@ Result<> WriteFileAtomically(const char* path, const FilePiece& bytes);
 // writev (platform/base/write_all.h), never joined into one block first.
 Result<> WriteFileAtomically(const char* path, std::span<const FilePiece> pieces);
 
-// ".<target name, at most 120 bytes of it>.tmp-": how every temporary file
-// the writer makes beside targetName begins.
+// ".<target name, at most 120 bytes of it>.marrowby-tmp-": how every
+// temporary file the writer makes beside targetName begins; the process id,
+// a count and a clock reading follow ("-PID-N-HEX").
 std::string TemporaryFilePrefix(std::string_view targetName);
+
+// True when name has the form of a temporary file of this writer, of any
+// target: a leading '.', then ".marrowby-tmp-PID-N-HEX" at its end.
+bool IsWritersTemporaryFileName(std::string_view name);
 
 // True when name, an entry of the target's folder, is one of the temporary
 // files the writer makes beside the target named targetName (a write in
 // progress, or one a killed process left).
 bool IsTemporaryFileOf(std::string_view name, std::string_view targetName);
+
+// Removes from a folder the temporary files writes left behind when their
+// process was killed outright (kill -9, the OOM killer, a crash): only files
+// named as this writer names them (IsWritersTemporaryFileName), regular
+// files last written before `before` (the start of the run that cleans up),
+// which no write holds. A write holds its file from its creation until the
+// rename (on POSIX an flock taken at creation; on Windows the open handle,
+// which a removal opening the file for itself alone cannot share), so a
+// concurrent run's write is never removed. Best effort: what cannot be
+// opened or removed stays. The number removed.
+std::size_t RemoveLeftTemporaryFiles(std::string_view utf8Folder,
+                                     std::chrono::system_clock::time_point before);
 
 // Whether a write waits for the disk.
 enum class DiskFlush {

@@ -1,7 +1,9 @@
 #include "platform/base/atomic_file.h"
 
 #include <fcntl.h>
+#include <dirent.h>
 #include <pthread.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -79,6 +81,13 @@ class CleanupSignalsBlocked {
   sigset_t saved_;
 };
 
+// Whether path names the file open as fd (the same device and inode).
+bool NamesFile(const std::string& path, int fd) {
+  struct stat named {}, open {};
+  return ::lstat(path.c_str(), &named) == 0 && ::fstat(fd, &open) == 0 &&
+         named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+}
+
 // The temporary file beside the target: removed on every path unless the
 // rename took it, and known to the signal handler meanwhile.
 class TempFile {
@@ -102,14 +111,32 @@ class TempFile {
       std::snprintf(suffix, sizeof suffix, "%ld-%u-%llx", static_cast<long>(::getpid()),
                     counter.fetch_add(1), tick & 0xFFFFFFFFull);
       const std::string name = dir + "/" + prefix + suffix;
-      const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-      if (fd >= 0) {
-        fd_.reset(fd);
-        path_ = name;
-        Arm();
-        return true;
+      UniqueFd fd(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+      if (fd.get() < 0) {
+        if (errno != EEXIST) return false;
+        continue;
       }
-      if (errno != EEXIST) return false;
+      // The lock tells a later run's clean-up (RemoveLeftTemporaryFiles) that
+      // the file is being written; it lasts until the rename, through a
+      // second descriptor, since the first is closed before.
+      // A file system without flock goes without: a clean-up that cannot
+      // lock a file leaves it.
+      UniqueFd lock(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0));
+      if (lock.get() < 0) {
+        const int error = errno;
+        ::unlink(name.c_str());
+        errno = error;
+        return false;
+      }
+      // A clean-up may have taken the file between its creation and the
+      // lock (it holds the lock, or the name is gone): the next name is tried.
+      if (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) continue;
+      if (!NamesFile(name, fd.get())) continue;
+      fd_ = std::move(fd);
+      lock_ = std::move(lock);
+      path_ = name;
+      Arm();
+      return true;
     }
     return false;
   }
@@ -143,6 +170,7 @@ class TempFile {
   }
 
   UniqueFd fd_;
+  UniqueFd lock_;  // holds the flock; closed after the rename or the removal
   std::string path_;
   int slot_ = -1;
 };
@@ -252,6 +280,40 @@ Result<> Finish(int failure) {
 }
 
 }  // namespace
+
+std::size_t RemoveLeftTemporaryFiles(std::string_view utf8Folder,
+                                     std::chrono::system_clock::time_point before) {
+  const std::string folder(utf8Folder.empty() ? "." : utf8Folder);
+  const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folderFd < 0) return 0;
+  DIR* const listing = ::fdopendir(folderFd);
+  if (listing == nullptr) {
+    ::close(folderFd);
+    return 0;
+  }
+  const auto beforeNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                            before.time_since_epoch()).count();
+  std::size_t removed = 0;
+  while (const dirent* entry = ::readdir(listing)) {
+    const char* name = entry->d_name;
+    if (!IsWritersTemporaryFileName(name)) continue;
+    UniqueFd file(::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat info {};
+    if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    const long long written = (long long)info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec;
+    if (written >= beforeNs) continue;
+    // A write in progress holds the lock; a killed one's went with it.
+    if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) continue;
+    struct stat named {};
+    if (::fstatat(folderFd, name, &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        named.st_dev != info.st_dev || named.st_ino != info.st_ino) {
+      continue;
+    }
+    if (::unlinkat(folderFd, name, 0) == 0) ++removed;
+  }
+  ::closedir(listing);  // closes folderFd too
+  return removed;
+}
 
 void IgnoreFileSizeSignal() {
   struct sigaction current {};

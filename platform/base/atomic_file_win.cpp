@@ -216,6 +216,41 @@ Result<> Replace(const char* path, std::span<const FilePiece> pieces, DiskFlush 
 
 }  // namespace
 
+std::size_t RemoveLeftTemporaryFiles(std::string_view utf8Folder,
+                                     std::chrono::system_clock::time_point before) {
+  std::wstring folder = WidePath(utf8Folder.empty() ? std::string_view(".") : utf8Folder);
+  if (!folder.empty() && folder.back() != L'\\' && folder.back() != L'/') folder += L'\\';
+  WIN32_FIND_DATAW found;
+  const HANDLE search = ::FindFirstFileW((folder + L"*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return 0;
+  // FILETIME counts 100 ns from 1601; the clock counts from 1970.
+  constexpr long long kFrom1601To1970 = 116444736000000000LL;
+  const long long beforeTicks =
+      std::chrono::duration_cast<std::chrono::microseconds>(before.time_since_epoch()).count() *
+          10 + kFrom1601To1970;
+  std::size_t removed = 0;
+  do {
+    if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+      continue;
+    }
+    if (!IsWritersTemporaryFileName(NarrowFromWide(found.cFileName))) continue;
+    const long long written = (long long)found.ftLastWriteTime.dwHighDateTime << 32 |
+                              found.ftLastWriteTime.dwLowDateTime;
+    if (written >= beforeTicks) continue;
+    // Opened for this handle alone: a write in progress holds the file open,
+    // so the open fails; a killed one's handle went with its process.
+    const HANDLE file = ::CreateFileW((folder + found.cFileName).c_str(), DELETE, 0, nullptr,
+                                      OPEN_EXISTING,
+                                      FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT,
+                                      nullptr);
+    if (file == INVALID_HANDLE_VALUE) continue;
+    ::CloseHandle(file);
+    ++removed;
+  } while (::FindNextFileW(search, &found));
+  ::FindClose(search);
+  return removed;
+}
+
 void IgnoreFileSizeSignal() {}
 
 Result<> WriteFileAtomically(const char* path, std::span<const FilePiece> pieces,

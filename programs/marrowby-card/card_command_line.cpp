@@ -5,6 +5,7 @@
 #include "card/card_file_name.h"
 #include "card/card_request_builder.h"
 #include "cli/program.h"
+#include "cli/translation.h"
 #include "platform/base/utf.h"
 
 namespace marrowby {
@@ -30,6 +31,9 @@ std::string OtherPictureExtension(std::string_view file) {
 }
 
 platform::Failure Fail(std::string message) { return {std::move(message)}; }
+
+using cli::Fill;
+using cli::Tr;
 
 const char* Ordinal(std::size_t n) {
   static const char* const kOrdinals[] = {"first", "second", "third", "fourth"};
@@ -58,23 +62,32 @@ platform::Result<CardCommandLine> ParseCardCommandLine(std::span<const std::stri
     // Both "--opt value" and "--opt=value".
     const cli::OptionWord option = cli::SplitOption(arg);
     const std::string_view name = option.name;
-    const bool batchOption = name == "--batch" || name == "--output-dir" || name == "--jobs";
+    const bool batchOption = name == "--batch" || name == "--output-dir" || name == "--jobs" ||
+                             name == "--encoding";
     const bool known = batchOption || name == "--mode" || name == "--name" || name == "--kills" ||
                        name == "--output" || name == "--time" || name == "--quality";
-    if (!known) return Fail("unknown option " + cli::Quoted(arg));
+    if (!known) return Fail(Fill(Tr("unknown option {0}"), {cli::Quoted(arg)}));
     const std::optional<std::string_view> value = cli::OptionValue(option, args, i);
-    if (!value) return Fail("option " + std::string(name) + " needs a value");
+    if (!value) return Fail(Fill(Tr("option {0} needs a value"), {name}));
     if (batchOption) {
       if (name == "--jobs") {
         int jobs = 0;
         if (!cli::ParseWholeNumber(*value, jobs) || jobs < 1 || jobs > kMaxBatchJobs) {
-          return Fail("--jobs must be a whole number from 1 to " + std::to_string(kMaxBatchJobs) +
-                      ", not " + cli::Quoted(*value));
+          return Fail(Fill(Tr("--jobs must be a whole number from 1 to {0}, not {1}"),
+                           {std::to_string(kMaxBatchJobs), cli::Quoted(*value)}));
         }
         o.jobs = jobs;
+      } else if (name == "--encoding") {
+        const std::optional<BatchEncoding> encoding = BatchEncodingNamed(*value);
+        if (!encoding) {
+          return Fail(Fill(Tr("--encoding must be utf-8 or gb18030 (gbk), not {0}"),
+                           {cli::Quoted(*value)}));
+        }
+        o.encoding = *encoding;
       } else if (value->empty()) {
-        return Fail(std::string(name) + " needs a " +
-                    (name == "--batch" ? "file name or -" : "folder name"));
+        return Fail(Fill(name == "--batch" ? Tr("{0} needs a file name or -")
+                                           : Tr("{0} needs a folder name"),
+                         {name}));
       } else {
         (name == "--batch" ? o.batch : o.outputDir) = std::string(*value);
       }
@@ -85,17 +98,18 @@ platform::Result<CardCommandLine> ParseCardCommandLine(std::span<const std::stri
     if (name == "--mode") {
       mode = *value;
     } else if (name == "--name") {
-      if (o.names.size() == 4) return Fail("at most four --name options");
+      if (o.names.size() == 4) return Fail(Tr("at most four --name options"));
       o.names.emplace_back(*value);
     } else if (name == "--kills") {
       o.kills = std::string(*value);
       haveKills = true;
     } else if (name == "--output") {
-      if (value->empty()) return Fail("--output needs a file name or -");
+      if (value->empty()) return Fail(Tr("--output needs a file name or -"));
       // The card is always a JPEG: a .png name would hold JPEG bytes.
       if (const std::string other = OtherPictureExtension(*value); !other.empty()) {
-        return Fail("--output " + cli::Quoted(*value) + " ends in " + other +
-                    ", but the card is a JPEG; give a name ending in .jpg");
+        return Fail(Fill(Tr("--output {0} ends in {1}, but the card is a JPEG; give a name "
+                            "ending in .jpg"),
+                         {cli::Quoted(*value), other}));
       }
       o.output = std::string(*value);
     } else if (name == "--time") {
@@ -103,8 +117,8 @@ platform::Result<CardCommandLine> ParseCardCommandLine(std::span<const std::stri
     } else if (name == "--quality") {
       int quality = 0;
       if (!cli::ParseWholeNumber(*value, quality) || quality < 0 || quality > 100) {
-        return Fail("--quality must be a whole number from 0 to 100, not " +
-                    cli::Quoted(*value));
+        return Fail(Fill(Tr("--quality must be a whole number from 0 to 100, not {0}"),
+                         {cli::Quoted(*value)}));
       }
       o.quality = quality;
     }
@@ -112,13 +126,14 @@ platform::Result<CardCommandLine> ParseCardCommandLine(std::span<const std::stri
 
   if (o.batch && !o.help && !o.version) {
     if (requestOption) {
-      return Fail(*requestOption + " cannot be given with --batch: the batch file holds the "
-                                   "requests");
+      return Fail(Fill(Tr("{0} cannot be given with --batch: the batch file holds the requests"),
+                       {*requestOption}));
     }
     return o;
   }
-  if (!o.help && !o.version && (o.outputDir || o.jobs)) {
-    return Fail(std::string(o.jobs ? "--jobs" : "--output-dir") + " goes with --batch");
+  if (!o.help && !o.version && (o.outputDir || o.jobs || o.encoding != BatchEncoding::Detect)) {
+    return Fail(Fill(Tr("{0} goes with --batch"),
+                     {o.jobs ? "--jobs" : o.outputDir ? "--output-dir" : "--encoding"}));
   }
   if (o.help || o.version) return o;
   std::vector<std::string_view> names(o.names.begin(), o.names.end());
@@ -128,7 +143,7 @@ platform::Result<CardCommandLine> ParseCardCommandLine(std::span<const std::stri
     return Fail(CardRequestRefusal(built.check, badMode ? "--mode" : "--time") + ", not " +
                 cli::Quoted(badMode ? mode : *time));
   }
-  if (!haveKills) return Fail("--kills is required");
+  if (!haveKills) return Fail(Tr("--kills is required"));
   o.request = built.request;
   o.mode = built.request.mode;
   o.time = built.time;
@@ -145,26 +160,18 @@ std::string RequestRefusal(const CardCommandLine& options, const CardRequestChec
 }
 
 std::string CardUsage(std::string_view program) {
-  std::string usage = "Usage: ";
-  usage += program;
-  usage +=
-      " [OPTION]... --kills TEXT\n"
-      "  or:  ";
-  usage += program;
-  usage +=
-      " --batch FILE [--output-dir DIR] [--jobs N] [--quality N]\n"
+  std::string usage = cli::Fill(cli::Tr(
+      "Usage: {0} [OPTION]... --kills TEXT\n"
+      "  or:  {0} --batch FILE [--output-dir DIR] [--jobs N] [--encoding E] [--quality N]\n"
       "Paints a victory card and saves it as a 1920x1080 JPEG; with --batch, a card\n"
       "for every row of a CSV or JSON Lines file.\n"
       "\n"
       "Options:\n"
-      "  --mode MODE      ";
-  usage += CardModeSpellings();
-  usage +=
-      "\n"
+      "  --mode MODE      {1}\n"
       "                   (default: solo)\n"
       "  --name NAME      a player name, in card order; up to four (solo draws the\n"
       "                   first, duo the first two, squad all four; the third is the\n"
-      "                   dialog's field labelled 游戏ID4; standard error names the\n"
+      "                   dialog's field labelled {2}; standard error names the\n"
       "                   ones the mode does not draw). The first name may have at\n"
       "                   most 13 UTF-16 units (a character beyond U+FFFF counts 2);\n"
       "                   the others have no limit. A name too wide for its place\n"
@@ -195,6 +202,8 @@ std::string CardUsage(std::string_view program) {
       "                   (default: the current folder)\n"
       "  --jobs N         worker processes making a batch's cards, 1 to 256\n"
       "                   (default: one per core)\n"
+      "  --encoding E     read the batch file as utf-8 or gb18030 (gbk), whatever\n"
+      "                   it looks like (default: see Batch below)\n"
       "  --help           show this help and exit\n"
       "  --version        show the version and exit\n"
       "\n"
@@ -210,13 +219,23 @@ std::string CardUsage(std::string_view program) {
       "A request the card's rules reject gets one of three messages, as the dialog\n"
       "shows them: the first name is too long; the kill count is missing (or 0);\n"
       "the kill count is 100 or more.\n"
-      "\n"
+      "\n"),
+      {program, CardModeSpellings(), "游戏ID4"});
+  usage += cli::Fill(cli::Tr(
       "Batch:\n"
-      "  FILE is CSV as spreadsheets export it (RFC 4180: quoted fields, UTF-8 with\n"
-      "  or without a byte-order mark, CRLF or LF lines) or JSON Lines, told apart\n"
-      "  by content. A CSV header row names the columns, in any order: mode, name1,\n"
-      "  kills, and optionally name2, name3, name4 (card order, as --name), time\n"
-      "  and output. A JSON line is an object such as\n"
+      "  FILE is CSV as spreadsheets export it (RFC 4180: quoted fields, CRLF or LF\n"
+      "  lines) or JSON Lines, told apart by content. It may be UTF-8 (with or\n"
+      "  without a byte-order mark), UTF-16 with a byte-order mark, or GB18030\n"
+      "  (GBK), which is taken when the bytes are not UTF-8, or are UTF-8 only by\n"
+      "  accident (letters of unrelated scripts where GB18030 reads Chinese);\n"
+      "  standard error says so, and --encoding utf-8 reads such a file as UTF-8.\n"
+      "  A CSV header row names the columns, in any order: mode, name1, kills,\n"
+      "  and optionally name2, name3, name4 (card order, as --name), time and\n"
+      "  output; or the dialog's labels {0}, {1}, {2}, {3} (the third\n"
+      "  name), {4} (the fourth), {5} (or {6}), {7} and {8}. Fields\n"
+      "  are separated by commas, tabs or semicolons, whichever the header row\n"
+      "  holds, or by the character a first line sep=X names. A JSON line is an\n"
+      "  object such as\n"
       "    {\"mode\": \"duo\", \"names\": [\"Tavi\", \"Rook\"], \"kills\": 12}\n"
       "  with \"time\" and \"output\" optional. A row without a time takes the\n"
       "  clock reading at the start of the batch.\n"
@@ -240,10 +259,11 @@ std::string CardUsage(std::string_view program) {
       "  flushed to disk one by one, which would cost more than making it (a crash\n"
       "  soon after may leave it empty: run the batch again); a card that replaces\n"
       "  a file is.\n"
-      "\n";
-  usage += cli::kOutputFilesHelp;
-  usage +=
-      "\n"
+      "\n"),
+      {"模式", "游戏ID", "游戏ID2", "游戏ID4", "游戏ID3", "游戏击杀数", "击杀数", "时间", "文件"});
+  usage += cli::OutputFilesHelp();
+  usage += '\n';
+  usage += cli::Tr(
       "Exit status:\n"
       "  0  saved\n"
       "  1  the card was saved, but the line about it could not be written\n"
@@ -254,7 +274,7 @@ std::string CardUsage(std::string_view program) {
       "  0  every row made its card\n"
       "  1  some rows failed (each named)\n"
       "  2  usage error, or the batch file cannot be read or its header is wrong\n"
-      "  4  no card was made\n";
+      "  4  no card was made (also when the file holds no rows)\n");
   return usage;
 }
 

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "batch/batch_text.h"
 #include "card/card_request.h"
 #include "platform/base/result.h"
 
@@ -26,6 +27,7 @@ struct CardCommandLine {
   std::optional<std::string> batch;
   std::optional<std::string> outputDir;
   std::optional<int> jobs;  // default: one per core
+  BatchEncoding encoding = BatchEncoding::Detect;  // --encoding
   // The request the options describe (BuildCardRequest), unless --batch,
   // --help or --version: names in UTF-16, missing ones empty.
   CardRequest request;

@@ -1,6 +1,7 @@
 // marrowby-card: the generator from the command line. Options in place of the
 // dialog's fields, --output in place of the save dialog, stderr and an exit
 // status in place of message boxes.
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -15,6 +16,8 @@
 #include "card/card_request.h"
 #include "cli/checked_output.h"
 #include "cli/program.h"
+#include "cli/translation.h"
+#include "platform/base/atomic_file.h"
 #include "platform/base/command_line.h"
 #include "platform/base/stop_signals.h"
 #include "platform/base/terminal.h"
@@ -24,6 +27,8 @@
 namespace {
 
 using namespace marrowby;
+using cli::Fill;
+using cli::Tr;
 
 constexpr int kSaved = 0;
 constexpr int kSummaryLost = 1;
@@ -39,6 +44,7 @@ std::string Summary(const std::string& file, const CardPlan& plan) {
 }
 
 int Run(const std::string& program, std::span<const std::string_view> args) {
+  const auto started = std::chrono::system_clock::now();
   if (const platform::Result<> utf8 = cli::ArgumentsAreUtf8(args); !utf8) {
     return cli::UsageError(program, utf8.reason());
   }
@@ -56,7 +62,8 @@ int Run(const std::string& program, std::span<const std::string_view> args) {
     return kSaved;
   }
   if (options.batch) {
-    return RunBatch(program, {*options.batch, options.outputDir, options.jobs, options.quality});
+    return RunBatch(program, {*options.batch, options.outputDir, options.jobs, options.quality,
+                             options.encoding});
   }
   // A text that cannot be drawn as one line is the option's fault, a usage
   // error; the card's rules reject the request.
@@ -67,8 +74,8 @@ int Run(const std::string& program, std::span<const std::string_view> args) {
   }
   const bool toStdout = options.output == "-";
   if (toStdout && platform::IsTerminal(platform::StandardStream::Output)) {
-    return cli::UsageError(program, "the JPEG is not written to a terminal; redirect standard "
-                                    "output or give --output FILE");
+    return cli::UsageError(program, Tr("the JPEG is not written to a terminal; redirect standard "
+                                       "output or give --output FILE"));
   }
   if (!check.ok()) {
     cli::Complain(program, RequestRefusal(options, check));
@@ -79,8 +86,10 @@ int Run(const std::string& program, std::span<const std::string_view> args) {
   if (const std::vector<std::string> undrawn = UndrawnNames(options); !undrawn.empty()) {
     std::string names;
     for (const std::string& name : undrawn) names += (names.empty() ? "" : ", ") + cli::Quoted(name);
-    const char* mode = options.mode == CardMode::Solo ? "solo draws one name" : "duo draws two names";
-    cli::Complain(program, std::string("--mode ") + mode + "; not drawn: " + names);
+    cli::Complain(program, Fill(options.mode == CardMode::Solo
+                                    ? Tr("--mode solo draws one name; not drawn: {0}")
+                                    : Tr("--mode duo draws two names; not drawn: {0}"),
+                                {names}));
   }
 
   const std::int64_t now = options.time ? *options.time : static_cast<std::int64_t>(std::time(nullptr));
@@ -89,15 +98,15 @@ int Run(const std::string& program, std::span<const std::string_view> args) {
   CardJpeg jpeg;
   CardEngine engine;
   if (!engine.MakeCard(plan, options.quality, jpeg)) {
-    cli::Complain(program, "the card could not be made (out of memory?)");
+    cli::Complain(program, Tr("the card could not be made (out of memory?)"));
     return kNotMade;
   }
 
   if (toStdout) {
     out.Write(jpeg.pieces());
     if (!out.Close()) {
-      cli::Complain(program, std::string("cannot write the card to standard output: ") +
-                                 std::strerror(out.error()));
+      cli::Complain(program, Fill(Tr("cannot write the card to standard output: {0}"),
+                                  {std::strerror(out.error())}));
       return kNotMade;
     }
     // With the picture on stdout, the line about it goes to stderr.
@@ -106,15 +115,20 @@ int Run(const std::string& program, std::span<const std::string_view> args) {
   }
 
   const std::string path = options.output ? *options.output : DefaultCardFileName(options);
+  // A card half-written by a run killed outright goes, in the folder this
+  // one writes into.
+  const std::size_t slash = path.rfind('/');
+  platform::RemoveLeftTemporaryFiles(slash == std::string::npos ? "." : path.substr(0, slash + 1),
+                                     started);
   if (const platform::Result<> written = WriteCardFile(jpeg, path); !written) {
-    cli::Complain(program, "cannot write " + cli::Quoted(path) + ": " + written.reason());
+    cli::Complain(program, Fill(Tr("cannot write {0}: {1}"), {cli::Quoted(path), written.reason()}));
     return kNotMade;
   }
   out << Summary(path, plan);
   if (!out.Close()) {
-    cli::Complain(program, "the card was saved as " + cli::Quoted(path) +
-                               ", but standard output could not be written: " +
-                               std::strerror(out.error()));
+    cli::Complain(program, Fill(Tr("the card was saved as {0}, but standard output could not be "
+                                   "written: {1}"),
+                                {cli::Quoted(path), std::strerror(out.error())}));
     return kSummaryLost;
   }
   return kSaved;

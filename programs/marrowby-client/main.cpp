@@ -111,7 +111,7 @@ std::string FullHelp(std::string_view program) {
   help += kCommonRules;
   for (const Command* command : all) help += "\n" + CommandHelp(program, *command, false);
   help += "\n";
-  help += cli::kOutputFilesHelp;
+  help += cli::OutputFilesHelp();
   help += "\n";
   help += kExitStatus;
   return help;

@@ -77,7 +77,7 @@ TEST(Completion, OffersEachProgramsCommandsAndOptions) {
 
   const Case cardCases[] = {
       {{"marrowby-card", "--"},
-       "--batch --help --jobs --kills --mode --name --output --output-dir --quality --time "
+       "--batch --encoding --help --jobs --kills --mode --name --output --output-dir --quality --time "
        "--version "},
       {{"marrowby-card", "--o"}, "--output --output-dir "},
       // No CSV or JSON file and no folder where completion runs.

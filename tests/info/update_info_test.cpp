@@ -480,7 +480,7 @@ TEST_F(UpdateInfoFiles, AddDirectoryLeavesOutTheManifestItWrites) {
   mkdir(top.c_str(), 0700);
   mkdir((top + "/sub").c_str(), 0700);
   WriteFile(top + "/update.xml", "the last manifest");
-  WriteFile(top + "/.update.xml.tmp-12-0-abc", "a write in progress");
+  WriteFile(top + "/.update.xml.marrowby-tmp-12-0-abc", "a write in progress");
   WriteFile(top + "/sub/update.xml", "another folder's file of that name");
   WriteFile(top + "/app.bin", "program");
   for (const std::string& leaveOut :
@@ -493,7 +493,7 @@ TEST_F(UpdateInfoFiles, AddDirectoryLeavesOutTheManifestItWrites) {
     EXPECT_GE(manifest.FindItem(u"app.bin"), 0);
     EXPECT_GE(manifest.FindItem(u"sub/update.xml"), 0);
     EXPECT_EQ(manifest.FindItem(u"update.xml"), -1);
-    EXPECT_EQ(manifest.FindItem(u".update.xml.tmp-12-0-abc"), -1);
+    EXPECT_EQ(manifest.FindItem(u".update.xml.marrowby-tmp-12-0-abc"), -1);
   }
   CUpdateInfo all;
   EXPECT_EQ(all.AddDirectoryTree(u"http://h", Utf8ToUtf16(top).c_str(), nullptr, nullptr), 4u);

@@ -62,6 +62,7 @@ class CardBatch : public ::testing::Test {
 };
 
 TEST_F(CardBatch, Runs) {
+  using namespace std::string_view_literals;
   const std::string no;
   const auto rows = [this](std::string text) { return [this, text] { Put("rows", text); }; };
   const char* kLineBreakInName2 =
@@ -160,14 +161,82 @@ TEST_F(CardBatch, Runs) {
        Made(1, 2, "./a_1.jpg", 145, 1) + Made(2, 3, "./a_1_2.jpg", 145, 1) +
            Made(3, 4, "./a_1_3.jpg", 145, 1) + Made(4, 5, "./a_1_2_2.jpg", 145, 1),
        "", {"a_1.jpg", "a_1_2.jpg", "a_1_2_2.jpg", "a_1_3.jpg", "rows"}, nullptr},
-      {"an empty batch", rows("\xEF\xBB\xBF"), {"--batch", "rows"}, no, no, 0, "", "", {"rows"},
+      // Names that GBK encodes as valid UTF-8 (志强 reads "־ǿ"), a Chinese
+      // spreadsheet program's header and rows.
+      {"GBK that is UTF-8 by accident",
+       rows("\xC4\xA3\xCA\xBD,\xD3\xCE\xCF\xB7ID,\xBB\xF7\xC9\xB1\xCA\xFD,time\r\n"
+            "solo,\xD6\xBE\xC7\xBF,3,1\r\n"),
+       {"--batch", "rows"}, no, no, 0, Made(1, 2, "志强_3.jpg", 145, 1),
+       "marrowby-card: 'rows': not UTF-8, so read as GB18030 (GBK)\n", {"rows", "志强_3.jpg"},
        nullptr},
+      {"GBK names under an English header",
+       rows("mode,name1,kills,time\nsolo,\xD6\xBE\xC7\xBF,3,1\nsolo,\xC3\xB7\xD3\xA2,5,1\n"),
+       {"--batch", "rows"}, no, no, 0,
+       Made(1, 2, "志强_3.jpg", 145, 1) + Made(2, 3, "梅英_5.jpg", 145, 1),
+       "marrowby-card: 'rows': read as GB18030 (GBK): as UTF-8 its text would be letters of "
+       "unrelated scripts ('־ǿ' for '志强'); --encoding utf-8 reads it as UTF-8\n",
+       {"rows", "志强_3.jpg", "梅英_5.jpg"}, nullptr},
+      {"--encoding utf-8 reads them as UTF-8",
+       rows("mode,name1,kills,time\nsolo,\xD6\xBE\xC7\xBF,3,1\n"),
+       {"--batch", "rows", "--encoding", "UTF-8"}, no, no, 0, Made(1, 2, "־ǿ_3.jpg", 145, 1), "",
+       {"rows", "־ǿ_3.jpg"}, nullptr},
+      {"a \"Unicode text\" export: UTF-16LE with its mark, tabs",
+       rows(std::string("\xFF\xFE" "m\0o\0d\0e\0\t\0n\0a\0m\0e\0" "1\0\t\0k\0i\0l\0l\0s\0\t\0"
+                        "t\0i\0m\0e\0\r\0\n\0" "s\0o\0l\0o\0\t\0\x0F\x5C\t\0" "3\0\t\0" "1\0\r\0\n\0"sv)),
+       {"--batch", "rows"}, no, no, 0, Made(1, 2, "小_3.jpg", 145, 1), "", {"rows", "小_3.jpg"},
+       nullptr},
+      {"a picture given as the batch file", rows("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00"),
+       {"--batch", "rows"}, no, no, 2, "",
+       "marrowby-card: 'rows': this looks like a picture (JPEG), not a CSV or JSON Lines file; "
+       "save the sheet as CSV UTF-8\n",
+       {"rows"}, nullptr},
+      // A card half-written by a batch killed outright (kill -9), an hour ago.
+      {"a killed run's half-written card goes; other hidden files stay",
+       [this] {
+         Put("rows", "mode,name1,kills,time\nsolo,a,1,1\n");
+         Put(".a_1.jpg.marrowby-tmp-4242-0-5d1e", std::string(1000, 'x'));
+         Put(".a_1.jpg.tmp-notes", "mine");
+         fs::last_write_time(dir_ / ".a_1.jpg.marrowby-tmp-4242-0-5d1e",
+                             fs::file_time_type::clock::now() - std::chrono::hours(1));
+       },
+       {"--batch", "rows"}, no, no, 0, Made(1, 2, "a_1.jpg", 145, 1), "",
+       {".a_1.jpg.tmp-notes", "a_1.jpg", "rows"}, nullptr},
+      {"an empty file", rows(""), {"--batch", "rows"}, no, no, 4, "",
+       "marrowby-card: 'rows' is empty: no card made\n", {"rows"}, nullptr},
+      {"a byte-order mark and blank lines", rows("\xEF\xBB\xBF\r\n \r\n"), {"--batch", "-"},
+       "<rows ", no, 4, "", "marrowby-card: standard input is empty: no card made\n", {"rows"},
+       nullptr},
+      // The programs' own messages follow the locale; the card's rules' do not change.
+      {"a Chinese locale", rows("mode,name1,kills,time\nsolo,a,0,1\n"), {"--batch", "rows"},
+       "LC_ALL= LC_MESSAGES= LANG=zh_CN.UTF-8 ", no, 4, Failed(1, 2, "击杀数不能为空！"),
+       "marrowby-card: 第 1 行（文件第 2 行）：击杀数不能为空！\n"
+       "marrowby-card: 已生成 0 张战绩图，共 1 张\n",
+       {"rows"}, nullptr},
+      {"a Chinese locale, an empty file", rows(""), {"--batch", "rows"},
+       "LC_ALL= LANG=C LC_MESSAGES=zh_TW ", no, 4, "",
+       "marrowby-card: 'rows' 是空的：未生成战绩图\n", {"rows"}, nullptr},
+      {"LC_ALL over LANG", rows(""), {"--batch", "rows"}, "LC_ALL=C.UTF-8 LANG=zh_CN.UTF-8 ", no,
+       4, "", "marrowby-card: 'rows' is empty: no card made\n", {"rows"}, nullptr},
+      {"a Chinese usage error", nullptr, {"--kills", "3", "--jobs", "2"},
+       "LC_ALL=zh_CN.UTF-8 ", no, 2, "",
+       "marrowby-card: --jobs 只能与 --batch 一起使用\n请运行 'marrowby-card --help' 查看用法。\n",
+       {}, nullptr},
+      {"a header only", rows("mode,name1,kills\r\n"), {"--batch", "rows"}, no, no, 4, "",
+       "marrowby-card: 'rows' has a header row but no rows: no card made\n", {"rows"}, nullptr},
+      {"--encoding without --batch", nullptr, {"--kills", "3", "--encoding", "gbk"}, no, no, 2, "",
+       "marrowby-card: --encoding goes with --batch\nTry 'marrowby-card --help'.\n", {}, nullptr},
+      {"an encoding the batch does not read", rows(""), {"--batch", "rows", "--encoding", "big5"},
+       no, no, 2, "",
+       "marrowby-card: --encoding must be utf-8 or gb18030 (gbk), not 'big5'\n"
+       "Try 'marrowby-card --help'.\n",
+       {"rows"}, nullptr},
       {"no such batch file", nullptr, {"--batch", "missing.csv"}, no, no, 2, "",
        "marrowby-card: cannot read 'missing.csv': No such file or directory\n", {}, nullptr},
       {"a header with an unknown column", rows("mode,name1,kill\nsolo,a,1\n"), {"--batch", "rows"}, no, no,
        2, "",
        "marrowby-card: 'rows': unknown column 'kill' in the CSV header row; the columns are "
-       "mode, name1 to name4, kills, time and output\n",
+       "mode, name1 to name4, kills, time and output, or the dialog's labels 模式, 游戏ID, "
+       "游戏ID2, 游戏ID4, 游戏ID3, 游戏击杀数 (or 击杀数), 时间 and 文件\n",
        {"rows"}, nullptr},
       {"no such output folder", rows("mode,name1,kills\nsolo,a,1\n"),
        {"--batch", "rows", "--output-dir", "nowhere"}, no, no, 2, "",

@@ -299,5 +299,75 @@ TEST(AtomicFile, AnInterruptedWriteRemovesItsFile) {
   }
 }
 
+// A write frozen in its middle (SIGSTOP) holds its file; once the writer is
+// killed outright, the next run's clean-up removes what it left.
+TEST(AtomicFile, AKilledWritesFileIsRemovedByTheNextRunAndALiveOneIsNot) {
+  test::ScratchFolder dir;
+  const std::string path = dir.File("card.jpg");
+  WriteText(path, "old");  // a replacement is flushed: a longer write to stop
+  constexpr std::size_t kSize = 32u << 20;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    void* zeros = ::mmap(nullptr, kSize, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (zeros == MAP_FAILED) ::_exit(98);
+    ::_exit(WriteFileAtomically(path.c_str(), zeros, kSize) ? 0 : 97);
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (dir.Entries().size() < 2 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::yield();
+  }
+  ::kill(pid, SIGSTOP);
+  const std::vector<std::string> during = dir.Entries();
+  const auto later = std::chrono::system_clock::now() + std::chrono::hours(1);
+  const std::size_t removedDuring = RemoveLeftTemporaryFiles(dir.path().string(), later);
+  const std::vector<std::string> afterCleanUp = dir.Entries();
+  ::kill(pid, SIGKILL);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (during.size() != 2) GTEST_SKIP() << "the write ended before it could be stopped";
+  const std::string& temporary = during[0];  // '.' sorts first
+  EXPECT_TRUE(IsWritersTemporaryFileName(temporary)) << temporary;
+  EXPECT_TRUE(IsTemporaryFileOf(temporary, "card.jpg")) << temporary;
+  EXPECT_EQ(removedDuring, 0u);
+  EXPECT_EQ(afterCleanUp, during);
+
+  // Only what was written before the run that cleans up.
+  const auto earlier = std::chrono::system_clock::now() - std::chrono::hours(1);
+  EXPECT_EQ(RemoveLeftTemporaryFiles(dir.path().string(), earlier), 0u);
+  EXPECT_EQ(RemoveLeftTemporaryFiles(dir.path().string(), later), 1u);
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"card.jpg"});
+  EXPECT_EQ(ReadText(path), "old");
+}
+
+TEST(AtomicFile, TheCleanUpTakesOnlyTheWritersOwnKind) {
+  test::ScratchFolder dir;
+  struct Case {
+    const char* name;
+    bool writers;
+  } const cases[] = {
+      {".card.jpg.marrowby-tmp-1234-0-9af3c2", true},
+      {".a.marrowby-tmp-1.marrowby-tmp-7-12-0", true},
+      {".card.jpg.tmp-1234-0-9af3c2", false},    // the form of earlier versions
+      {"card.jpg.marrowby-tmp-1234-0-9af3c2", false},  // not hidden
+      {".card.jpg.marrowby-tmp-1234-0", false},
+      {".card.jpg.marrowby-tmp-12x4-0-9af", false},
+      {".card.jpg.marrowby-tmp-1234-0-9AF", false},
+      {".card.jpg.marrowby-tmp-1234-0-9af.jpg", false},
+      {".marrowby-tmp-1-2-3", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsWritersTemporaryFileName(c.name), c.writers) << c.name;
+    WriteText(dir.File(c.name), "left");
+  }
+  // Named as the writer names them, but a folder and a link.
+  fs::create_directory(dir.path() / ".x.marrowby-tmp-1-2-3");
+  fs::create_symlink(dir.File(cases[0].name), dir.path() / ".y.marrowby-tmp-1-2-3");
+  const auto later = std::chrono::system_clock::now() + std::chrono::hours(1);
+  EXPECT_EQ(RemoveLeftTemporaryFiles(dir.path().string(), later), 2u);
+  for (const Case& c : cases) EXPECT_EQ(fs::exists(dir.File(c.name)), !c.writers) << c.name;
+  EXPECT_TRUE(fs::is_directory(dir.path() / ".x.marrowby-tmp-1-2-3"));
+  EXPECT_TRUE(fs::is_symlink(dir.path() / ".y.marrowby-tmp-1-2-3"));
+}
+
 }  // namespace
 }  // namespace marrowby::platform

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -120,6 +123,33 @@ TEST(WindowsAtomicFile, RefusesWithAReasonAndLeavesTheOldFile) {
 }
 
 // Run as a child by the test below: prints each argument it got, framed.
+// A file held open as a write holds it is kept; one a killed write left (no
+// handle) goes, if it is older than the run; other names stay.
+TEST(WindowsAtomicFile, TheNextRunRemovesWhatAKilledWriteLeft) {
+  auto folder = TemporaryFolder::Make("marrowby-win-");
+  ASSERT_TRUE(folder.ok()) << folder.reason();
+  const std::string dir = folder.value().path();
+  const std::string left = ".card.jpg.marrowby-tmp-4242-0-5d1e";
+  const std::string live = ".card.jpg.marrowby-tmp-4243-1-77";
+  const std::string other = ".card.jpg.tmp-notes";
+  for (const std::string& name : {left, live, other}) {
+    std::ofstream(std::filesystem::path(WidePath(dir + "\\" + name)), std::ios::binary)
+        << "half a card";
+  }
+  const HANDLE writing = ::CreateFileW(WidePath(dir + "\\" + live).c_str(), GENERIC_WRITE,
+                                       FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(writing, INVALID_HANDLE_VALUE);
+  const auto earlier = std::chrono::system_clock::now() - std::chrono::hours(1);
+  EXPECT_EQ(RemoveLeftTemporaryFiles(dir, earlier), 0u);
+  const auto later = std::chrono::system_clock::now() + std::chrono::hours(1);
+  EXPECT_EQ(RemoveLeftTemporaryFiles(dir, later), 1u);
+  ::CloseHandle(writing);
+  std::vector<std::string> entries = Entries(dir);
+  std::sort(entries.begin(), entries.end());
+  EXPECT_EQ(entries, (std::vector<std::string>{live, other}));
+}
+
 TEST(WindowsChildProcess, EchoesItsArgumentsWhenAsked) {
   if (!EnvironmentVariable(kEchoVariable)) GTEST_SKIP() << "only as a child";
   std::string framed;
