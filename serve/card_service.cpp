@@ -5,6 +5,7 @@
 #include "card/card_file_name.h"
 #include "platform/base/utf.h"
 #include "serve/card_address.h"
+#include "serve/content_disposition.h"
 #include "serve/entity_tag.h"
 #include "serve/openapi_document.h"
 #include "serve/page_assets.h"
@@ -31,18 +32,6 @@ std::string JsonText(const Json& value) {
   return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-// "filename" for old readers (ASCII, no quote or backslash) and "filename*"
-// with the name in full (RFC 6266, RFC 8187).
-std::string ContentDisposition(const std::string& fileName) {
-  std::string ascii;
-  for (const char c : fileName) {
-    const auto byte = static_cast<unsigned char>(c);
-    ascii.push_back(byte < 0x20 || byte >= 0x7F || c == '"' || c == '\\' ? '_' : c);
-  }
-  return "inline; filename=\"" + ascii + "\"; filename*=UTF-8''" + platform::PercentEncode(fileName);
-}
-
-
 }  // namespace
 
 ServiceAnswer ErrorAnswer(int status, std::string_view message) {
@@ -58,7 +47,7 @@ void FrameAnswer(ServiceAnswer& answer) {
   answer.headers.emplace_back("X-Content-Type-Options", "nosniff");
   if (answer.status == 304) {
     answer.omitBody = true;
-  } else {
+  } else if (!answer.cardToMake && !answer.sizeUnknown) {
     answer.headers.emplace_back("Content-Length", std::to_string(answer.bodySize()));
   }
 }
@@ -80,6 +69,15 @@ ServiceAnswer RefusedHeadAnswer(RefusedHead why) {
       answer = ErrorAnswer(431, "the request head is longer than " +
                                     std::to_string(kMaxRequestHeadBytes) + " bytes");
       break;
+    case RefusedHead::TransferEncoding:
+      answer = ErrorAnswer(400, "a request may not have a Transfer-Encoding");
+      break;
+    case RefusedHead::HostNotOnce:
+      answer = ErrorAnswer(400, "an HTTP/1.1 request names its Host exactly once");
+      break;
+    case RefusedHead::BadHost:
+      answer = ErrorAnswer(400, "the Host is not a host name or address with an optional port");
+      break;
   }
   FrameAnswer(answer);
   return answer;
@@ -93,10 +91,32 @@ CardService::CardService(CardEngine& engine, std::string programTag, ServiceMetr
       clock_(std::move(clock)) {}
 
 ServiceAnswer CardService::Answer(const ServiceRequest& request) {
+  ServiceAnswer answer = Prepare(request);
+  MakeCard(answer);
+  return answer;
+}
+
+ServiceAnswer CardService::Prepare(const ServiceRequest& request) {
   ServiceAnswer answer = Route(request);
   FrameAnswer(answer);
   if (request.method == "HEAD") answer.omitBody = true;
   return answer;
+}
+
+void CardService::MakeCard(ServiceAnswer& answer) {
+  if (!answer.cardToMake) return;
+  const CardToMake& asked = *answer.cardToMake;
+  const bool made = asked.width ? engine_.MakeScaledCard(asked.plan, *asked.width, answer.card)
+                                : engine_.MakeCard(asked.plan, 100, answer.card);
+  const bool scaled = asked.width.has_value();
+  answer.cardToMake.reset();
+  if (!made) {
+    answer = ErrorAnswer(500, "the card could not be made");
+    FrameAnswer(answer);
+    return;
+  }
+  if (metrics_ != nullptr) metrics_->CountCard(scaled ? CardSize::Scaled : CardSize::Full);
+  answer.headers.emplace_back("Content-Length", std::to_string(answer.bodySize()));
 }
 
 ServiceAnswer CardService::Route(const ServiceRequest& request) {
@@ -113,7 +133,7 @@ ServiceAnswer CardService::Route(const ServiceRequest& request) {
 
   ServiceAnswer answer;
   if (path.starts_with("/card/")) {
-    answer = AnswerCard(path, query, request.ifNoneMatch);
+    answer = AnswerCard(path, query, request.ifNoneMatch, request.method == "HEAD");
   } else if (path == "/healthz") {
     answer.headers.emplace_back("Content-Type", kJson);
     answer.headers.emplace_back("Cache-Control", "no-store");
@@ -129,6 +149,13 @@ ServiceAnswer CardService::Route(const ServiceRequest& request) {
   } else {
     answer = ErrorAnswer(404, "no such path; the API is described at /openapi.json");
   }
+  return answer;
+}
+
+ServiceAnswer BusyAnswer() {
+  ServiceAnswer answer = ErrorAnswer(503, "the service is busy; try again in a second");
+  answer.headers.emplace_back("Retry-After", std::to_string(kRetryAfterSeconds));
+  FrameAnswer(answer);
   return answer;
 }
 
@@ -150,7 +177,7 @@ ServiceAnswer CardService::AnswerStatic(std::string_view contentType, std::strin
 }
 
 ServiceAnswer CardService::AnswerCard(std::string_view path, std::string_view query,
-                                      std::string_view ifNoneMatch) {
+                                      std::string_view ifNoneMatch, bool head) {
   const platform::Result<std::optional<CardAddress>> parsed = ParseCardAddress(path, query);
   if (!parsed) return ErrorAnswer(400, parsed.reason());
   if (!parsed.value()) return ErrorAnswer(404, CardPathShape());
@@ -222,12 +249,15 @@ ServiceAnswer CardService::AnswerCard(std::string_view path, std::string_view qu
     return answer;
   }
 
-  const bool made = address.width ? engine_.MakeScaledCard(plan, *address.width, answer.card)
-                                  : engine_.MakeCard(plan, 100, answer.card);
-  if (!made) return ErrorAnswer(500, "the card could not be made");
-  if (metrics_ != nullptr) metrics_->CountCard(address.width ? CardSize::Scaled : CardSize::Full);
   answer.headers.emplace_back("Content-Type", "image/jpeg");
-  answer.headers.emplace_back("Content-Disposition", ContentDisposition(fileName));
+  answer.headers.emplace_back("Content-Disposition",
+                              CardContentDisposition(fileName, request.killText));
+  // A HEAD's headers need no card but its size: it is left unsaid.
+  if (head) {
+    answer.sizeUnknown = true;
+  } else {
+    answer.cardToMake = CardToMake{plan, address.width};
+  }
   return answer;
 }
 
