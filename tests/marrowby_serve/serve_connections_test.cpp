@@ -107,8 +107,9 @@ class Flood {
 };
 
 // Thousands of idle connections from 127.0.0.2, reopened as they are
-// closed, while a client at 127.0.0.1 asks for cards on fresh connections:
-// each is answered within a second (the bound is a behaviour's, not a
+// closed, while a client at 127.0.0.1 asks on fresh connections (health
+// and card plans, which cost the worker no card): each is answered within
+// a second (the bound is a behaviour's, not a
 // speed's: the figures are printed).
 TEST(ServeConnections, AFloodFromOneAddressLeavesOthersServed) {
   platform::RaiseOpenFileLimit();
@@ -125,13 +126,18 @@ TEST(ServeConnections, AFloodFromOneAddressLeavesOthersServed) {
   for (int i = 0; i < 20; ++i) {
     const Clock::time_point asked = Clock::now();
     const std::string target =
-        i % 2 == 0 ? "/healthz" : "/card/solo/a/5.jpg?width=240&time=" + std::to_string(i);
+        i % 2 == 0 ? "/healthz" : "/card/solo/a/5.json?time=" + std::to_string(i);
     const std::optional<HttpReply> reply = test::Request(service.port(), target);
     millis.push_back(std::chrono::duration<double, std::milli>(Clock::now() - asked).count());
     ASSERT_TRUE(reply) << target;
     EXPECT_EQ(reply->status, 200) << target;
     EXPECT_LT(millis.back(), 1000.0) << target;
   }
+  // A card too (its time is the engine's, not the door's: not bounded here).
+  EXPECT_EQ(test::Request(service.port(), "/card/solo/a/5.jpg?width=240&time=1")
+                .value_or(HttpReply{})
+                .status,
+            200);
   std::sort(millis.begin(), millis.end());
   const long long capped = Metric(service.port(), "marrowby_serve_connections_total{fate=\"capped\"}");
   const long long open = Metric(service.port(), "marrowby_serve_connections_open");
