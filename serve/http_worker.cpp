@@ -231,11 +231,6 @@ class Session : public std::enable_shared_from_this<Session> {
 
   // Its turn in the worker's queue of cards.
   void MakeQueuedCard() {
-    if (Clock::now() - headRead_ > kMaxCardWait) {
-      if (ServiceMetrics* metrics = worker_.metrics()) metrics->CountShed();
-      Send(BusyAnswer(), keepAlive_, version_);
-      return;
-    }
     worker_.service().MakeCard(pending_);
     Send(std::move(pending_), keepAlive_, version_);
   }

@@ -28,10 +28,10 @@ inline constexpr std::size_t kIdleCloseEighths = 7;
 // under a worker's share, so no one client can fill it.
 inline constexpr std::size_t kMaxConnectionsPerAddress = 64;
 // Cards a worker keeps waiting to be made, besides the one it makes; a card
-// asked for beyond them is answered 503 at once, as is one that waited
-// longer than kMaxCardWait by its turn. So an answer never waits long.
+// asked for beyond them is answered 503 at once, so an answer waits at most
+// for as many cards. By count, not by age: a slow machine serves a modest
+// load more slowly rather than refusing it.
 inline constexpr std::size_t kMaxQueuedCards = 8;
-inline constexpr std::chrono::milliseconds kMaxCardWait{250};
 // Retry-After on a 503.
 inline constexpr int kRetryAfterSeconds = 1;
 // A request head must arrive whole within this, from its first byte or from
