@@ -10,6 +10,13 @@ constexpr std::u16string_view kExtension = u".jpg";
 
 bool IsControl(char16_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
+// Unicode's Bidi_Control characters: invisible, they reorder what follows, so
+// "abc\u202Egpj.exe" shows as "abcexe.jpg". A file name never holds one.
+bool IsBidiControl(char16_t c) {
+  return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
+         (c >= 0x2066 && c <= 0x2069);
+}
+
 // Bytes of the longest prefix of utf8 that is at most limit bytes and ends on a
 // character boundary.
 std::size_t CutAtCharacter(const std::string& utf8, std::size_t limit) {
@@ -28,7 +35,7 @@ std::string CardFileName(std::u16string_view firstName, std::u16string_view kill
   stem += u'_';
   stem.append(killText);
   for (char16_t& c : stem) {
-    if (!platform::IsAllowedInFileName(c) || IsControl(c)) c = u'_';
+    if (!platform::IsAllowedInFileName(c) || IsControl(c) || IsBidiControl(c)) c = u'_';
   }
   if (stem.front() == u'.' || stem.front() == u'-') stem.front() = u'_';
 

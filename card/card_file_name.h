@@ -12,8 +12,9 @@ inline constexpr std::size_t kMaxFileNameBytes = 255;
 
 // UTF-8 "FIRSTNAME_KILLTEXT.jpg" from the texts as typed. Player names and kill
 // texts are free text, so the name is made safe to use as one file in the
-// current folder: '/' (on Windows also \ : * ? " < > |) and control
-// characters become '_', as does a leading '.' (a hidden file) or '-' (read
+// current folder: '/' (on Windows also \ : * ? " < > |), control
+// characters and bidi controls (U+202A-U+202E, U+2066-U+2069, U+200E,
+// U+200F, U+061C) become '_', as does a leading '.' (a hidden file) or '-' (read
 // as an option by other tools), and a name too long for the file system is
 // cut at a character boundary before ".jpg".
 std::string CardFileName(std::u16string_view firstName, std::u16string_view killText);

@@ -1,7 +1,8 @@
 // Fuzzes what marrowby-serve reads from a client before any card is made:
-// the request head through Beast's parser with the service's bound, then the
-// card's URL (path segments, percent-decoding, UTF-8, query) and
-// If-None-Match. Input that is no head is taken as a target itself. Whatever
+// the head's bounds as the HTTP layer judges them, the whole head through
+// Beast's parser, the Host field and the target's forms, then the card's URL
+// (path segments, percent-decoding, UTF-8, query) and If-None-Match. Input
+// that is no head is taken as a target itself. Whatever
 // the URL reader accepts must be a card address that writes back to a path
 // which reads again as the same address.
 #include <boost/asio/buffer.hpp>
@@ -9,12 +10,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/base/utf.h"
 #include "serve/card_address.h"
 #include "serve/entity_tag.h"
+#include "serve/request_head.h"
 #include "serve/service_limits.h"
 
 namespace http = boost::beast::http;
@@ -53,19 +56,32 @@ void CheckAddress(std::string_view target) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  http::request_parser<http::empty_body> parser;
-  parser.header_limit(static_cast<std::uint32_t>(kMaxRequestHeadBytes));
-  parser.body_limit(0);
-  boost::beast::error_code ec;
-  parser.put(boost::asio::buffer(bytes.data(), bytes.size()), ec);
-  if (!ec && parser.is_header_done()) {
-    const auto& request = parser.get();
-    const std::string target(request.target());
-    CheckAddress(target);
-    const auto field = request.find(http::field::if_none_match);
-    const std::string tag = EntityTag("fuzz", target);
-    if (field != request.end()) IfNoneMatchMatches(std::string(field->value()), tag);
-    return 0;
+  const HeadScan scan = ScanRequestHead(bytes);
+  if (scan.state == HeadState::Whole &&
+      (scan.bytes > bytes.size() || scan.bytes > kMaxRequestHeadBytes)) {
+    std::abort();
+  }
+  if (scan.state == HeadState::Whole) {
+    http::request_parser<http::empty_body> parser;
+    parser.header_limit(static_cast<std::uint32_t>(kMaxRequestHeadBytes));
+    parser.body_limit(0);
+    boost::beast::error_code ec;
+    parser.put(boost::asio::buffer(bytes.data(), scan.bytes), ec);
+    if (!ec && parser.is_header_done()) {
+      const auto& request = parser.get();
+      if (const auto host = request.find(http::field::host); host != request.end()) {
+        IsValidHostField(std::string_view(host->value().data(), host->value().size()));
+      }
+      const std::optional<std::string> target =
+          OriginFormTarget(std::string_view(request.target().data(), request.target().size()));
+      if (!target) return 0;
+      if (!target->starts_with('/')) std::abort();
+      CheckAddress(*target);
+      const auto field = request.find(http::field::if_none_match);
+      const std::string tag = EntityTag("fuzz", *target);
+      if (field != request.end()) IfNoneMatchMatches(std::string(field->value()), tag);
+      return 0;
+    }
   }
   CheckAddress(bytes);
   IfNoneMatchMatches(bytes, EntityTag("fuzz", bytes));

@@ -5,6 +5,7 @@
 #include "card/card_file_name.h"
 #include "platform/base/utf.h"
 #include "serve/card_address.h"
+#include "serve/content_disposition.h"
 #include "serve/entity_tag.h"
 #include "serve/openapi_document.h"
 #include "serve/page_assets.h"
@@ -32,18 +33,6 @@ std::string JsonText(const Json& value) {
   return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-// "filename" for old readers (ASCII, no quote or backslash) and "filename*"
-// with the name in full (RFC 6266, RFC 8187).
-std::string ContentDisposition(const std::string& fileName) {
-  std::string ascii;
-  for (const char c : fileName) {
-    const auto byte = static_cast<unsigned char>(c);
-    ascii.push_back(byte < 0x20 || byte >= 0x7F || c == '"' || c == '\\' ? '_' : c);
-  }
-  return "inline; filename=\"" + ascii + "\"; filename*=UTF-8''" + platform::PercentEncode(fileName);
-}
-
-
 }  // namespace
 
 ServiceAnswer ErrorAnswer(int status, const Refusal& refusal) {
@@ -59,7 +48,7 @@ void FrameAnswer(ServiceAnswer& answer) {
   answer.headers.emplace_back("X-Content-Type-Options", "nosniff");
   if (answer.status == 304) {
     answer.omitBody = true;
-  } else {
+  } else if (!answer.cardToMake && !answer.sizeUnknown) {
     answer.headers.emplace_back("Content-Length", std::to_string(answer.bodySize()));
   }
 }
@@ -86,6 +75,18 @@ ServiceAnswer RefusedHeadAnswer(RefusedHead why) {
                                  "the request head is longer than " + bytes + " bytes"});
       break;
     }
+    case RefusedHead::TransferEncoding:
+      answer = ErrorAnswer(400, {"请求不能带 Transfer-Encoding。",
+                                 "a request may not have a Transfer-Encoding"});
+      break;
+    case RefusedHead::HostNotOnce:
+      answer = ErrorAnswer(400, {"HTTP/1.1 请求必须有且只有一个 Host。",
+                                 "an HTTP/1.1 request names its Host exactly once"});
+      break;
+    case RefusedHead::BadHost:
+      answer = ErrorAnswer(400, {"Host 不是主机名或地址（可带端口）。",
+                                 "the Host is not a host name or address with an optional port"});
+      break;
   }
   FrameAnswer(answer);
   return answer;
@@ -100,10 +101,32 @@ CardService::CardService(CardEngine& engine, std::string programTag, ServiceMetr
       publicUrl_(std::move(publicUrl)) {}
 
 ServiceAnswer CardService::Answer(const ServiceRequest& request) {
+  ServiceAnswer answer = Prepare(request);
+  MakeCard(answer);
+  return answer;
+}
+
+ServiceAnswer CardService::Prepare(const ServiceRequest& request) {
   ServiceAnswer answer = Route(request);
   FrameAnswer(answer);
   if (request.method == "HEAD") answer.omitBody = true;
   return answer;
+}
+
+void CardService::MakeCard(ServiceAnswer& answer) {
+  if (!answer.cardToMake) return;
+  const CardToMake& asked = *answer.cardToMake;
+  const bool made = asked.width ? engine_.MakeScaledCard(asked.plan, *asked.width, answer.card)
+                                : engine_.MakeCard(asked.plan, 100, answer.card);
+  const bool scaled = asked.width.has_value();
+  answer.cardToMake.reset();
+  if (!made) {
+    answer = ErrorAnswer(500, {"图片没能生成，请稍后再试。", "the card could not be made"});
+    FrameAnswer(answer);
+    return;
+  }
+  if (metrics_ != nullptr) metrics_->CountCard(scaled ? CardSize::Scaled : CardSize::Full);
+  answer.headers.emplace_back("Content-Length", std::to_string(answer.bodySize()));
 }
 
 ServiceAnswer CardService::Route(const ServiceRequest& request) {
@@ -123,7 +146,7 @@ ServiceAnswer CardService::Route(const ServiceRequest& request) {
 
   ServiceAnswer answer;
   if (path.starts_with("/card/")) {
-    answer = AnswerCard(path, query, request.ifNoneMatch);
+    answer = AnswerCard(path, query, request.ifNoneMatch, request.method == "HEAD");
   } else if (path.starts_with(kSharePrefix)) {
     answer = AnswerShare(path, query, request.ifNoneMatch);
   } else if (path == "/healthz") {
@@ -142,6 +165,13 @@ ServiceAnswer CardService::Route(const ServiceRequest& request) {
     answer = ErrorAnswer(404, {"没有这个地址；接口说明见 /openapi.json。",
                                "no such path; the API is described at /openapi.json"});
   }
+  return answer;
+}
+
+ServiceAnswer BusyAnswer() {
+  ServiceAnswer answer = ErrorAnswer(503, {"服务正忙，请一秒后再试。", "the service is busy; try again in a second"});
+  answer.headers.emplace_back("Retry-After", std::to_string(kRetryAfterSeconds));
+  FrameAnswer(answer);
   return answer;
 }
 
@@ -230,7 +260,7 @@ ServiceAnswer CardService::AnswerShare(std::string_view path, std::string_view q
 }
 
 ServiceAnswer CardService::AnswerCard(std::string_view path, std::string_view query,
-                                      std::string_view ifNoneMatch) {
+                                      std::string_view ifNoneMatch, bool head) {
   const CardAddressRead read = ParseCardAddress(path, query);
   if (read.refusal) return ErrorAnswer(400, *read.refusal);
   if (!read.address) return ErrorAnswer(404, CardPathShape());
@@ -275,12 +305,15 @@ ServiceAnswer CardService::AnswerCard(std::string_view path, std::string_view qu
     return answer;
   }
 
-  const bool made = address.width ? engine_.MakeScaledCard(plan, *address.width, answer.card)
-                                  : engine_.MakeCard(plan, 100, answer.card);
-  if (!made) return ErrorAnswer(500, {"图片没能生成，请稍后再试。", "the card could not be made"});
-  if (metrics_ != nullptr) metrics_->CountCard(address.width ? CardSize::Scaled : CardSize::Full);
   answer.headers.emplace_back("Content-Type", "image/jpeg");
-  answer.headers.emplace_back("Content-Disposition", ContentDisposition(fileName));
+  answer.headers.emplace_back("Content-Disposition",
+                              CardContentDisposition(fileName, request.killText));
+  // A HEAD's headers need no card but its size: it is left unsaid.
+  if (head) {
+    answer.sizeUnknown = true;
+  } else {
+    answer.cardToMake = CardToMake{plan, address.width};
+  }
   return answer;
 }
 

@@ -5,6 +5,7 @@
 // tests and the fuzz target drive it directly.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -24,6 +25,13 @@ struct ServiceRequest {
   std::string_view ifNoneMatch;  // empty when absent
 };
 
+// A card an answer still needs: made by CardService::MakeCard, so the HTTP
+// layer can queue it (or refuse it when the queue is full) first.
+struct CardToMake {
+  CardPlan plan;
+  std::optional<int> width;  // a scaled copy
+};
+
 struct ServiceAnswer {
   int status = 200;
   std::vector<std::pair<std::string_view, std::string>> headers;
@@ -31,6 +39,11 @@ struct ServiceAnswer {
   CardJpeg card;                    // the body when it is a card
   // HEAD and 304: the headers without the body.
   bool omitBody = false;
+  // Set by CardService::Prepare for a card's GET: every header but
+  // Content-Length is there; the body comes from CardService::MakeCard.
+  std::optional<CardToMake> cardToMake;
+  // A card's HEAD: no card is made, so no Content-Length is said.
+  bool sizeUnknown = false;
   std::size_t bodySize() const { return card.empty() ? bytes.size() : card.size(); }
   void SetBody(std::string_view body) { bytes.assign(body.begin(), body.end()); }
 };
@@ -45,9 +58,21 @@ ServiceAnswer ErrorAnswer(int status, const Refusal& refusal);
 void FrameAnswer(ServiceAnswer& answer);
 
 // What the HTTP layer refuses before a request reaches the service.
-enum class RefusedHead { Malformed, HasBody, LineTooLong, HeadTooLong };
+enum class RefusedHead {
+  Malformed,
+  HasBody,
+  LineTooLong,
+  HeadTooLong,
+  TransferEncoding,  // any, on a request
+  HostNotOnce,       // none on HTTP/1.1, or more than one
+  BadHost,
+};
 // The framed answer to such a request (400, 413, 414, 431).
 ServiceAnswer RefusedHeadAnswer(RefusedHead why);
+
+// The framed answer when a worker's queue of cards is full: 503 with
+// Retry-After, at once, rather than a long wait.
+ServiceAnswer BusyAnswer();
 
 class CardService {
  public:
@@ -61,14 +86,22 @@ class CardService {
   CardService(const CardService&) = delete;
   CardService& operator=(const CardService&) = delete;
 
-  // The framed answer (FrameAnswer).
+  // The framed answer (FrameAnswer), its card made.
   ServiceAnswer Answer(const ServiceRequest& request);
+
+  // The framed answer, but a card's GET leaves its card to make
+  // (cardToMake). A card's HEAD makes none and says no Content-Length: the
+  // card's size is known only once it is made.
+  ServiceAnswer Prepare(const ServiceRequest& request);
+  // Makes the card answer.cardToMake asks for and frames the answer with it,
+  // or turns it into the framed 500. Nothing to do without cardToMake.
+  void MakeCard(ServiceAnswer& answer);
 
  private:
   // The answer before it is framed.
   ServiceAnswer Route(const ServiceRequest& request);
   ServiceAnswer AnswerCard(std::string_view path, std::string_view query,
-                           std::string_view ifNoneMatch);
+                           std::string_view ifNoneMatch, bool head);
   ServiceAnswer AnswerShare(std::string_view path, std::string_view query,
                             std::string_view ifNoneMatch);
   // The refusal of a read address the card or the service will not draw.

@@ -37,8 +37,8 @@ std::string FormatListenAddress(const ListenAddress& address) {
   return (v6 ? "[" + address.host + "]" : address.host) + ":" + std::to_string(address.port);
 }
 
-int BindReusablePort(const ListenAddress& address) {
-  return platform::BindReusableTcpPort(address.host, address.port);
+int BindPort(const ListenAddress& address) {
+  return platform::BindTcpPort(address.host, address.port);
 }
 
 std::optional<std::uint16_t> BoundPort(int fd) { return platform::BoundTcpPort(fd); }

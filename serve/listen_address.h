@@ -1,7 +1,5 @@
 #pragma once
-// --listen ADDR:PORT and the listening sockets the workers share through
-// SO_REUSEPORT: each worker has its own queue, and the kernel spreads new
-// connections over them.
+// --listen ADDR:PORT and the one listening socket the workers share.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -21,10 +19,10 @@ std::optional<ListenAddress> ParseListenAddress(std::string_view text);
 // "127.0.0.1:8080" or "[::1]:8080".
 std::string FormatListenAddress(const ListenAddress& address);
 
-// A TCP socket bound to the address with SO_REUSEADDR and SO_REUSEPORT, not
-// yet listening, close-on-exec; -1 with errno set on failure. With port 0 the
-// kernel picks one; BoundPort reads it back.
-int BindReusablePort(const ListenAddress& address);
+// A TCP socket bound to the address, not yet listening, close-on-exec; -1
+// with errno set on failure (EADDRINUSE: something listens there). With
+// port 0 the kernel picks one; BoundPort reads it back.
+int BindPort(const ListenAddress& address);
 std::optional<std::uint16_t> BoundPort(int fd);
 
 }  // namespace marrowby::serve

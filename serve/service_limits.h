@@ -14,8 +14,26 @@ inline constexpr std::size_t kMaxRequestHeadBytes = 16 * 1024;
 // (the first name has the card's own rule of 13). The card's rows are a few
 // hundred pixels wide; more is never drawn.
 inline constexpr std::size_t kMaxTextUnits = 64;
-// Open connections per worker process; the ones beyond are closed at once.
+// The listening socket's queue of connections not yet accepted, shared by
+// the workers (the kernel may hold it lower: net.core.somaxconn).
+inline constexpr int kListenBacklog = 4096;
+// Open connections per worker process (--max-connections): near it, the
+// longest idle are closed to make room; past it, new ones are closed at once.
 inline constexpr std::size_t kMaxConnectionsPerWorker = 1024;
+// Idle connections are closed from this share of the limit on (7/8), so a
+// worker full of idle clients still takes a new one.
+inline constexpr std::size_t kIdleCloseEighths = 7;
+// Open connections one client address (an IPv6 client: its /64) may hold on
+// one worker (--max-per-address); the ones beyond are closed at once. Well
+// under a worker's share, so no one client can fill it.
+inline constexpr std::size_t kMaxConnectionsPerAddress = 64;
+// Cards a worker keeps waiting to be made, besides the one it makes; a card
+// asked for beyond them is answered 503 at once, so an answer waits at most
+// for as many cards. By count, not by age: a slow machine serves a modest
+// load more slowly rather than refusing it.
+inline constexpr std::size_t kMaxQueuedCards = 8;
+// Retry-After on a 503.
+inline constexpr int kRetryAfterSeconds = 1;
 // A request head must arrive whole within this, from its first byte or from
 // the end of the previous answer on a kept-alive connection: a client that
 // trickles a byte a second, or sits idle, is closed then.

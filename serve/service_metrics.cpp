@@ -15,6 +15,12 @@ struct ServiceMetrics::Counters {
   std::atomic<std::uint64_t> latencySumMicros;
   std::atomic<std::uint64_t> cards[2];
   std::atomic<std::uint64_t> workerRestarts;
+  std::atomic<std::uint64_t> connections[4];  // by ConnectionFate
+  std::atomic<std::uint64_t> shed;
+  struct WorkerSlot {
+    std::atomic<std::int64_t> worker;  // 0: free
+    std::atomic<std::int64_t> open;
+  } slots[kWorkerSlots];
 };
 
 std::unique_ptr<ServiceMetrics> ServiceMetrics::CreateShared() {
@@ -42,6 +48,37 @@ void ServiceMetrics::CountCard(CardSize size) {
 
 void ServiceMetrics::CountWorkerRestart() {
   counters_->workerRestarts.fetch_add(1, std::memory_order_relaxed);
+}
+
+void ServiceMetrics::CountConnection(ConnectionFate fate) {
+  counters_->connections[static_cast<int>(fate)].fetch_add(1, std::memory_order_relaxed);
+}
+
+void ServiceMetrics::CountShed() { counters_->shed.fetch_add(1, std::memory_order_relaxed); }
+
+int ServiceMetrics::ClaimWorkerSlot(std::int64_t worker) {
+  for (int slot = 0; slot < kWorkerSlots; ++slot) {
+    std::int64_t free = 0;
+    if (counters_->slots[slot].worker.compare_exchange_strong(free, worker)) {
+      counters_->slots[slot].open.store(0, std::memory_order_relaxed);
+      return slot;
+    }
+  }
+  return -1;
+}
+
+void ServiceMetrics::AddOpenConnections(int slot, std::int64_t delta) {
+  if (slot < 0 || slot >= kWorkerSlots) return;
+  counters_->slots[slot].open.fetch_add(delta, std::memory_order_relaxed);
+}
+
+void ServiceMetrics::ReleaseWorkerSlot(std::int64_t worker) {
+  for (auto& slot : counters_->slots) {
+    if (slot.worker.load() == worker) {
+      slot.open.store(0, std::memory_order_relaxed);
+      slot.worker.store(0);
+    }
+  }
 }
 
 namespace {
@@ -90,6 +127,28 @@ std::string ServiceMetrics::PrometheusText() const {
       "# HELP marrowby_serve_worker_restarts_total Worker processes started again after dying.\n"
       "# TYPE marrowby_serve_worker_restarts_total counter\n"
       "marrowby_serve_worker_restarts_total " + load(c.workerRestarts) + "\n";
+  std::int64_t open = 0;
+  for (const auto& slot : c.slots) {
+    if (slot.worker.load() != 0) open += slot.open.load(std::memory_order_relaxed);
+  }
+  text +=
+      "# HELP marrowby_serve_connections_open Connections open now, over all workers.\n"
+      "# TYPE marrowby_serve_connections_open gauge\n"
+      "marrowby_serve_connections_open " + std::to_string(open) + "\n" +
+      "# HELP marrowby_serve_connections_total Connections accepted, by what became of them: "
+      "taken in, closed at once as their address held its share (capped) or the worker was "
+      "full (refused), or closed while idle to make room (idle_closed).\n"
+      "# TYPE marrowby_serve_connections_total counter\n";
+  static constexpr const char* kFates[] = {"accepted", "capped", "refused", "idle_closed"};
+  for (int fate = 0; fate < 4; ++fate) {
+    text += std::string("marrowby_serve_connections_total{fate=\"") + kFates[fate] + "\"} " +
+            load(c.connections[fate]) + "\n";
+  }
+  text +=
+      "# HELP marrowby_serve_shed_total Requests for a card answered 503 at once, the worker's "
+      "queue of cards being full.\n"
+      "# TYPE marrowby_serve_shed_total counter\n"
+      "marrowby_serve_shed_total " + load(c.shed) + "\n";
   return text;
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/base/stop_signals.h"
+#include "platform/base/tcp_socket.h"
 #include "platform/base/unique_fd.h"
 #include "platform/base/worker_supervisor.h"
 
@@ -26,14 +27,21 @@ constexpr std::chrono::seconds kStartTimeout{60};
 platform::Result<int> RunSupervisor(const SupervisorOptions& options, ServiceMetrics& metrics,
                                     const WorkerMain& worker, const SupervisorEvents& events) {
   ListenAddress address = options.listen;
-  platform::UniqueFd reserve(BindReusablePort(address));
-  if (reserve.get() < 0) {
+  // One listening socket, made here and inherited by every worker: they
+  // share its queue and no other program can listen on the address (no
+  // SO_REUSEPORT), so a second service there fails here, not quietly.
+  platform::UniqueFd listening(BindPort(address));
+  if (listening.get() < 0 && errno == EADDRINUSE) {
+    return platform::Failure{"cannot listen on " + FormatListenAddress(address) +
+                             ": the address is in use (is another marrowby-serve running "
+                             "there?)"};
+  }
+  if (listening.get() < 0 || !platform::ListenOn(listening.get(), options.backlog)) {
     return platform::Failure{"cannot listen on " + FormatListenAddress(address) + ": " +
                              std::strerror(errno)};
   }
-  // Port 0 becomes the port the kernel chose; the reserved socket keeps it
-  // for the workers (it never listens, so it takes no connections).
-  address.port = BoundPort(reserve.get()).value_or(0);
+  // Port 0 becomes the port the kernel chose.
+  address.port = BoundPort(listening.get()).value_or(0);
 
   platform::StopSignals stop;
   platform::WorkerSupervisorOptions supervision;
@@ -43,10 +51,7 @@ platform::Result<int> RunSupervisor(const SupervisorOptions& options, ServiceMet
   platform::WorkerSupervisor supervisor(
       supervision,
       [&](platform::WorkerChannel& channel) {
-        reserve.reset();
-        const platform::UniqueFd fd(BindReusablePort(address));
-        if (fd.get() < 0) return 1;
-        return worker(fd.get(), [&channel] {
+        return worker(listening.get(), [&channel] {
           const char byte = 'r';
           const platform::FilePiece ready[] = {{&byte, 1}};
           channel.Write(ready);
@@ -70,6 +75,7 @@ platform::Result<int> RunSupervisor(const SupervisorOptions& options, ServiceMet
     }
   };
   watched.ended = [&](platform::WorkerId id, const platform::WorkerEnd& end) {
+    metrics.ReleaseWorkerSlot(id);
     if (stopping) {
       // A worker stopped before it set up its handler dies of the signal.
       if ((end.killed || end.code != 0) && !end.stopped) clean = false;
@@ -85,6 +91,9 @@ platform::Result<int> RunSupervisor(const SupervisorOptions& options, ServiceMet
   const auto stopAll = [&] {
     stopping = true;
     supervisor.StopAll();
+    // The workers drain what waits in the queue; once the last closes its
+    // copy, the socket is gone and the address free.
+    listening.reset();
   };
 
   const Clock::time_point startBy = Clock::now() + kStartTimeout;

@@ -3,12 +3,14 @@
 // supervisor (platform/base/worker_supervisor.h) start the workers and
 // replace one that dies, and on SIGTERM, SIGINT or SIGHUP has them drain and
 // waits for them. The card engine is single-threaded, so cores are used by
-// processes; each worker listens on its own SO_REUSEPORT socket.
+// processes; the workers accept from one listening socket the supervisor
+// made, and no other program can listen on the address beside them.
 #include <functional>
 #include <string>
 
 #include "platform/base/result.h"
 #include "serve/listen_address.h"
+#include "serve/service_limits.h"
 #include "serve/service_metrics.h"
 
 namespace marrowby::serve {
@@ -16,9 +18,10 @@ namespace marrowby::serve {
 struct SupervisorOptions {
   ListenAddress listen;
   int workers = 1;
+  int backlog = kListenBacklog;
 };
 
-// Runs in a worker with its socket (bound, not listening); calls ready()
+// Runs in a worker with the listening socket it shares; calls ready()
 // once it takes connections, returns the worker's exit status.
 using WorkerMain = std::function<int(int listenFd, const std::function<void()>& ready)>;
 
@@ -31,11 +34,11 @@ struct SupervisorEvents {
   std::function<void(const std::string&)> report;
 };
 
-// Binds the address (port 0: the kernel picks one, which every worker then
-// shares), starts the workers, announces the address once all are ready,
+// Listens on the address (port 0: the kernel picks one), starts the workers, announces the address once all are ready,
 // and supervises them until SIGTERM, SIGINT or SIGHUP. The exit status: 0
 // when every worker drained cleanly, 1 when one did not. A failure when the
-// address cannot be bound or the first workers do not start.
+// address cannot be bound (one that names the address in use: another
+// service listens there) or the first workers do not start.
 platform::Result<int> RunSupervisor(const SupervisorOptions& options, ServiceMetrics& metrics,
                                     const WorkerMain& worker, const SupervisorEvents& events);
 

@@ -1,7 +1,7 @@
 #pragma once
-// The TCP sockets the service's workers share. On POSIX each worker listens
-// on its own socket bound with SO_REUSEPORT: each has its own queue, and the
-// kernel spreads new connections over them.
+// The TCP socket the service's workers share: one listening socket, made
+// before the workers are forked, from whose one queue each worker accepts.
+// No SO_REUSEPORT: a second program cannot listen on the same address.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,11 +12,13 @@ namespace marrowby::platform {
 // service is asked.
 bool IsNumericAddress(const std::string& host);
 
-// A TCP socket bound to host:port ("localhost" is 127.0.0.1) with
-// SO_REUSEADDR and SO_REUSEPORT, not yet listening, close-on-exec; -1 with
-// errno set on failure (EADDRNOTAVAIL when the address does not resolve).
-// With port 0 the kernel picks one; BoundTcpPort reads it back.
-int BindReusableTcpPort(const std::string& host, std::uint16_t port);
+// A TCP socket bound to host:port ("localhost" is 127.0.0.1), not yet
+// listening, close-on-exec; -1 with errno set on failure (EADDRNOTAVAIL when
+// the address does not resolve, EADDRINUSE when a socket listens there).
+// SO_REUSEADDR only lets it bind past the old connections of a program
+// that listened there before. With port 0 the kernel picks one;
+// BoundTcpPort reads it back.
+int BindTcpPort(const std::string& host, std::uint16_t port);
 std::optional<std::uint16_t> BoundTcpPort(int fd);
 
 enum class AddressFamily { IPv4, IPv6 };

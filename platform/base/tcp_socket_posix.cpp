@@ -18,7 +18,7 @@ bool IsNumericAddress(const std::string& host) {
   return true;
 }
 
-int BindReusableTcpPort(const std::string& host, std::uint16_t port) {
+int BindTcpPort(const std::string& host, std::uint16_t port) {
   addrinfo hints{};
   hints.ai_socktype = SOCK_STREAM;
   hints.ai_flags = AI_NUMERICSERV | (host == "localhost" ? 0 : AI_NUMERICHOST);
@@ -35,7 +35,6 @@ int BindReusableTcpPort(const std::string& host, std::uint16_t port) {
   if (fd >= 0) {
     const int on = 1;
     if (::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
-        ::setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on) != 0 ||
         ::bind(fd, found->ai_addr, found->ai_addrlen) != 0) {
       saved = errno;
       ::close(fd);

@@ -100,6 +100,10 @@ struct WorkerInbox;
 // A worker, named by its process id.
 using WorkerId = std::int64_t;
 
+// The calling process's own id: in a worker, the WorkerId its supervisor
+// knows it by.
+WorkerId CurrentWorkerId();
+
 struct WorkerEvents {
   // Bytes a worker sent, as they come (frames may be split or joined).
   std::function<void(WorkerId, std::string_view bytes)> received;

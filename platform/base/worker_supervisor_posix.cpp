@@ -77,6 +77,8 @@ std::string WorkerEnd::Describe() const {
   return "ended with status " + std::to_string(code);
 }
 
+WorkerId CurrentWorkerId() { return ::getpid(); }
+
 int CoresAvailable() {
   cpu_set_t set;
   if (::sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));

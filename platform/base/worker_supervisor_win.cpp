@@ -145,6 +145,8 @@ std::string WorkerEnd::Describe() const {
   return "ended with status " + std::to_string(code);
 }
 
+WorkerId CurrentWorkerId() { return static_cast<WorkerId>(GetCurrentProcessId()); }
+
 int CoresAvailable() {
   DWORD_PTR process = 0;
   DWORD_PTR system = 0;

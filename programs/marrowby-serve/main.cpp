@@ -1,6 +1,6 @@
-// marrowby-serve: the card over HTTP. A supervisor process holds the address
-// and forks the workers; each worker has its own card engine, made once, and
-// serves its own SO_REUSEPORT socket.
+// marrowby-serve: the card over HTTP. A supervisor process listens on the
+// address and forks the workers; each worker has its own card engine, made
+// once, and accepts from the one listening socket.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -15,9 +15,9 @@
 #include "cli/checked_output.h"
 #include "cli/program.h"
 #include "platform/base/open_file_limit.h"
-#include "platform/base/tcp_socket.h"
 #include "process/process_objects.h"
 #include "programs/marrowby-serve/serve_command_line.h"
+#include "serve/access_log.h"
 #include "serve/card_service.h"
 #include "serve/health_probe.h"
 #include "serve/http_worker.h"
@@ -30,7 +30,6 @@ namespace {
 using namespace marrowby;
 
 constexpr int kFailed = 1;
-constexpr int kListenBacklog = 1024;
 
 int Run(const std::string& program, std::span<const std::string_view> args) {
   if (const platform::Result<> utf8 = cli::ArgumentsAreUtf8(args); !utf8) {
@@ -52,8 +51,9 @@ int Run(const std::string& program, std::span<const std::string_view> args) {
     return 0;
   }
 
-  // A worker holds up to 1024 connections besides its own descriptors, more
-  // than the usual soft limit of 1024: take what the hard limit allows.
+  // A worker holds up to --max-connections (1024) besides its own
+  // descriptors, more than the usual soft limit of 1024: take what the hard
+  // limit allows.
   platform::RaiseOpenFileLimit();
 
   const std::unique_ptr<serve::ServiceMetrics> metrics = serve::ServiceMetrics::CreateShared();
@@ -68,9 +68,17 @@ int Run(const std::string& program, std::span<const std::string_view> args) {
                             : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   serve::HttpWorkerOptions workerOptions;
   workerOptions.idleTimeout = options.idleTimeout;
+  workerOptions.maxConnections = options.maxConnections;
+  workerOptions.maxPerAddress = options.maxPerAddress;
+  if (options.accessLog) {
+    // One write per line, each under PIPE_BUF: the workers' lines never
+    // break into each other.
+    workerOptions.answered = [](const serve::AccessRecord& record) {
+      cli::WriteStandardError(serve::FormatAccessLine(record));
+    };
+  }
 
   const auto worker = [&](int fd, const std::function<void()>& ready) {
-    if (!platform::ListenOn(fd, kListenBacklog)) return kFailed;
     CardEngine engine;
     std::string publicUrl = options.publicUrl;
     if (publicUrl.empty()) {

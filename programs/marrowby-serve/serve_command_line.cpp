@@ -54,7 +54,8 @@ platform::Result<ServeCommandLine> ParseServeCommandLine(std::span<const std::st
     const cli::OptionWord option = cli::SplitOption(arg);
     const std::string_view name = option.name;
     if (name != "--listen" && name != "--workers" && name != "--idle-timeout" &&
-        name != "--public-url") {
+        name != "--public-url" && name != "--max-connections" && name != "--max-per-address" &&
+        name != "--access-log") {
       return Fail("unknown option " + cli::Quoted(arg));
     }
     const std::optional<std::string_view> value = cli::OptionValue(option, args, i);
@@ -78,6 +79,20 @@ platform::Result<ServeCommandLine> ParseServeCommandLine(std::span<const std::st
         return Fail("--workers must be a whole number from 1 to " + std::to_string(kMaxWorkers) +
                     ", not " + cli::Quoted(*value));
       }
+    } else if (name == "--max-connections" || name == "--max-per-address") {
+      int count = 0;
+      const int least = name == "--max-connections" ? kMinConnections : 1;
+      if (!cli::ParseWholeNumber(*value, count) || count < least || count > kMaxConnections) {
+        return Fail(std::string(name) + " must be a whole number from " + std::to_string(least) +
+                    " to " + std::to_string(kMaxConnections) + ", not " + cli::Quoted(*value));
+      }
+      (name == "--max-connections" ? o.maxConnections : o.maxPerAddress) =
+          static_cast<std::size_t>(count);
+    } else if (name == "--access-log") {
+      if (*value != "on" && *value != "off") {
+        return Fail("--access-log must be on or off, not " + cli::Quoted(*value));
+      }
+      o.accessLog = *value == "on";
     } else {
       int seconds = 0;
       if (!cli::ParseWholeNumber(*value, seconds) || seconds < 1 || seconds > 3600) {
@@ -127,6 +142,13 @@ std::string ServeUsage(std::string_view program) {
       "  --health-check         ask the service listening at --listen for /healthz;\n"
       "                         exit 0 when it answers within 3 s, else 1 (for a\n"
       "                         container's HEALTHCHECK)\n"
+      "  --max-connections N    open connections per worker (default 1024); near\n"
+      "                         it the longest idle are closed, past it new ones\n"
+      "  --max-per-address N    open connections one client address (IPv6: its\n"
+      "                         /64) may hold on one worker (default 64)\n"
+      "  --access-log on|off    one line per answer on standard error (default on):\n"
+      "                         time, client, method, target as sent, status,\n"
+      "                         bytes, duration\n"
       "  --help                 show this help and exit\n"
       "  --version              show the version and exit\n"
       "\n"
@@ -135,6 +157,8 @@ std::string ServeUsage(std::string_view program) {
       "\n"
       "Once every worker takes connections, one line goes to standard output:\n"
       "  marrowby-serve: listening on http://ADDRESS:PORT/ (N workers)\n"
+      "A card asked for while a worker has a few waiting is answered 503 with\n"
+      "Retry-After at once.\n"
       "\n"
       "SIGTERM, SIGINT or SIGHUP: the workers stop accepting, finish the requests in\n"
       "flight and exit; then the program exits. A worker that dies is started\n"
@@ -142,7 +166,8 @@ std::string ServeUsage(std::string_view program) {
       "\n"
       "Exit status:\n"
       "  0  stopped by a signal after every worker drained\n"
-      "  1  could not listen or start the workers, or a worker did not drain\n"
+      "  1  could not listen (another program listens there) or start the workers,\n"
+      "     or a worker did not drain\n"
       "  2  usage error\n";
   return usage;
 }

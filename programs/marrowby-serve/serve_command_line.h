@@ -8,6 +8,7 @@
 
 #include "platform/base/result.h"
 #include "serve/listen_address.h"
+#include "serve/service_limits.h"
 
 namespace marrowby {
 
@@ -19,11 +20,18 @@ struct ServeCommandLine {
   // http:// and the listen address.
   std::string publicUrl;
   bool healthCheck = false;  // ask the service at --listen for /healthz, and exit
+  std::size_t maxConnections = serve::kMaxConnectionsPerWorker;  // per worker
+  std::size_t maxPerAddress = serve::kMaxConnectionsPerAddress;   // per worker and address
+  bool accessLog = true;
   bool help = false;
   bool version = false;
 };
 
 inline constexpr int kMaxWorkers = 256;
+// --max-connections: a worker needs a few to be of use; past this the
+// system's own limits rule.
+inline constexpr int kMinConnections = 8;
+inline constexpr int kMaxConnections = 1000000;
 
 // args excludes the program name. A failure's reason is one sentence for
 // stderr.

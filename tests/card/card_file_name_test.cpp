@@ -32,6 +32,11 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"option-like", u"-rf", u"1", "_rf_1.jpg"},
         NameCase{"newline and tab", u"a\nb\tc", u"1\r", "a_b_c_1_.jpg"},
         NameCase{"DEL and C1", u"a\u007Fb\u0085", u"1", "a_b__1.jpg"},
+        NameCase{"right-to-left override", u"abc\u202Egpj.exe", u"1", "abc_gpj.exe_1.jpg"},
+        NameCase{"every bidi control", u"a\u202A\u202B\u202C\u202D\u2066\u2067\u2068\u2069b",
+                 u"\u200E1\u200F\u061C", "a________b__1__.jpg"},
+        NameCase{"bidi neighbours kept", u"a\u2070\u202F\u2065b", u"1",
+                 "a\u2070\u202F\u2065b_1.jpg"},
         NameCase{"dot inside kept", u"a.b", u"1", "a.b_1.jpg"},
         NameCase{"lone surrogate", std::u16string(1, char16_t(0xD800)), u"1", "\xEF\xBF\xBD_1.jpg"}),
     [](const testing::TestParamInfo<NameCase>& info) {

@@ -1,6 +1,7 @@
 #include "tests/marrowby_serve/live_service.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -15,6 +16,7 @@
 #include <cctype>
 #include <cerrno>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -151,6 +153,10 @@ LiveService::LiveService(const std::vector<std::string>& args, const std::string
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  scratch_ = std::make_unique<ScratchFolder>("serve");
+  const std::string errors = scratch_->File("stderr.txt");
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644);
   const int spawned = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   ::close(out[1]);
@@ -188,6 +194,12 @@ std::vector<pid_t> LiveService::Workers() const {
   pid_t child = 0;
   while (children >> child) workers.push_back(child);
   return workers;
+}
+
+std::string LiveService::StandardError() const {
+  if (!scratch_) return {};
+  std::ifstream file(scratch_->File("stderr.txt"), std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
 int LiveService::Stop(std::chrono::seconds within) {

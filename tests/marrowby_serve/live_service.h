@@ -7,10 +7,13 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "tests/support/scratch_folder.h"
 
 namespace marrowby::test {
 
@@ -58,9 +61,10 @@ std::optional<HttpReply> Request(std::uint16_t port, std::string_view target,
 
 class LiveService {
  public:
-  // Starts the program with --listen 127.0.0.1:0 and args, and waits for it
-  // to say where it listens. shell: commands run first in a shell that then
-  // becomes the program ("ulimit -n 64").
+  // Starts the program with --listen 127.0.0.1:0 and args (a later --listen
+  // wins), and waits for it to say where it listens. shell: commands run
+  // first in a shell that then becomes the program ("ulimit -n 64").
+  // Standard error goes to a file (StandardError).
   explicit LiveService(const std::vector<std::string>& args = {}, const std::string& shell = "");
   ~LiveService();
   LiveService(const LiveService&) = delete;
@@ -71,6 +75,8 @@ class LiveService {
   pid_t pid() const { return pid_; }
   // The worker processes now.
   std::vector<pid_t> Workers() const;
+  // What it wrote to standard error so far.
+  std::string StandardError() const;
   // SIGTERM, then the exit status (-1: killed by a signal or not ended within
   // the time, when it is killed).
   int Stop(std::chrono::seconds within = std::chrono::seconds(30));
@@ -78,6 +84,7 @@ class LiveService {
  private:
   pid_t pid_ = -1;
   std::uint16_t port_ = 0;
+  std::unique_ptr<ScratchFolder> scratch_;
 };
 
 // Where the built programs are.

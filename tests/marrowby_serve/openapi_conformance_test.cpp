@@ -1,7 +1,7 @@
 // The OpenAPI document held to the service, in process: on every documented
 // path, each status the service answers (the example, HEAD, another method,
-// a revalidation, and for cards no time, a bad time, a refused kill count
-// and an unknown mode) is listed there with the headers and content type it
+// a revalidation, and for cards no time, a bad time, a refused kill count,
+// an unknown mode and for images a full queue's 503) is listed there with the headers and content type it
 // names, and each path's example, made of its parameters' examples, answers
 // 200.
 #include <gtest/gtest.h>
@@ -99,6 +99,16 @@ TEST(OpenApiDocument, EveryAnswerOnAPathIsDocumentedAndEveryExampleAnswers) {
     answer("POST", example);
     if (const std::string tag = Header(ok, "ETag"); !tag.empty()) {
       EXPECT_EQ(answer("GET", example, tag).status, 304);
+    }
+    // A full queue's 503 is the HTTP layer's, on every image path.
+    if (pathTemplate.ends_with(".jpg")) {
+      ASSERT_TRUE(responses.contains("503"));
+      const json& busy = Resolve(document, responses["503"]);
+      const ServiceAnswer answer = BusyAnswer();
+      EXPECT_EQ(answer.status, 503);
+      for (const auto& [header, ignored] : busy.at("headers").items()) {
+        EXPECT_FALSE(Header(answer, header).empty()) << "no " << header;
+      }
     }
     if (pathTemplate.starts_with("/card/") || pathTemplate.starts_with("/share/")) {
       EXPECT_EQ(answer("GET", fill({{"time", ""}, {"width", ""}})).status, 302);

@@ -95,7 +95,7 @@ TEST_F(ServeApi, FullCardsAreTheCommandLinesBytes) {
   // The proposed file name, in full and as plain ASCII.
   const HttpReply named = Get("/card/solo/a%2F%E5%B0%8F%22/7.jpg?time=1");
   EXPECT_EQ(named.Header("content-disposition"),
-            "inline; filename=\"a______7.jpg\"; filename*=UTF-8''a_%E5%B0%8F%22_7.jpg");
+            "inline; filename=\"card_7.jpg\"; filename*=UTF-8''a_%E5%B0%8F%22_7.jpg");
 }
 
 TEST_F(ServeApi, RefusedRequestsCarryTheCardsOwnMessage) {
@@ -196,12 +196,25 @@ TEST_F(ServeApi, TagsRevalidationAndHead) {
   EXPECT_NE(Get("/card/squad/a/b/c/d/12.jpg?time=1").Header("etag"), tag);
   EXPECT_NE(Get(target + "&width=480").Header("etag"), tag);
 
+  // HEAD makes no card, so it cannot say the card's length; the rest is
+  // GET's. Its JSON plan says its length.
+  const auto cardsMade = [&] {
+    const std::string metrics = Get("/metrics").body;
+    const std::string key = "marrowby_serve_cards_total{size=\"full\"} ";
+    const std::size_t at = metrics.find(key);
+    return at == std::string::npos ? -1 : std::atol(metrics.c_str() + at + key.size());
+  };
+  const long before = cardsMade();
   const HttpReply head = Get(target, "", "HEAD");
   EXPECT_EQ(head.status, 200);
   EXPECT_TRUE(head.body.empty());
-  for (const char* name : {"content-length", "content-type", "etag", "content-disposition"}) {
+  EXPECT_EQ(cardsMade(), before) << "HEAD made a card";
+  EXPECT_EQ(head.Header("content-length"), "");
+  for (const char* name : {"content-type", "etag", "cache-control", "content-disposition"}) {
     EXPECT_EQ(head.Header(name), full.Header(name)) << name;
   }
+  const std::string plan = "/card/squad/a/b/c/d/12.json?time=0";
+  EXPECT_EQ(Get(plan, "", "HEAD").Header("content-length"), Get(plan).Header("content-length"));
   // A HEAD on the same connection, then a GET: the HEAD sent no body.
   test::HttpConnection connection(service_.port());
   ASSERT_TRUE(connection.Send("HEAD " + target + " HTTP/1.1\r\nHost: x\r\n\r\nGET /healthz HTTP/1.1\r\nHost: x\r\n\r\n"));

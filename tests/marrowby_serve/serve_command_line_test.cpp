@@ -16,6 +16,9 @@ struct Case {
   int port = 8080;
   int workers = 0;
   int idle = 10;
+  std::size_t connections = 1024;
+  std::size_t perAddress = 64;
+  bool accessLog = true;
 };
 
 TEST(ServeCommandLine, ParsesOptions) {
@@ -31,6 +34,13 @@ TEST(ServeCommandLine, ParsesOptions) {
       {"bad address", {"--listen", "host:80"}, false, "--listen must be ADDRESS:PORT"},
       {"no port", {"--listen=127.0.0.1"}, false, "--listen must be ADDRESS:PORT"},
       {"zero time-out", {"--idle-timeout", "0"}, false, "--idle-timeout must be"},
+      {"connection bounds and no log",
+       {"--max-connections", "100", "--max-per-address=3", "--access-log", "off"}, true, "",
+       "127.0.0.1", 8080, 0, 10, 100, 3, false},
+      {"log on", {"--access-log=on"}, true, ""},
+      {"log neither on nor off", {"--access-log", "no"}, false, "--access-log must be on or off, not 'no'"},
+      {"too few connections", {"--max-connections", "7"}, false, "--max-connections must be a whole number from 8"},
+      {"no connection per address", {"--max-per-address", "0"}, false, "--max-per-address must be a whole number from 1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -44,6 +54,9 @@ TEST(ServeCommandLine, ParsesOptions) {
     EXPECT_EQ(result->listen.port, c.port);
     EXPECT_EQ(result->workers, c.workers);
     EXPECT_EQ(result->idleTimeout.count(), c.idle);
+    EXPECT_EQ(result->maxConnections, c.connections);
+    EXPECT_EQ(result->maxPerAddress, c.perAddress);
+    EXPECT_EQ(result->accessLog, c.accessLog);
   }
 }
 

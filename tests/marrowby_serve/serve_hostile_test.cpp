@@ -58,12 +58,28 @@ TEST(ServeHostile, EachGetsItsAnswerAndTheNextIsServed) {
        {414}, true},
       {"a body on GET", "GET /healthz HTTP/1.1\r\n" + host + "Content-Length: 5\r\n\r\nhello", {413}},
       {"a chunked body", "GET /healthz HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n",
-       {413}},
+       {400}},
+      {"an unknown transfer coding", "GET /healthz HTTP/1.1\r\n" + host + "Transfer-Encoding: xchunked\r\n\r\n", {400}},
+      {"a transfer coding and a length",
+       "GET /healthz HTTP/1.1\r\n" + host + "Transfer-Encoding: gzip\r\nContent-Length: 0\r\n\r\n", {400}},
+      {"no Host on 1.1", "GET /healthz HTTP/1.1\r\n\r\n", {400}},
+      {"two Hosts", "GET /healthz HTTP/1.1\r\n" + host + host + "\r\n", {400}},
+      {"two Hosts on 1.0", "GET /healthz HTTP/1.0\r\n" + host + host + "\r\n", {400}},
+      {"a Host that is no host", "GET /healthz HTTP/1.1\r\nHost: a/b\r\n\r\n", {400}},
+      {"a Host with a bad port", "GET /healthz HTTP/1.1\r\nHost: a:8o\r\n\r\n", {400}},
+      {"an empty Host", "GET /healthz HTTP/1.1\r\nHost:\r\n\r\n", {200}, false},
+      {"an IPv6 Host", "GET /healthz HTTP/1.1\r\nHost: [::1]:8080\r\n\r\n", {200}, false},
+      {"an absolute target for a card",
+       "GET HTTP://x:1/card/solo/a/5.json?time=1 HTTP/1.1\r\n" + host + "\r\n", {200}, false},
+      {"an absolute target with user info", "GET http://u@x/healthz HTTP/1.1\r\n" + host + "\r\n",
+       {400}, false},
+      {"an absolute target of another scheme", "GET ftp://x/healthz HTTP/1.1\r\n" + host + "\r\n",
+       {400}, false},
       {"pipelined garbage", "GET /healthz HTTP/1.1\r\n" + host + "\r\nGARBAGE\x01\x02\r\n\r\n",
        {200, 400}},
       {"a bad method token", "G(T /healthz HTTP/1.1\r\n" + host + "\r\n", {400}},
       {"an HTTP/2 preface", "PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n", {400}},
-      {"an absolute target", "GET http://x/healthz HTTP/1.1\r\n" + host + "\r\n", {400}, false},
+      {"an absolute target", "GET http://x/healthz HTTP/1.1\r\n" + host + "\r\n", {200}, false},
       {"a field without a colon", "GET /healthz HTTP/1.1\r\n" + host + "broken\r\n\r\n", {400}},
       {"a bare LF request", "GET /healthz HTTP/1.1\n\n", {400}},
       {"HTTP/1.0 without Host", "GET /healthz HTTP/1.0\r\n\r\n", {200}, false},
@@ -98,11 +114,52 @@ TEST(ServeHostile, EachGetsItsAnswerAndTheNextIsServed) {
   }
 }
 
+// The head's bounds hold to the byte, whether it comes in one write or in
+// pieces: the parser is handed a head only once it is whole.
+TEST(ServeHostile, HeadBoundsHoldToTheByteHoweverTheHeadComes) {
+  LiveService service({"--workers", "1"});
+  ASSERT_TRUE(service.started());
+  const auto headOf = [](std::size_t bytes) {  // the final empty line counted
+    const std::string start = "GET /healthz HTTP/1.1\r\nHost: x\r\nX-Pad: ";
+    return start + std::string(bytes - start.size() - 4, 'p') + "\r\n\r\n";
+  };
+  const auto lineOf = [](std::size_t bytes) {  // its CRLF not counted
+    const std::string start = "GET /";
+    const std::string end = " HTTP/1.1";
+    return start + std::string(bytes - start.size() - end.size(), 'a') + end + "\r\nHost: x\r\n\r\n";
+  };
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int status;
+  };
+  const Case cases[] = {
+      {"a head of 16384 bytes", headOf(16384), 200},
+      {"a head of 16385 bytes", headOf(16385), 431},
+      {"a head of 24 KiB", headOf(24 * 1024), 431},
+      {"a request line of 8192 bytes", lineOf(8192), 404},
+      {"a request line of 8193 bytes", lineOf(8193), 414},
+  };
+  for (const Case& c : cases) {
+    for (const std::size_t piece : {c.bytes.size(), std::size_t{1000}}) {
+      SCOPED_TRACE(std::string(c.what) + " in pieces of " + std::to_string(piece));
+      HttpConnection connection(service.port());
+      for (std::size_t at = 0; at < c.bytes.size(); at += piece) {
+        connection.Send(std::string_view(c.bytes).substr(at, piece));
+        if (piece < c.bytes.size()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+      const std::optional<HttpReply> reply = connection.Read();
+      ASSERT_TRUE(reply);
+      EXPECT_EQ(reply->status, c.status);
+    }
+  }
+}
+
 // 200 connections: half sit idle, half trickle a byte a second. A normal
 // request is still answered within a second, and all 200 are closed at the
 // idle time-out (2 s here), the tricklers included.
 TEST(ServeHostile, IdleAndTricklingClientsDoNotHoldTheWorker) {
-  LiveService service({"--workers", "1", "--idle-timeout", "2"});
+  LiveService service({"--workers", "1", "--idle-timeout", "2", "--max-per-address", "400"});
   ASSERT_TRUE(service.started());
   constexpr int kConnections = 200;
   std::vector<std::unique_ptr<HttpConnection>> connections;
