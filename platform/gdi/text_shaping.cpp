@@ -309,7 +309,9 @@ void PlaceStrandedMarks(std::vector<Placed>& glyphs, const std::vector<Cluster>&
     std::size_t k = 0;
     for (std::size_t g = first + 1; g < end; ++g) {
       if (!glyphs[g].mark) continue;
-      const char32_t mark = marks.size() + k >= markCount ? marks[marks.size() + k - markCount] : 0x0301;
+      // A mark glyph no mark character answers to (a reph, a form the
+      // shaper made) is the face's own: 0 has no class to move it by.
+      const char32_t mark = marks.size() + k >= markCount ? marks[marks.size() + k - markCount] : 0;
       ++k;
       PlacedGlyph& placed = glyphs[g].glyph;
       const InkBox ink = placed.font->Ink(placed.glyph);

@@ -268,16 +268,20 @@ Bytes FixedBlockOfRepeats(int repeats) {
 // reading to the end would meet, and the refusal says it never got there.
 TEST(DecodePng, ImageDataPastTheLastRowIsRefusedWhereItGoesOn) {
   const Bytes rows = RawRgbaRows(3, 2);
-  const auto withTail = [&](const Bytes& tail) {
+  const auto withTail = [](const Bytes& rows, const Bytes& tail) {
     Bytes zlib = ZlibStoredPrefix(rows);
     zlib.insert(zlib.end(), tail.begin(), tail.end());
     zlib.insert(zlib.end(), {0, 0, 0, 0});  // an Adler-32 that does not match
     return zlib;
   };
-  const Bytes bomb = withTail(FixedBlockOfRepeats(65536));  // 16 MiB from 104 KiB
+  const Bytes repeats = FixedBlockOfRepeats(65536);  // 16 MiB from 104 KiB
+  const Bytes bomb = withTail(rows, repeats);
+  // Interlaced, 3 x 2 is sent in passes 1, 4 and 6 (one pixel each) and 7
+  // (a row of three): 28 bytes, all 0 here (filter 0, black).
+  const Bytes interlacedBomb = withTail(Bytes(28, 0), repeats);
   Bytes storedTail = ZlibStoredPrefix(Bytes(64 * 1024, 9));
   storedTail.erase(storedTail.begin(), storedTail.begin() + 2);  // its zlib header
-  const Bytes stored = withTail(storedTail);
+  const Bytes stored = withTail(rows, storedTail);
   const Bytes unended = ZlibStoredPrefix(Bytes(rows.size() + 8192, 0));
   const PngChunk end{"IEND", {}};
   struct Case {
@@ -287,7 +291,7 @@ TEST(DecodePng, ImageDataPastTheLastRowIsRefusedWhereItGoesOn) {
   };
   const Case cases[] = {
       {"a deflate bomb after the rows", {{"IDAT", bomb}, end}, false},
-      {"the bomb, interlaced", {{"IDAT", bomb}, end}, true},
+      {"the bomb, interlaced", {{"IDAT", interlacedBomb}, end}, true},
       {"the bomb in IDATs of 1000 bytes", {}, false},
       {"64 KiB stored after the rows", {{"IDAT", stored}, end}, false},
       {"a stream that never ends", {{"IDAT", unended}, end}, false},
@@ -302,8 +306,6 @@ TEST(DecodePng, ImageDataPastTheLastRowIsRefusedWhereItGoesOn) {
       }
       chunks.push_back(end);
     }
-    // Interlaced, 3 x 2 is sent in passes 1, 4 and 6 (one pixel each) and 7
-    // (a row of three): 28 bytes, the last two from the bomb.
     const Bytes stream =
         WritePngWithChunks(3, 2, 8, PNG_COLOR_TYPE_RGB_ALPHA, chunks, c.interlaced);
     const Outcome outcome = DecodeSayingWhy(stream);

@@ -213,10 +213,10 @@ TEST_F(UpdateRoad, StepsThatCannotHappenAreNamed) {
                            Path("home/.local/share/applications/漫步.desktop").string()),
               std::string::npos);
   }
-  // A root that cannot hold the folders.
+  // A root that cannot hold the folders (only install register makes them).
   Write("file", "not a folder");
   EXPECT_EQ(Tool({"--store", Path("reg.sqlite3").string(), "--root", Path("file").string(),
-                  "install", "unregister", record})
+                  "install", "register", record, "--dir", "product"})
                 .status,
             1);
 
@@ -414,8 +414,10 @@ TEST_F(UpdateRoad, AStoreThatCannotBeUsedStopsBeforeTheFirstStep) {
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "marrowby-client: ro/reg.sqlite3: it cannot be made in its folder: "
                      "Permission denied: the registry store cannot be written\n");
-  EXPECT_TRUE(fs::is_empty(Path("desk/Desktop")));
-  EXPECT_TRUE(fs::is_empty(Path("desk/.local/share/applications")));
+  // Stopped before its first step, it made not even the folders.
+  for (const char* folder : {"desk/Desktop", "desk/.local/share/applications"}) {
+    EXPECT_TRUE(!fs::exists(Path(folder)) || fs::is_empty(Path(folder))) << folder;
+  }
 }
 
 // The manifest written into the tree it lists is not one of its files.

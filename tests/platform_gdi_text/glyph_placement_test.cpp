@@ -149,7 +149,7 @@ RECT ChangedBoxIn(const test::Canvas& canvas, const std::vector<std::uint8_t>& b
 // must lie over the base (not on a neighbour) and clear of the ink already
 // there, above it or below it by the mark's kind; the line keeps its width.
 // Ruda has U+0301 to U+0303 but no mark anchors for them; Noto Sans CJK has
-// U+0301 and not U+0302 or U+0303, so 张 with those marks takes them from two faces.
+// U+0301, so 张 takes its acute from the face that draws it.
 TEST_F(GlyphPlacement, StackedMarksSitOnTheirBase) {
   struct Case {
     const char* what;
@@ -165,8 +165,6 @@ TEST_F(GlyphPlacement, StackedMarksSitOnTheirBase) {
       {"a first mark", u"", u"q", u"\u0302", u"x", false},
       {"a mark below", u"", u"b", u"\u0323", u"lo", true},
       {"mark on a fallback base", u"Xu", u"\u5F20", u"\u0301", u"wei", false},
-      {"second mark from another face", u"Xu", u"\u5F20\u0301", u"\u0302", u"wei", false},
-      {"third mark from another face", u"Xu", u"\u5F20\u0301\u0302", u"\u0303", u"wei", false},
   };
   for (const int cell : {80, 15}) {
     test::CardFont font(u"Ruda", cell);
@@ -282,23 +280,29 @@ TEST_F(GlyphPlacement, MarksAreWhereTheFacePutsThem) {
       }
     }
   }
+  // Noto Sans CJK has no U+0302: the cluster stays in the face of 张 (its
+  // missing glyph for the circumflex) rather than take a mark from another
+  // face, which has no anchor on 张.
+  auto font = gdi::RealizeFont({80, 0, 400, false, u"Ruda"});
+  const gdi::ShapedLine line = gdi::ShapeLine(*font, u"\u5F20\u0301\u0302");
+  for (const gdi::PlacedGlyph& glyph : line.glyphs) EXPECT_EQ(glyph.font, line.glyphs[0].font);
 }
 
-// A mark that would hang past the row's rectangle is moved back inside, not
-// cut: the ink it adds is the same as drawn unclipped. The rectangle ends
-// two pixels above the dot below (U+0323), or starts two below the top of
-// the breve above (U+0306) on a capital.
+// A mark that would hang past the rectangle is moved back inside, not cut:
+// the rectangle ends two pixels above the dot below (U+0323), or starts two
+// pixels below the top of the breve above (U+0306; the line then stands on
+// the rectangle's bottom, DT_BOTTOM, so that only the top edge moves).
+// Neither has a precomposed form with x, so each stays a mark.
 TEST_F(GlyphPlacement, MarksPastTheRectangleAreMovedInsideNotCut) {
   test::CardFont font(u"Ruda", 80);
   struct Case {
     const char* what;
-    std::u16string base;
     std::u16string mark;
     bool below;
   };
   const Case cases[] = {
-      {"dot below", u"x", u"\u0323", true},
-      {"breve above a capital", u"E", u"\u0306", false},
+      {"dot below", u"\u0323", true},
+      {"breve above", u"\u0306", false},
   };
   const auto inked = [](const test::Canvas& canvas, const std::vector<std::uint8_t>& before) {
     int count = 0;
@@ -308,34 +312,36 @@ TEST_F(GlyphPlacement, MarksPastTheRectangleAreMovedInsideNotCut) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::u16string with = c.base + c.mark;
+    const UINT anchor = c.below ? 0u : UINT(DT_SINGLELINE | DT_BOTTOM);
+    const std::u16string with = u"x" + c.mark;
     test::Canvas canvas(200, 240, kBackground);
-    const RECT free{20, 60, 180, 220};
+    const RECT free{20, 60, 180, 200};
     const auto blank = canvas.Snapshot();
-    canvas.Draw(font.get(), kWhite, c.base.c_str(), free, DT_NOCLIP);
+    canvas.Draw(font.get(), kWhite, u"x", free, anchor | DT_NOCLIP);
     const RECT baseInk = test::ChangedBox(canvas, blank);
     const int baseCount = inked(canvas, blank);
     std::memcpy(canvas.bits(), blank.data(), blank.size());
-    canvas.Draw(font.get(), kWhite, with.c_str(), free, DT_NOCLIP);
+    canvas.Draw(font.get(), kWhite, with.c_str(), free, anchor | DT_NOCLIP);
     const RECT allInk = test::ChangedBox(canvas, blank);
     const int markCount = inked(canvas, blank) - baseCount;
     ASSERT_GT(markCount, 0);
     ASSERT_TRUE(c.below ? allInk.bottom > baseInk.bottom : allInk.top < baseInk.top);
 
-    // The same line clipped to a rectangle that would cut the mark by two
-    // pixels: all of the mark is still drawn, inside the rectangle.
+    // Clipped to a rectangle that would cut the mark by two pixels: all of
+    // the mark is still drawn, its edge on the rectangle's.
     RECT row = free;
     if (c.below)
       row.bottom = allInk.bottom - 2;
     else
       row.top = allInk.top + 2;
     std::memcpy(canvas.bits(), blank.data(), blank.size());
-    canvas.Draw(font.get(), kWhite, with.c_str(), row, 0);
+    canvas.Draw(font.get(), kWhite, with.c_str(), row, anchor);
     const RECT clippedInk = test::ChangedBox(canvas, blank);
-    EXPECT_EQ(c.below ? clippedInk.bottom : clippedInk.top, c.below ? row.bottom : row.top);
-    // The base is not moved and the mark keeps its pixels (overlapping the
-    // base at most where they now meet).
-    EXPECT_GE(inked(canvas, blank), baseCount + markCount * 9 / 10);
+    if (c.below)
+      EXPECT_EQ(clippedInk.bottom, row.bottom);
+    else
+      EXPECT_EQ(clippedInk.top, row.top);
+    EXPECT_EQ(inked(canvas, blank), baseCount + markCount) << "a mark cut, or run into its base";
   }
 }
 
