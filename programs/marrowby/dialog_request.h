@@ -27,7 +27,7 @@ DialogRequest ReadDialogRequest(const QString& modeCaption, const std::array<QSt
 QString FieldLabel(CardField field);
 
 // The line under the preview for texts that came out condensed or clipped
-// ("击杀数太宽，压缩后仍被截断。"); empty when all fit.
+// ("太宽已压缩：游戏ID2；太宽被截断：击杀数。"); empty when all fit.
 QString TextFitNote(const std::vector<CardFieldFit>& fits);
 
 }  // namespace marrowby::dialog

@@ -220,8 +220,10 @@ void CMarrowbyDlg::BuildControls() {
   m_previewNote = new QLabel(kPreviewNote, this);
   m_previewNote->setObjectName(QStringLiteral("previewNote"));
   m_previewNote->setTextFormat(Qt::PlainText);
+  m_previewNote->setWordWrap(true);  // a note naming every field takes two lines
+  m_previewNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   m_previewNote->setGeometry(FormSize().width(), kPreviewMargin + kPreviewHeight + 6,
-                             kPreviewWidth, 16);
+                             kPreviewWidth, 34);
   m_previewNote->setForegroundRole(QPalette::PlaceholderText);
 }
 

@@ -703,12 +703,12 @@ void DialogTest::previewShowsCardOrMessage() {
   const QString plain = note->text();
   kills->clear();
   Type(kills, QStringLiteral("0000000000000000005"));  // 5, in a place for two digits
-  QTRY_COMPARE(note->text(), QStringLiteral("击杀数太宽，压缩后仍被截断。"));
+  QTRY_COMPARE(note->text(), QStringLiteral("太宽被截断：击杀数。"));
   Type(Child(dialog, "name2Edit"), QStringLiteral("VeryLongTeammateName_01"));
-  QTRY_COMPARE(note->text(), QStringLiteral("游戏ID2太宽，已压缩显示；击杀数太宽，压缩后仍被截断。"));
+  QTRY_COMPARE(note->text(), QStringLiteral("太宽已压缩：游戏ID2；太宽被截断：击杀数。"));
   kills->clear();
   Type(kills, QStringLiteral("5"));
-  QTRY_COMPARE(note->text(), QStringLiteral("游戏ID2太宽，已压缩显示。"));
+  QTRY_COMPARE(note->text(), QStringLiteral("太宽已压缩：游戏ID2。"));
   Child<QLineEdit>(dialog, "name2Edit")->clear();
   Type(Child(dialog, "name1Edit"), QStringLiteral("a"));  // all fit: the note is back
   QTRY_COMPARE(note->text(), plain);
