@@ -192,6 +192,9 @@ int RunBatch(const std::string& program, const BatchOptions& options) {
   std::size_t made = 0;
   for (const RowResult& result : results) settled += result.settled ? 1 : 0;
 
+  // Which texts came out condensed or clipped, for the rows' lines; made
+  // by the first row that needs it, after the workers started.
+  CardEngine measure;
   // Rows go out in the file's order, each as soon as it and all before it
   // are known.
   const auto printReady = [&] {
@@ -209,6 +212,10 @@ int RunBatch(const std::string& program, const BatchOptions& options) {
         line["rank_score"] = job.plan.rankScore;
         line["health_score"] = job.plan.healthScore;
         line["reward"] = job.plan.rewardTotal;
+        // Measured here, not in the worker: its answer is only its failure.
+        for (const CardFieldFit& fit : measure.FitTexts(job.plan)) {
+          line[std::string(CardTextFitName(fit.fit))].push_back(CardFieldKey(fit.field));
+        }
         ++made;
       } else {
         line["error"] = result.failure;

@@ -192,4 +192,9 @@ bool CardEngine::MakeScaledCard(const CardPlan& plan, int width, CardJpeg& jpeg)
   return MakeScaledCardByDecoding(plan, width, jpeg);
 }
 
+std::vector<CardFieldFit> CardEngine::FitTexts(const CardPlan& plan) {
+  if (!state_->Ready()) return {};
+  return FitCardTexts(*state_->renderer, plan);
+}
+
 }  // namespace marrowby

@@ -8,9 +8,11 @@
 // An engine is not thread-safe: the drawing layer below it is not. Give
 // each thread or worker process its own.
 #include <memory>
+#include <vector>
 
 #include "card/card_file.h"
 #include "card/card_request.h"
+#include "card/card_text_fits.h"
 #include "imaging/image.h"
 #include "platform/resources/resources.h"
 
@@ -45,6 +47,11 @@ class CardEngine {
   // blocks up to 960, from the card decoded smaller above. False when it
   // cannot be made.
   bool MakeScaledCard(const CardPlan& plan, int width, CardJpeg& jpeg);
+
+  // The typed texts that come out condensed or clipped on this plan's card
+  // (card_text_fits.h), measured as the card draws them; empty when all
+  // fit, or when nothing can be measured.
+  std::vector<CardFieldFit> FitTexts(const CardPlan& plan);
   // Each way on its own, for the tests and the benchmark. By blocks at factor
   // (2 .. 120, dividing 1920 and 1080), then averaged down to width when
   // that is less than 1920 / factor.

@@ -145,9 +145,9 @@ CardRowFit FitCardRow(IRender& renderer, const CardTextItem& item, std::u16strin
   if (natural <= room) return {item.width, item.format, Reach(item, lines.InkAt(item.width))};
   const int width = CondensedWidth(lines, item, natural, room);
   const platform::RECT reach = Reach(item, lines.InkAt(width));
-  if (lines.At(width) <= room) return {width, item.format, reach};
+  if (lines.At(width) <= room) return {width, item.format, reach, CardTextFit::Condensed};
   return {width, platform::gdi::IsRightToLeftParagraph(text) ? platform::DT_RIGHT : platform::DT_LEFT,
-          reach};
+          reach, CardTextFit::Clipped};
 }
 
 }  // namespace marrowby

@@ -30,6 +30,10 @@
 
 namespace marrowby {
 
+// How a text came out in its row, for the person who typed it: as it is,
+// narrowed to fit, or still too wide at half its width and cut at the edge.
+enum class CardTextFit { Fits, Condensed, Clipped };
+
 struct CardRowFit {
   int width;        // average character width in pixels; 0 = the face's own proportions
   unsigned format;  // the row's alignment, or where the line starts when it overflows
@@ -37,6 +41,7 @@ struct CardRowFit {
   // the rectangle, and below it as far as the glyphs hang. The pixels
   // below it are never touched, so the coded card copies them.
   platform::RECT reach;
+  CardTextFit fit = CardTextFit::Fits;
 };
 
 // How `text` is drawn in `item`'s row. Measures with the renderer's device

@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -36,11 +37,40 @@ constexpr std::uint32_t kLargestReadChunk = 3 * 256;
 
 constexpr int kPngSignatureBytes = 8;
 
+// What libpng may read of the image data once the last row is out: the rest
+// of the zlib stream's end (an end code, the Adler-32), which arrives in at
+// most two reads of the read size below. A stream that goes on past that
+// holds more than its rows (a lowered height, a deflate bomb) and is refused
+// there, instead of being inflated to its end as libpng would.
+constexpr std::uint32_t kImageDataReadBytes = 1024;
+constexpr std::uint32_t kImageDataPastTheRows = 2 * kImageDataReadBytes;
+
 struct MemoryReader {
   std::uint32_t size;
   std::uint32_t position;  // starts past the signature, which was checked already
   const std::uint8_t* data;
+  // Set once the header is read: where the last row ends.
+  png_uint_32 height = 0;
+  bool interlaced = false;
+  bool headerRead = false;
+  std::uint32_t readPastTheRows = 0;  // image data bytes read after the last row
+  bool streamEnded = false;           // the zlib stream ended; what follows is skipped
 };
+
+bool RowsAreDone(png_structp png, const MemoryReader& reader) {
+  if (!reader.headerRead) return false;
+  // libpng's own counters: the pass is 7 once an interlaced picture's last
+  // pass is done, the row the height once a plain one's last row is.
+  return reader.interlaced ? png_get_current_pass_number(png) >= 7
+                           : png_get_current_row_number(png) >= reader.height;
+}
+
+constexpr png_uint_32 ChunkName(const char (&name)[5]) {
+  return png_uint_32{static_cast<unsigned char>(name[0])} << 24 |
+         png_uint_32{static_cast<unsigned char>(name[1])} << 16 |
+         png_uint_32{static_cast<unsigned char>(name[2])} << 8 |
+         png_uint_32{static_cast<unsigned char>(name[3])};
+}
 
 bool IsReadChunk(const png_byte* type) {
   return std::memcmp(type, "IHDR", 4) == 0 || std::memcmp(type, "PLTE", 4) == 0 ||
@@ -51,6 +81,15 @@ void ReadFromMemory(png_structp png, png_bytep destination, std::size_t count) {
   auto* reader = static_cast<MemoryReader*>(png_get_io_ptr(png));
   if (count > reader->size - reader->position) {
     png_error(png, "the stream ends inside a chunk");
+  }
+  if ((png_get_io_state(png) & PNG_IO_MASK_LOC) == PNG_IO_CHUNK_DATA &&
+      png_get_io_chunk_type(png) == ChunkName("IDAT") && !reader->streamEnded &&
+      RowsAreDone(png, *reader)) {
+    reader->readPastTheRows += static_cast<std::uint32_t>(
+        std::min<std::size_t>(count, kImageDataPastTheRows + 1));
+    if (reader->readPastTheRows > kImageDataPastTheRows) {
+      png_error(png, "the image data goes on past the last row");
+    }
   }
   std::memcpy(destination, reader->data + reader->position, count);
   reader->position += static_cast<std::uint32_t>(count);
@@ -79,12 +118,6 @@ struct Messages {
 // end of the zlib stream (never inflated, only skipped), an end chunk with a
 // length, and a broken checksum of an ancillary chunk, which is then dropped
 // as it always was.
-constexpr png_uint_32 ChunkName(const char (&name)[5]) {
-  return png_uint_32{static_cast<unsigned char>(name[0])} << 24 |
-         png_uint_32{static_cast<unsigned char>(name[1])} << 16 |
-         png_uint_32{static_cast<unsigned char>(name[2])} << 8 |
-         png_uint_32{static_cast<unsigned char>(name[3])};
-}
 
 bool IsOnlyUntidy(png_structp png, png_const_charp message) {
   const png_uint_32 chunk = png_get_io_chunk_type(png);
@@ -106,6 +139,10 @@ bool IsOnlyUntidy(png_structp png, png_const_charp message) {
 void FailUnlessUntidy(png_structp png, png_const_charp message) {
   if (!IsOnlyUntidy(png, message)) {
     png_error(png, message);
+  }
+  // Bytes after the end of the zlib stream are skipped, never inflated.
+  if (png_get_io_chunk_type(png) == ChunkName("IDAT")) {
+    static_cast<MemoryReader*>(png_get_io_ptr(png))->streamEnded = true;
   }
 }
 
@@ -223,12 +260,28 @@ platform::Result<DecodedPicture> DecodePngOwned(const std::uint8_t* data, std::u
   // it would never have read. Skipped chunks need no limit; the ones that are
   // read have their own (kLargestReadChunk).
   png_set_chunk_malloc_max(structs.png, 0);
+  // Image data in small reads, so that little of it is taken in at once
+  // past the last row (kImageDataPastTheRows).
+  png_set_compression_buffer_size(structs.png, kImageDataReadBytes);
+  // A transparency chunk in a picture with an alpha channel is not allowed;
+  // libpng calls it a benign error and the picture is whole: it is skipped
+  // unread, as the reference decoders ignore it. The colour type is the
+  // header's byte 17 (25 of the file).
+  constexpr std::size_t kColourTypeOffset = 25;
+  if (size > kColourTypeOffset && std::memcmp(data + 12, "IHDR", 4) == 0 &&
+      (data[kColourTypeOffset] & PNG_COLOR_MASK_ALPHA) != 0) {
+    static const png_byte kTransparency[] = {'t', 'R', 'N', 'S', 0};
+    png_set_keep_unknown_chunks(structs.png, PNG_HANDLE_CHUNK_NEVER, kTransparency, 1);
+  }
 
   if (!RunGuarded(structs.png, structs.info, ReadHeader, nullptr)) {
     return Refuse(std::string("damaged header: ") + messages.refusal);
   }
   const png_uint_32 pictureWidth = png_get_image_width(structs.png, structs.info);
   const png_uint_32 pictureHeight = png_get_image_height(structs.png, structs.info);
+  reader.height = pictureHeight;
+  reader.interlaced = png_get_interlace_type(structs.png, structs.info) != PNG_INTERLACE_NONE;
+  reader.headerRead = true;
   const int colourType = png_get_color_type(structs.png, structs.info);
   if (colourType != PNG_COLOR_TYPE_RGB && colourType != PNG_COLOR_TYPE_RGB_ALPHA) {
     return Refuse("colour type " + std::to_string(colourType) +

@@ -18,7 +18,10 @@ namespace marrowby {
 // data than the stream's bytes could hold give false; on false nothing is stored
 // and nothing stays allocated. Chunks other than IHDR, PLTE, tRNS, IDAT and IEND
 // are skipped unread, however long. Untidy but whole streams are read: bytes
-// after the end of the zlib stream, an end chunk with a length.
+// after the end of the zlib stream, an end chunk with a length, a tRNS chunk
+// in a picture with an alpha channel (not allowed there; skipped). Image data
+// that goes on past the last row is refused where it goes on, within 2 KiB of
+// the data (a deflate bomb is never inflated to its end).
 bool DecodePng(const std::uint8_t* data, std::uint32_t size, std::uint8_t** pixels,
                int* width, int* height, int* bitsPerPixel);
 // The owned form: the pixels in a block the result owns, or why not in words.

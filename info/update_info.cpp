@@ -323,6 +323,41 @@ std::uint32_t CUpdateInfo::GetTotalSize() const {
   return total;
 }
 
+namespace {
+
+// The values WriteText writes: a decimal int32 (FormatDecimal: an optional
+// '-', then digits, no leading zero) and an MD5 of 32 hex digits.
+bool IsWrittenNumber(std::u16string_view value) {
+  const bool negative = !value.empty() && value.front() == u'-';
+  if (negative) value.remove_prefix(1);
+  if (value.empty() || value.size() > 10) return false;
+  if (value.size() > 1 && value.front() == u'0') return false;
+  std::uint64_t magnitude = 0;
+  for (char16_t c : value) {
+    if (c < u'0' || c > u'9') return false;
+    magnitude = magnitude * 10 + (c - u'0');
+  }
+  if (negative && magnitude == 0) return false;  // "-0"
+  return magnitude <= (negative ? 0x80000000u : 0x7FFFFFFFu);
+}
+
+bool IsWrittenDigest(std::u16string_view value) {
+  if (value.size() != 32) return false;
+  for (char16_t c : value) {
+    const bool hex = (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+    if (!hex) return false;
+  }
+  return true;
+}
+
+// A value for a message: at most 40 characters, UTF-8.
+std::string Quoted(std::u16string_view value) {
+  const bool cut = value.size() > 40;
+  return "\"" + platform::Utf16ToUtf8(std::u16string(value.substr(0, 40))) + (cut ? "...\"" : "\"");
+}
+
+}  // namespace
+
 bool CUpdateInfo::ParseText(const char16_t* source) {
   parseDamage.clear();
   if (source == nullptr) return false;
@@ -388,6 +423,20 @@ bool CUpdateInfo::ParseText(const char16_t* source) {
         itemDamage = "item " + std::to_string(itemCount) + " has no " + kItemAttributes[i];
       }
     }
+    // A value the writer never writes: the item would be read as something
+    // else (a size of "12x" as 12, an MD5 holding 'Z' as a digest that
+    // differs) and a file judged against it would seem changed.
+    const auto checkValue = [&](bool present, const Value& value, const char* name,
+                                bool (*written)(std::u16string_view), const char* shape) {
+      const std::u16string_view text(value.start, value.length);
+      if (itemDamage.empty() && present && !written(text)) {
+        itemDamage = "item " + std::to_string(itemCount) + " has " + name + "=" + Quoted(text) +
+                     ", not " + shape;
+      }
+    };
+    checkValue(has[0], action, "action", IsWrittenNumber, "a number");
+    checkValue(has[2], size, "size", IsWrittenNumber, "a number");
+    checkValue(has[3], digest, "md5", IsWrittenDigest, "32 hex digits");
     at = close + 1;
   }
 

@@ -91,7 +91,9 @@ class CUpdateInfo final : public IUpdateInfo {
   bool ParseText(const char16_t* text) override;
   // Why the text last given to ParseText is not a whole manifest as
   // WriteText writes one: the header or an item lacks one of its
-  // attributes, an "<item" could not be read, or "</list>" is missing.
+  // attributes, an item's action or size is not a decimal number or its
+  // md5 not 32 hex digits, an "<item" could not be read, or "</list>" is
+  // missing.
   // Empty when it is whole. ParseText accepts such a text all the same;
   // whoever records or verifies a manifest should refuse it.
   const std::string& ParseDamage() const { return parseDamage; }

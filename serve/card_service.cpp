@@ -286,7 +286,7 @@ ServiceAnswer CardService::AnswerCard(std::string_view path, std::string_view qu
   if (address.format == CardFormat::Json) {
     CardAddress image = address;
     image.format = CardFormat::Jpeg;
-    const Json plain = {
+    Json plain = {
         {"mode", CardModeName(address.mode)},
         {"names", address.names},
         {"kills", address.kills},
@@ -300,6 +300,9 @@ ServiceAnswer CardService::AnswerCard(std::string_view path, std::string_view qu
         {"share", SharePath(address) + "?time=" + std::to_string(*address.time)},
         {"file_name", fileName},
     };
+    for (const CardFieldFit& fit : engine_.FitTexts(plan)) {
+      plain[std::string(CardTextFitName(fit.fit))].push_back(CardFieldKey(fit.field));
+    }
     answer.headers.emplace_back("Content-Type", kJson);
     answer.SetBody(JsonText(plain));
     return answer;

@@ -19,6 +19,13 @@ std::string CInternet::LastFailureText() const {
     case FetchError::Connection: return "connection failed: " + failureDetail_;
     case FetchError::Stalled:
       return "no data came for " + std::to_string(kStallSeconds) + " s; the fetch was ended";
+    case FetchError::TooSlow:
+      return "under " + std::to_string(limits.floorBytesPerSecond) + " bytes/s for " +
+             std::to_string(limits.floorSeconds) + " s (" + std::to_string(received) +
+             " bytes came); the fetch was ended";
+    case FetchError::TooLate:
+      return "not done within " + std::to_string(limits.deadlineSeconds) +
+             " s; the fetch was ended";
     case FetchError::Status:
       return "the server answered with status " + std::to_string(lastStatus) +
              " (only 200 is taken)";

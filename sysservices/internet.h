@@ -8,7 +8,9 @@
 // unless the final response has status 200 and a Content-Length; the body
 // goes into one block of length + 2 bytes, zero-filled when allocated and
 // reused by later fetches when large enough. A connection that makes no
-// data for 7 s, or that cannot be made in 5 s, ends the fetch.
+// data for 7 s, or that cannot be made in 5 s, ends the fetch; so does a
+// rate under the floor of `limits` or its deadline (fetch_pace.h: by
+// default under 1 KiB/s for 30 s, or 300 s in all, redirects included).
 //
 // The body must be exactly as long as declared: one that ends early or runs
 // on past its length fails, and nothing is written past the block. A
@@ -20,6 +22,8 @@
 #include <cstdint>
 #include <string>
 
+#include "sysservices/fetch_pace.h"
+
 namespace marrowby {
 
 enum class FetchError {
@@ -29,6 +33,8 @@ enum class FetchError {
   BadUrl,       // not an http or https URL libcurl can use
   Connection,   // name lookup, connect, TLS, a dropped connection: the library's text
   Stalled,      // no data for kStallSeconds
+  TooSlow,      // under limits.floorBytesPerSecond for limits.floorSeconds
+  TooLate,      // the fetch took limits.deadlineSeconds
   Status,       // a final status other than 200 (lastStatus)
   NoLength,     // no Content-Length
   BadLength,    // a Content-Length that is no number, or two that differ
@@ -64,6 +70,7 @@ class CInternet {
   void* internetHandle = nullptr;  // the WinINet session or the CURL easy handle
   ProgressCallback progress = nullptr;
   std::uint32_t progressContext = 0;
+  FetchLimits limits = DefaultFetchLimits();  // read by each fetch as it starts
 
   // Why the last fetch failed; None after a success.
   FetchError lastError = FetchError::None;

@@ -53,6 +53,8 @@ struct Transfer {
   State state = State::Headers;
   FetchError error = FetchError::None;  // why, once state is Failed
   bool stalled = false;
+  FetchPace* pace = nullptr;  // over the whole fetch, redirects included
+  FetchPace::Verdict paced = FetchPace::Verdict::Going;
   long status = 0;
   Clock::time_point lastData = Clock::now();
 
@@ -159,6 +161,7 @@ struct Transfer {
     auto* t = static_cast<Transfer*>(self);
     const std::size_t n = size * count;
     t->lastData = Clock::now();
+    t->pace->Count(n, t->lastData);
     const std::string_view line(data, n);
     if (line.rfind("HTTP/", 0) == 0) {
       t->StartResponse();
@@ -174,6 +177,7 @@ struct Transfer {
     const std::size_t n = size * count;
     auto* t = static_cast<Transfer*>(self);
     t->lastData = Clock::now();
+    t->pace->Count(n, t->lastData);
     return t->Body(data, n) ? n : 0;
   }
 
@@ -182,8 +186,10 @@ struct Transfer {
   // little and then went quiet would linger well past the stall time.
   static int OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     auto* t = static_cast<Transfer*>(self);
-    t->stalled = Clock::now() - t->lastData >= std::chrono::seconds(CInternet::kStallSeconds);
-    return t->stalled ? 1 : 0;
+    const Clock::time_point now = Clock::now();
+    t->stalled = now - t->lastData >= std::chrono::seconds(CInternet::kStallSeconds);
+    t->paced = t->pace->Judge(now);
+    return t->stalled || t->paced != FetchPace::Verdict::Going ? 1 : 0;
   }
 };
 
@@ -254,9 +260,11 @@ bool CInternet::FetchUrl(const char16_t* url) {
   }
   CURL* curl = static_cast<CURL*>(internetHandle);
   std::string target = platform::Utf16ToUtf8(url);
+  FetchPace pace(limits, FetchPace::Clock::now());
 
   for (long hop = 0; hop <= kMaxRedirects; ++hop) {
     Transfer transfer;
+    transfer.pace = &pace;
     transfer.owner = this;
     transfer.api = api;
     transfer.curl = curl;
@@ -302,7 +310,11 @@ bool CInternet::FetchUrl(const char16_t* url) {
         return false;
       case Transfer::State::Headers:
       case Transfer::State::Body:
-        if (transfer.stalled) {
+        if (transfer.paced == FetchPace::Verdict::TooLate) {
+          Fail(FetchError::TooLate);
+        } else if (transfer.paced == FetchPace::Verdict::TooSlow) {
+          Fail(FetchError::TooSlow);
+        } else if (transfer.stalled) {
           Fail(FetchError::Stalled);
         } else if (code == CURLE_UNSUPPORTED_PROTOCOL || code == CURLE_URL_MALFORMAT) {
           Fail(hop == 0 ? FetchError::BadUrl : FetchError::BadRedirect,

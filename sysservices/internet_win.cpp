@@ -138,6 +138,7 @@ bool CInternet::FetchUrl(const char16_t* url) {
     }
   }
   HINTERNET session = static_cast<HINTERNET>(internetHandle);
+  FetchPace pace(limits, FetchPace::Clock::now());
   ApplyTimeouts(session);
   const InternetHandle request(InternetOpenUrlW(session, reinterpret_cast<const wchar_t*>(url),
                                                 nullptr, 0, INTERNET_FLAG_NO_CACHE_WRITE, 0));
@@ -231,6 +232,13 @@ bool CInternet::FetchUrl(const char16_t* url) {
     received += got;
     if (progress != nullptr) progress(size, received, progressContext);
     if (received == length) return true;
+    // WinINet blocks in each read: the pace is judged between them.
+    const FetchPace::Clock::time_point now = FetchPace::Clock::now();
+    pace.Count(got, now);
+    if (const FetchPace::Verdict verdict = pace.Judge(now); verdict != FetchPace::Verdict::Going) {
+      Fail(verdict == FetchPace::Verdict::TooLate ? FetchError::TooLate : FetchError::TooSlow);
+      return false;
+    }
   }
   if (received != length) {
     Fail(FetchError::Short);

@@ -28,6 +28,21 @@ gdi::ClipBoxes TextClip(const gdi::DeviceContextObject& dc, const RECT& rect, bo
   return gdi::ClipBoxes(boxes, boxes + count);
 }
 
+// A mark stacked past the rectangle (a letter carrying many marks) is moved
+// back inside it, as far as the rectangle's height allows, instead of being
+// cut: where GDI would show half a mark, the stack is pressed together.
+// Returns the glyph's baseline.
+int MarkBaselineWithin(gdi::RealizedFont& font, std::uint32_t glyph, int baseline,
+                       const RECT& rect) {
+  const gdi::InkBox ink = font.Ink(glyph);
+  if (ink.width <= 0 || ink.height <= 0) return baseline;
+  const int bottom = baseline - ink.top + ink.height;
+  if (bottom > rect.bottom) baseline -= bottom - rect.bottom;
+  const int top = baseline - ink.top;
+  if (top < rect.top) baseline += rect.top - top;  // taller than the row: its top stays
+  return baseline;
+}
+
 }  // namespace
 
 int DrawTextW(HDC dc, LPCWSTR text, int count, RECT* rect, UINT format) {
@@ -67,7 +82,8 @@ int DrawTextW(HDC dc, LPCWSTR text, int count, RECT* rect, UINT format) {
   gdi::BitmapObject* bitmap = context->Target();
   if (!bitmap || !bitmap->Bits()) return block.result;
   const gdi::PixelTarget target{bitmap->Bits(), bitmap->width, bitmap->height, bitmap->stride};
-  const gdi::ClipBoxes clip = TextClip(*context, *rect, (format & DT_NOCLIP) == 0);
+  const bool clipToRect = (format & DT_NOCLIP) == 0;
+  const gdi::ClipBoxes clip = TextClip(*context, *rect, clipToRect);
   const COLORREF color = context->textColor & 0xFFFFFF;
   if (clip.empty()) return block.result;
   // Glyphs that cannot reach the clip are not rendered at all: a long line
@@ -91,7 +107,10 @@ int DrawTextW(HDC dc, LPCWSTR text, int count, RECT* rect, UINT format) {
     for (const gdi::PlacedGlyph& glyph : line.glyphs) {
       const int x = placed.x + glyph.x;
       if (x - reach >= extents.x2 || x + reach <= extents.x1) continue;
-      gdi::BlendGlyph(target, clip, *glyph.font->Glyph(glyph.glyph), x, baseline + glyph.y, color);
+      int glyphBaseline = baseline + glyph.y;
+      if (glyph.mark && clipToRect)
+        glyphBaseline = MarkBaselineWithin(*glyph.font, glyph.glyph, glyphBaseline, *rect);
+      gdi::BlendGlyph(target, clip, *glyph.font->Glyph(glyph.glyph), x, glyphBaseline, color);
     }
   }
   return block.result;

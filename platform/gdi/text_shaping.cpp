@@ -163,23 +163,15 @@ void ChooseFaces(RealizedFont& base, const Cluster& cluster, std::vector<Realize
     if (RealizedFont* fallback = base.FallbackFor(p.value); fallback && Covers(*fallback, cluster))
       return all(fallback);
   }
-  // No face has all of it: the base character's face keeps what it has,
-  // the rest goes where each character can be found.
+  // No face has all of it: the face that has the base character takes the
+  // whole cluster, so that its marks are placed by the face that draws the
+  // base (a mark from another face has no anchor on it). What that face
+  // lacks shows its missing glyph.
   const char32_t first = cluster.points.front().value;
   RealizedFont* head = &base;
   if (base.GlyphFor(first) == 0)
     if (RealizedFont* fallback = base.FallbackFor(first)) head = fallback;
-  out.clear();
-  for (const CodePoint& p : cluster.points) {
-    RealizedFont* font = head;
-    if (!IsIgnorable(p.value) && head->GlyphFor(p.value) == 0) {
-      if (base.GlyphFor(p.value) != 0)
-        font = &base;
-      else if (RealizedFont* fallback = base.FallbackFor(p.value))
-        font = fallback;
-    }
-    out.push_back(font);
-  }
+  all(head);
 }
 
 struct Run {
@@ -255,8 +247,13 @@ bool IsSimpleScript(hb_script_t script) {
   }
 }
 
-// Marks below their base by their combining class; the others go above.
-bool GoesBelow(char32_t mark) {
+// Where a mark's combining class puts it. Only marks that the class puts
+// above or below may be moved there; the others (Indic vowel signs and
+// viramas, nuktas, the fixed-position classes of Hebrew and Arabic points)
+// have no place but the face's own; an overlay is struck through its base.
+enum class MarkSide { Above, Below, Overlay, FacesOwn };
+
+MarkSide SideOf(char32_t mark) {
   const HarfBuzzFunctions* hb = HarfBuzz();
   switch (hb->unicode_combining_class(hb->unicode_funcs_get_default(), mark)) {
     case HB_UNICODE_COMBINING_CLASS_ATTACHED_BELOW:
@@ -264,16 +261,19 @@ bool GoesBelow(char32_t mark) {
     case HB_UNICODE_COMBINING_CLASS_BELOW:
     case HB_UNICODE_COMBINING_CLASS_BELOW_RIGHT:
     case HB_UNICODE_COMBINING_CLASS_DOUBLE_BELOW:
-      return true;
+      return MarkSide::Below;
+    case HB_UNICODE_COMBINING_CLASS_ATTACHED_ABOVE:
+    case HB_UNICODE_COMBINING_CLASS_ATTACHED_ABOVE_RIGHT:
+    case HB_UNICODE_COMBINING_CLASS_ABOVE_LEFT:
+    case HB_UNICODE_COMBINING_CLASS_ABOVE:
+    case HB_UNICODE_COMBINING_CLASS_ABOVE_RIGHT:
+    case HB_UNICODE_COMBINING_CLASS_DOUBLE_ABOVE:
+      return MarkSide::Above;
+    case HB_UNICODE_COMBINING_CLASS_OVERLAY:
+      return MarkSide::Overlay;
     default:
-      return false;
+      return MarkSide::FacesOwn;
   }
-}
-
-bool IsOverlay(char32_t mark) {
-  const HarfBuzzFunctions* hb = HarfBuzz();
-  return hb->unicode_combining_class(hb->unicode_funcs_get_default(), mark) ==
-         HB_UNICODE_COMBINING_CLASS_OVERLAY;
 }
 
 struct Placed {
@@ -309,20 +309,23 @@ void PlaceStrandedMarks(std::vector<Placed>& glyphs, const std::vector<Cluster>&
     std::size_t k = 0;
     for (std::size_t g = first + 1; g < end; ++g) {
       if (!glyphs[g].mark) continue;
-      const char32_t mark = marks.size() + k >= markCount ? marks[marks.size() + k - markCount] : 0x0301;
+      // A mark glyph no mark character answers to (a reph, a form the
+      // shaper made) is the face's own: 0 has no class to move it by.
+      const char32_t mark = marks.size() + k >= markCount ? marks[marks.size() + k - markCount] : 0;
       ++k;
       PlacedGlyph& placed = glyphs[g].glyph;
       const InkBox ink = placed.font->Ink(placed.glyph);
       if (ink.width == 0 || baseInk.width == 0) continue;
       const int markLeft = placed.x + ink.left;
       const bool onBase = markLeft < right && markLeft + ink.width > left;
-      const bool below = GoesBelow(mark);
+      const MarkSide side = SideOf(mark);
+      const bool below = side == MarkSide::Below;
       const int markTop = ink.top - placed.y;
       const bool collides = below ? markTop > bottom : markTop - ink.height < top;
-      if (!glyphs[g].anchored && (!onBase || collides)) {
+      if (!glyphs[g].anchored && side != MarkSide::FacesOwn && (!onBase || collides)) {
         const int gap = std::max(1, (placed.font->metrics().ppem + 10) / 20);
         placed.x = left + (baseInk.width - ink.width) / 2 - ink.left;
-        if (IsOverlay(mark))
+        if (side == MarkSide::Overlay)
           ;  // struck through the base where the face drew it
         else if (below)
           placed.y = ink.top - (bottom - gap);
@@ -456,7 +459,10 @@ ShapedLine Shape(RealizedFont& font, std::u16string_view text, bool withShaper) 
   }
   if (anyMark) PlaceStrandedMarks(placed, clusters);
   line.glyphs.reserve(placed.size());
-  for (const Placed& p : placed) line.glyphs.push_back(p.glyph);
+  for (const Placed& p : placed) {
+    line.glyphs.push_back(p.glyph);
+    line.glyphs.back().mark = p.mark;
+  }
   line.width = pen;
   return line;
 }

@@ -159,6 +159,18 @@ std::string RequestRefusal(const CardCommandLine& options, const CardRequestChec
   return CardRequestRefusal(check, "the value of " + option + ", " + cli::Quoted(value) + ",");
 }
 
+std::string TextFitNote(const CardCommandLine& options, const CardFieldFit& fit) {
+  const bool kills = fit.field == CardField::Kills;
+  const std::size_t n = std::size_t(fit.field) - std::size_t(CardField::Name1);
+  const std::string option = kills ? "--kills" : std::string("the ") + Ordinal(n) + " --name";
+  const std::string& value = kills ? options.kills : options.names[n];
+  return option + " " + cli::Quoted(value) +
+         (fit.fit == CardTextFit::Clipped
+              ? " is too wide for its place on the card even condensed to half: it is cut at "
+                "the edge"
+              : " is too wide for its place on the card: it is drawn condensed");
+}
+
 std::string CardUsage(std::string_view program) {
   std::string usage = cli::Fill(cli::Tr(
       "Usage: {0} [OPTION]... --kills TEXT\n"
@@ -214,7 +226,9 @@ std::string CardUsage(std::string_view program) {
       "  FILE template=ID kill_score=N rank_score=N health_score=N reward=N\n"
       "the file written, the template picture (144 to 148) and the four figures\n"
       "invented for the card: kill score 20..80, rank score 100..200, health score\n"
-      "80..120 and their sum, the reward.\n"
+      "80..120 and their sum, the reward. A name or kill text too wide for its\n"
+      "place is named on standard error, drawn condensed or, wider than half its\n"
+      "width still, cut at the edge; the card is saved all the same (exit 0).\n"
       "\n"
       "A request the card's rules reject gets one of three messages, as the dialog\n"
       "shows them: the first name is too long; the kill count is missing (or 0);\n"
@@ -251,6 +265,8 @@ std::string CardUsage(std::string_view program) {
       "  Standard output gets one JSON line per row, in the file's order:\n"
       "    {\"row\":1,\"line\":2,\"file\":\"Tavi_12.jpg\",\"template\":146,\n"
       "     \"kill_score\":61,\"rank_score\":185,\"health_score\":100,\"reward\":346}\n"
+      "  and \"condensed\" or \"clipped\" with the fields (name1..name4, kills)\n"
+      "  drawn so (see above) when there are any,\n"
       "  or {\"row\":2,\"line\":3,\"error\":\"...\"}; each failed row is named on\n"
       "  standard error too, under a progress line when that is a terminal.\n"
       "  Ctrl-C stops handing out rows: the cards being made are finished, no\n"

@@ -9,6 +9,7 @@
 
 #include "batch/batch_text.h"
 #include "card/card_request.h"
+#include "card/card_text_fits.h"
 #include "platform/base/result.h"
 
 namespace marrowby {
@@ -48,6 +49,11 @@ std::vector<std::string> UndrawnNames(const CardCommandLine& options);
 // control character names the option and quotes its value ("the value of
 // the second --name, 'a\x0Ab', holds a line break (U+000A); ...").
 std::string RequestRefusal(const CardCommandLine& options, const CardRequestCheck& check);
+
+// The line for standard error about a name or the kill text that came out
+// condensed or clipped (CardEngine::FitTexts), naming the option and
+// quoting its value.
+std::string TextFitNote(const CardCommandLine& options, const CardFieldFit& fit);
 
 // CardFileName of the first name and the kill text.
 std::string DefaultCardFileName(const CardCommandLine& options);

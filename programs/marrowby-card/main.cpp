@@ -101,6 +101,9 @@ int Run(const std::string& program, std::span<const std::string_view> args) {
     cli::Complain(program, Tr("the card could not be made (out of memory?)"));
     return kNotMade;
   }
+  for (const CardFieldFit& fit : engine.FitTexts(plan)) {
+    cli::Complain(program, TextFitNote(options, fit));
+  }
 
   if (toStdout) {
     out.Write(jpeg.pieces());

@@ -21,6 +21,7 @@ constexpr int kFailed = 1;  // a file could not be read, parsed or written
 constexpr int kUsage = 2;
 constexpr int kNotFetched = 3;   // update check, install register: no manifest
 constexpr int kStoreFailed = 4;  // the registry store cannot be read or written
+constexpr int kDamagedManifest = 5;  // a manifest that is not whole, read from a file or a URL
 
 // Options given before the command, for every command (see kGlobalOptions in
 // main.cpp, which parses them in a first pass).
@@ -29,6 +30,8 @@ struct GlobalOptions {
   bool version = false;
   std::optional<std::string> store;  // --store DB: the registry store's file
   std::optional<std::string> root;   // --root DIR: the shell folders under DIR
+  std::optional<std::string> minRate;   // --min-rate BYTES/SECONDS: the fetches' floor
+  std::optional<std::string> deadline;  // --deadline SECONDS: the longest a fetch takes
 };
 
 struct ToolContext {
@@ -45,9 +48,15 @@ struct ToolContext {
   int Usage(std::string_view problem) const;
 };
 
-// Applies --store and --root before a command runs (update_commands.cpp).
-// False, having said why, when --root's folders cannot be made.
+// Applies --store and --root before a command runs (update_commands.cpp);
+// nothing is made on disk. False, having said why, where the system has no
+// such place.
 bool ApplyPlaceOptions(const ToolContext& context);
+
+// The folders the launchers go to under --root, made when missing, as a
+// desktop has them: only a command that writes launchers calls it. False,
+// having said why, when they cannot be made.
+bool MakeRootFolders(const ToolContext& context);
 
 using CommandArgs = std::span<const std::string_view>;
 

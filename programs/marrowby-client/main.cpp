@@ -12,6 +12,8 @@
 #include "platform/base/command_line.h"
 #include "programs/marrowby-client/command.h"
 #include "process/process_objects.h"
+#include "platform/base/whole_number.h"
+#include "sysservices/fetch_pace.h"
 #include "sysservices/late_libraries.h"
 
 namespace marrowby::client_tool {
@@ -32,6 +34,11 @@ const GlobalOption kGlobalOptions[] = {
     {"--version", "", "show the version and exit", &GlobalOptions::version},
     {"--store", "DB", "use the registry store DB", nullptr, &GlobalOptions::store},
     {"--root", "DIR", "put the shell folders under DIR", nullptr, &GlobalOptions::root},
+    {"--min-rate", "BYTES/SECONDS",
+     "end a fetch that gets fewer BYTES a second for SECONDS (default 1024/30; 0 never)",
+     nullptr, &GlobalOptions::minRate},
+    {"--deadline", "SECONDS", "end a fetch not done in SECONDS (default 300; 0 never)", nullptr,
+     &GlobalOptions::deadline},
 };
 
 const char kDescription[] =
@@ -43,8 +50,11 @@ const char kCommonRules[] =
     "The registry store is ~/.local/state/marrowby/registry.sqlite3 unless --store\n"
     "names another file; it is one SQLite file whenever no command runs. --root DIR\n"
     "puts the desktop (DIR/Desktop), the menus (DIR/.local/share/applications)\n"
-    "and the autostart folder (DIR/.config/autostart) under DIR, made when\n"
-    "missing, to try an installation without touching the real desktop.\n"
+    "and the autostart folder (DIR/.config/autostart) under DIR, to try an\n"
+    "installation without touching the real desktop; install register makes\n"
+    "them when missing, and commands that only read make nothing.\n"
+    "A fetch (of a manifest) ends when no data comes for 7 s, when fewer bytes\n"
+    "than --min-rate's come over its SECONDS, or at --deadline, the cause named.\n"
     "On Windows the records go to the registry under HKEY_LOCAL_MACHINE (writing\n"
     "there needs an elevated process; a refusal is named with Windows' reason)\n"
     "and the links to the shell's own folders (all users' desktop, start menu and\n"
@@ -62,6 +72,9 @@ const char kExitStatus[] =
     "  3  update check, install register: the manifest cannot be fetched\n"
     "  4  update check, install, autorun: the registry store cannot be read or\n"
     "     written (a folder, not a database, read-only); SQLite's reason is named\n"
+    "  5  manifest verify and fetch, update check, install register: a damaged\n"
+    "     manifest (cut short, an attribute missing, a value its writer never\n"
+    "     writes); nothing is verified, compared or recorded\n"
     "  (update check: 0 an update is due, 1 up to date; autorun status: 0 on, 1 off)\n";
 
 std::string Synopsis(const Command& command) {
@@ -188,6 +201,31 @@ int ShowHelpFor(ToolContext& context, CommandArgs words, bool asked) {
   return kDone;
 }
 
+// --min-rate and --deadline become the limits of every fetch; a usage
+// problem in words, or empty.
+std::string ApplyFetchOptions(const GlobalOptions& globals) {
+  FetchLimits limits = DefaultFetchLimits();
+  if (globals.minRate) {
+    const std::string_view value = *globals.minRate;
+    const std::size_t slash = value.find('/');
+    const bool zero = value == "0";
+    if (zero) {
+      limits.floorBytesPerSecond = 0;
+    } else if (slash == std::string_view::npos ||
+               !platform::ParseWholeNumber(value.substr(0, slash), limits.floorBytesPerSecond) ||
+               !platform::ParseWholeNumber(value.substr(slash + 1), limits.floorSeconds) ||
+               limits.floorSeconds == 0) {
+      return "--min-rate needs BYTES/SECONDS (whole numbers, SECONDS above 0) or 0, not " +
+             cli::Quoted(value);
+    }
+  }
+  if (globals.deadline && !platform::ParseWholeNumber(*globals.deadline, limits.deadlineSeconds)) {
+    return "--deadline needs a whole number of seconds, not " + cli::Quoted(*globals.deadline);
+  }
+  SetDefaultFetchLimits(limits);
+  return {};
+}
+
 int Run(ToolContext& context, std::vector<std::string_view> args) {
   if (const platform::Result<> utf8 = cli::ArgumentsAreUtf8(args); !utf8) {
     return context.Usage(utf8.reason());
@@ -222,6 +260,9 @@ int Run(ToolContext& context, std::vector<std::string_view> args) {
       return context.Usage("option " + std::string(name) + " needs a non-empty " +
                            std::string(option->value));
     }
+  }
+  if (const std::string problem = ApplyFetchOptions(context.globals); !problem.empty()) {
+    return context.Usage(problem);
   }
   if (context.globals.help) {
     context.out << FullHelp(context.program);

@@ -73,7 +73,8 @@ bool Split(ToolContext& context, CommandArgs args, std::initializer_list<Flag> f
 bool RefuseDamaged(ToolContext& context, std::string_view what, const CUpdateInfo& manifest,
                    int& status) {
   if (manifest.ParseDamage().empty()) return false;
-  status = context.Fail(what, "damaged manifest: " + manifest.ParseDamage());
+  context.Fail(what, "damaged manifest: " + manifest.ParseDamage());
+  status = kDamagedManifest;
   return true;
 }
 
@@ -117,8 +118,7 @@ bool ClientOperand(ToolContext& context, CommandArgs args, CClientInfo& client, 
 }
 
 // The manifest the client's config (or config2) serves, fetched as the
-// update check fetches it.
-// update check fetches it; a damaged one is refused (exit 1).
+// update check fetches it; a damaged one is refused (kDamagedManifest).
 bool FetchClientManifest(ToolContext& context, CClientInfo& client, CUpdateInfo& manifest,
                          int& status) {
   const std::string config = Utf16ToUtf8(client.GetConfig());
@@ -369,6 +369,7 @@ int RunInstallRegister(ToolContext& context, CommandArgs args) {
   // Before the first step: a store that cannot take the values would leave
   // links to an installation nobody recorded.
   if (!StoreUsable(context, true, status)) return status;
+  if (!MakeRootFolders(context)) return kFailed;
   ClearRegistryStoreError();
   client.RegisterInstall(&manifest);
   const std::string storeError = RegistryStoreError();
@@ -538,7 +539,8 @@ const Command kManifestVerifyCommand = {
     "  and MD5. Exit 0 when all match; 1 naming the first file that does not, and\n"
     "  why (missing, size differs, digest differs, or a name that would leave DIR).\n"
     "  A manifest that is not whole (cut short, no </list>, an item or the list\n"
-    "  lacking an attribute) is refused before any file is looked at: exit 1,\n"
+    "  lacking an attribute, a size or action that is not a number, an md5 that is\n"
+    "  not 32 hex digits) is refused before any file is looked at: exit 5,\n"
     "  \"damaged manifest: ...\".\n",
     RunManifestVerify,
 };
@@ -551,8 +553,8 @@ const Command kManifestFetchCommand = {
     "  either byte form, and prints its version, text, item count, total size and\n"
     "  the MD5 of its text. Exit 1 when it cannot be fetched, naming why (the\n"
     "  connection, a status other than 200, no Content-Length, a length above\n"
-    "  32 MiB, no data for 7 s, a reply that is no manifest), or when it is a\n"
-    "  damaged manifest.\n",
+    "  32 MiB, no data for 7 s, a rate under --min-rate, --deadline passed, a\n"
+    "  reply that is no manifest); 5 when it is a damaged manifest.\n",
     RunManifestFetch,
 };
 
@@ -564,8 +566,8 @@ const Command kUpdateCheckCommand = {
     "  style has bit 0x400) and compares its MD5 with the one registered at\n"
     "  installation.\n"
     "\n"
-    "  Exit status: 0 an update is due, 1 up to date (or a damaged manifest), 3 the\n"
-    "  manifest cannot be fetched, 4 the registry store cannot be read, 2 usage\n"
+    "  Exit status: 0 an update is due, 1 up to date, 3 the manifest cannot be\n"
+    "  fetched, 4 the registry store cannot be read, 5 a damaged manifest, 2 usage\n"
     "  error.\n"
     "\n" MARROWBY_RECORD_NOTE,
     RunUpdateCheck,
@@ -585,9 +587,9 @@ const Command kInstallRegisterCommand = {
     "\n"
     "  --dir INSTALL_DIR     the installation's folder (required)\n"
     "\n"
-    "  Exit status: 0 every step done, 1 a step did not happen (or a damaged\n"
-    "  manifest), 3 the manifest cannot be fetched, 4 the registry store cannot be\n"
-    "  written (in both cases nothing is recorded), 2 usage error.\n" "\n" MARROWBY_RECORD_NOTE,
+    "  Exit status: 0 every step done, 1 a step did not happen, 3 the manifest\n"
+    "  cannot be fetched, 4 the registry store cannot be written, 5 a damaged\n"
+    "  manifest (in these three nothing is recorded), 2 usage error.\n" "\n" MARROWBY_RECORD_NOTE,
     RunInstallRegister,
 };
 
@@ -654,6 +656,12 @@ bool ApplyPlaceOptions(const ToolContext& context) {
   std::error_code ec;
   const std::filesystem::path root = std::filesystem::absolute(FsPath(*context.globals.root), ec);
   SetSpecialFolderRoot(Utf8Of(root));
+  return true;
+}
+
+bool MakeRootFolders(const ToolContext& context) {
+  if (!context.globals.root) return true;
+  std::error_code ec;
   // A trial root gets the folders the launchers go to, as a desktop has them.
   for (const int id : {CSIDL_COMMON_DESKTOPDIRECTORY, CSIDL_COMMON_PROGRAMS}) {
     const std::string folder = FolderOf(id);

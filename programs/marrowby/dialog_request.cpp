@@ -18,4 +18,27 @@ DialogRequest ReadDialogRequest(const QString& modeCaption, const std::array<QSt
   return {read.request, QString::fromStdU16String(read.refusal)};
 }
 
+QString FieldLabel(CardField field) {
+  // Card order: the third name is the field labelled 游戏ID4, the fourth 游戏ID3.
+  static const char* const kLabels[] = {"游戏ID", "游戏ID2", "游戏ID4", "游戏ID3"};
+  if (field == CardField::Kills) return QStringLiteral("击杀数");
+  const int n = int(field) - int(CardField::Name1);
+  return n >= 0 && n < 4 ? QString::fromUtf8(kLabels[n]) : QString();
+}
+
+QString TextFitNote(const std::vector<CardFieldFit>& fits) {
+  // Two short lists, so that all five fields fit under the preview.
+  QString condensed, clipped;
+  for (const CardFieldFit& fit : fits) {
+    QString& list = fit.fit == CardTextFit::Clipped ? clipped : condensed;
+    list += (list.isEmpty() ? QString() : QStringLiteral("、")) + FieldLabel(fit.field);
+  }
+  QString note;
+  if (!condensed.isEmpty()) note = QStringLiteral("太宽已压缩：") + condensed;
+  if (!clipped.isEmpty()) {
+    note += (note.isEmpty() ? QString() : QStringLiteral("；")) + QStringLiteral("太宽被截断：") + clipped;
+  }
+  return note.isEmpty() ? note : note + QStringLiteral("。");
+}
+
 }  // namespace marrowby::dialog

@@ -65,6 +65,8 @@ constexpr int kPreviewWidth = 480;
 constexpr int kPreviewHeight = 270;
 constexpr int kPreviewMargin = 11;
 constexpr int kPreviewPauseMs = 150;
+// Under the preview, unless a text does not fit (dialog::TextFitNote).
+const QString kPreviewNote = QStringLiteral("预览：分数在按下“一键生成”时重新生成。");
 
 void Place(QWidget* widget, DluRect dlu) {
   const PixelRect r = DluToPixels(dlu);
@@ -215,11 +217,13 @@ void CMarrowbyDlg::BuildControls() {
   m_preview->setGeometry(FormSize().width(), kPreviewMargin, kPreviewWidth,
                          kPreviewHeight);
   m_preview->ShowMessage(QStringLiteral("填好游戏ID和击杀数，这里就是图片的样子。"));
-  m_previewNote = new QLabel(QStringLiteral("预览：分数在按下“一键生成”时重新生成。"), this);
+  m_previewNote = new QLabel(kPreviewNote, this);
   m_previewNote->setObjectName(QStringLiteral("previewNote"));
   m_previewNote->setTextFormat(Qt::PlainText);
+  m_previewNote->setWordWrap(true);  // a note naming every field takes two lines
+  m_previewNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   m_previewNote->setGeometry(FormSize().width(), kPreviewMargin + kPreviewHeight + 6,
-                             kPreviewWidth, 16);
+                             kPreviewWidth, 34);
   m_previewNote->setForegroundRole(QPalette::PlaceholderText);
 }
 
@@ -321,6 +325,7 @@ void CMarrowbyDlg::RedrawPreview() {
   const dialog::DialogRequest read = ReadRequest();
   if (!read.refusal.isEmpty()) {
     m_preview->ShowMessage(read.refusal);
+    m_previewNote->setText(kPreviewNote);
     return;
   }
   const CardPlan plan = PlanCard(read.request, m_services.now());
@@ -331,6 +336,9 @@ void CMarrowbyDlg::RedrawPreview() {
   } else {
     m_preview->ShowMessage(QString());
   }
+  // Under the preview: the texts the card draws condensed or cut.
+  const QString fitNote = dialog::TextFitNote(m_engine->FitTexts(plan));
+  m_previewNote->setText(fitNote.isEmpty() ? kPreviewNote : fitNote);
 }
 
 void CMarrowbyDlg::contextMenuEvent(QContextMenuEvent* event) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "card/card_text_fits.h"
+
 #include <cstring>
 #include <memory>
 #include <string>
@@ -100,10 +102,13 @@ TEST_F(CardRowTexts, EachRowDrawsItsTextWholeCondensedOnlyWhereItMust) {
       if (natural <= room) {
         EXPECT_EQ(width, item.width);
         EXPECT_EQ(fit.format, item.format);
+        EXPECT_EQ(fit.fit, CardTextFit::Fits);
       } else if (2 * line >= natural && line <= room) {
         EXPECT_GT(LineWidth(item, c.text, width + 1), room) << "condensed more than needed";
         EXPECT_EQ(fit.format, item.format);
+        EXPECT_EQ(fit.fit, CardTextFit::Condensed);
       } else {
+        EXPECT_EQ(fit.fit, CardTextFit::Clipped);
         EXPECT_GE(2 * line, natural);
         if (width > 1) {
           EXPECT_LT(2 * LineWidth(item, c.text, width - 1), natural) << "not condensed to half";
@@ -147,6 +152,49 @@ TEST_F(CardRowTexts, EachRowDrawsItsTextWholeCondensedOnlyWhereItMust) {
       EXPECT_GT(inked, 0);
       EXPECT_EQ(differing, 0) << "pixels cut (or added) within the row's edges";
       EXPECT_EQ(outside, 0) << "pixels past the row's edges";
+    }
+  }
+}
+
+// Each typed field is named once, by the worst of its rows, only when it
+// does not fit: "5 kills lol" is drawn "5 kill" in the kill row; the first
+// name shows in three rows; a name the mode does not draw is not judged.
+TEST_F(CardRowTexts, FieldsThatDoNotFitAreNamedByTheirWorstRow) {
+  struct Case {
+    const char* what;
+    CardMode mode;
+    std::u16string name1, name2, kills;
+    std::vector<CardFieldFit> expected;
+  };
+  const std::u16string wide(60, u'W');
+  const Case cases[] = {
+      {"all fit", CardMode::Squad, u"Tavi", u"Rook", u"12", {}},
+      {"kills cut", CardMode::Solo, u"Tavi", u"", u"5 kills lol",
+       {{CardField::Kills, CardTextFit::Clipped}}},
+      {"kills cut in duo's row too", CardMode::Duo, u"Tavi", u"Rook", u"5 kills lol",
+       {{CardField::Kills, CardTextFit::Clipped}}},
+      {"a teammate condensed", CardMode::Duo, u"Tavi", u"VeryLongTeammateName_01", u"3",
+       {{CardField::Name2, CardTextFit::Condensed}}},
+      {"a teammate cut, first name condensed in the small rows", CardMode::Squad,
+       u"WWWWWWWWWWWWW", wide, u"3",
+       {{CardField::Name1, CardTextFit::Condensed}, {CardField::Name2, CardTextFit::Clipped}}},
+      {"solo draws no teammate", CardMode::Solo, u"Tavi", wide, u"3", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CardPlan plan;
+    plan.mode = c.mode;
+    plan.playerNames = {c.name1, c.name2, u"", u""};
+    plan.killText = c.kills;
+    plan.rewardTotal = 346;
+    plan.rankScore = 185;
+    plan.killScore = 61;
+    plan.healthScore = 100;
+    const std::vector<CardFieldFit> fits = FitCardTexts(*renderer_, plan);
+    ASSERT_EQ(fits.size(), c.expected.size());
+    for (std::size_t i = 0; i < fits.size(); ++i) {
+      EXPECT_EQ(fits[i].field, c.expected[i].field) << i;
+      EXPECT_EQ(fits[i].fit, c.expected[i].fit) << i;
     }
   }
 }

@@ -101,7 +101,7 @@ TEST(Completion, OffersEachProgramsCommandsAndOptions) {
   // The client's commands come from its own --help.
   const Case clientCases[] = {
       {{"marrowby-client", ""}, "autorun help install manifest md5 record update "},
-      {{"marrowby-client", "--"}, "--help --root --store --version "},
+      {{"marrowby-client", "--"}, "--deadline --help --min-rate --root --store --version "},
       {{"marrowby-client", "--store", "db", "--root", "dir", "re"}, "record "},
       {{"marrowby-client", "autorun", ""}, "off on status "},
       {{"marrowby-client", "record", ""}, "embed pack show "},

@@ -192,14 +192,14 @@ Bytes WritePng(const Rgba& picture, int colourType, int bitDepth, bool interlace
 }
 
 Bytes WritePngWithChunks(std::uint32_t width, std::uint32_t height, int bitDepth,
-                         int colourType, const std::vector<PngChunk>& chunks) {
+                         int colourType, const std::vector<PngChunk>& chunks, bool interlaced) {
   Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   Bytes header;
   PutBigEndian32(header, width);
   PutBigEndian32(header, height);
   header.push_back(static_cast<std::uint8_t>(bitDepth));
   header.push_back(static_cast<std::uint8_t>(colourType));
-  header.insert(header.end(), {0, 0, 0});
+  header.insert(header.end(), {0, 0, static_cast<std::uint8_t>(interlaced ? 1 : 0)});
   PutChunk(out, {"IHDR", header});
   for (const PngChunk& chunk : chunks) {
     PutChunk(out, chunk);

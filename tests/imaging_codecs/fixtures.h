@@ -49,10 +49,11 @@ struct PngChunk {
   bool badCrc = false;
 };
 
-// A signature, an IHDR with these values, then `chunks` as given (nothing added,
-// not even IEND).
+// A signature, an IHDR with these values (Adam7 when `interlaced`), then
+// `chunks` as given (nothing added, not even IEND).
 Bytes WritePngWithChunks(std::uint32_t width, std::uint32_t height, int bitDepth,
-                         int colourType, const std::vector<PngChunk>& chunks);
+                         int colourType, const std::vector<PngChunk>& chunks,
+                         bool interlaced = false);
 
 // The start of a zlib stream holding `raw` in stored (uncompressed) blocks; the
 // stream is left open, as if the data went on.

@@ -212,6 +212,8 @@ TEST(DecodePng, ReadsUntidyStreamsAndRefusesDamage) {
        "longer than its format allows"},
       {"an unknown critical chunk", {{"CRIT", {1}}, {"IDAT", zlib}, end},
        "unhandled critical chunk"},
+      {"transparency in a picture with alpha", {{"tRNS", {0, 1, 0, 2, 0, 3}}, {"IDAT", zlib}, end},
+       nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -227,6 +229,88 @@ TEST(DecodePng, ReadsUntidyStreamsAndRefusesDamage) {
     } else {
       EXPECT_NE(outcome.refusal.find(c.says), std::string::npos) << outcome.refusal;
     }
+  }
+}
+
+// Deflate's fixed codes written out by hand: `repeats` copies of 258 bytes at
+// distance 1 (13 bits each, 1 bit to 20 bytes), in a final block. Put after
+// the rows' stored blocks, it repeats their last byte: a bomb.
+Bytes FixedBlockOfRepeats(int repeats) {
+  Bytes out;
+  std::uint32_t bits = 0;
+  int count = 0;
+  const auto put = [&](std::uint32_t value, int length) {  // least significant bit first
+    for (int i = 0; i < length; ++i) {
+      bits |= ((value >> i) & 1u) << count;
+      if (++count == 8) {
+        out.push_back(static_cast<std::uint8_t>(bits));
+        bits = 0;
+        count = 0;
+      }
+    }
+  };
+  const auto putCode = [&](std::uint32_t code, int length) {  // Huffman codes: first bit first
+    for (int i = length - 1; i >= 0; --i) put((code >> i) & 1u, 1);
+  };
+  put(1, 1);  // final
+  put(1, 2);  // fixed codes
+  for (int i = 0; i < repeats; ++i) {
+    putCode(0xC5, 8);  // length code 285: 258 bytes
+    putCode(0, 5);     // distance code 0: 1 byte back
+  }
+  putCode(0, 7);  // end of block
+  if (count > 0) out.push_back(static_cast<std::uint8_t>(bits));
+  return out;
+}
+
+// Image data that goes on past the last row is refused where it goes on:
+// each tail ends in a wrong Adler-32 (or no end at all) that only a decoder
+// reading to the end would meet, and the refusal says it never got there.
+TEST(DecodePng, ImageDataPastTheLastRowIsRefusedWhereItGoesOn) {
+  const Bytes rows = RawRgbaRows(3, 2);
+  const auto withTail = [](const Bytes& rows, const Bytes& tail) {
+    Bytes zlib = ZlibStoredPrefix(rows);
+    zlib.insert(zlib.end(), tail.begin(), tail.end());
+    zlib.insert(zlib.end(), {0, 0, 0, 0});  // an Adler-32 that does not match
+    return zlib;
+  };
+  const Bytes repeats = FixedBlockOfRepeats(65536);  // 16 MiB from 104 KiB
+  const Bytes bomb = withTail(rows, repeats);
+  // Interlaced, 3 x 2 is sent in passes 1, 4 and 6 (one pixel each) and 7
+  // (a row of three): 28 bytes, all 0 here (filter 0, black).
+  const Bytes interlacedBomb = withTail(Bytes(28, 0), repeats);
+  Bytes storedTail = ZlibStoredPrefix(Bytes(64 * 1024, 9));
+  storedTail.erase(storedTail.begin(), storedTail.begin() + 2);  // its zlib header
+  const Bytes stored = withTail(rows, storedTail);
+  const Bytes unended = ZlibStoredPrefix(Bytes(rows.size() + 8192, 0));
+  const PngChunk end{"IEND", {}};
+  struct Case {
+    const char* name;
+    std::vector<PngChunk> chunks;
+    bool interlaced;
+  };
+  const Case cases[] = {
+      {"a deflate bomb after the rows", {{"IDAT", bomb}, end}, false},
+      {"the bomb, interlaced", {{"IDAT", interlacedBomb}, end}, true},
+      {"the bomb in IDATs of 1000 bytes", {}, false},
+      {"64 KiB stored after the rows", {{"IDAT", stored}, end}, false},
+      {"a stream that never ends", {{"IDAT", unended}, end}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<PngChunk> chunks = c.chunks;
+    if (chunks.empty()) {
+      for (std::size_t at = 0; at < bomb.size(); at += 1000) {
+        chunks.push_back({"IDAT", Bytes(bomb.begin() + at,
+                                        bomb.begin() + std::min(bomb.size(), at + 1000))});
+      }
+      chunks.push_back(end);
+    }
+    const Bytes stream =
+        WritePngWithChunks(3, 2, 8, PNG_COLOR_TYPE_RGB_ALPHA, chunks, c.interlaced);
+    const Outcome outcome = DecodeSayingWhy(stream);
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_NE(outcome.refusal.find("past the last row"), std::string::npos) << outcome.refusal;
   }
 }
 

@@ -112,12 +112,21 @@ TEST(UpdateInfo, ParseFailuresAndEarlyEnds) {
   EXPECT_FALSE(manifest.ParseText(nullptr));
 }
 
+// An item as WriteText writes one, with the size and md5 given.
+std::u16string ItemWith(const std::u16string& size, const std::u16string& md5) {
+  return u"<item action=\"0\" file=\"b\" size=\"" + size + u"\" md5=\"" + md5 +
+         u"\" url=\"U\"/>\r\n";
+}
+
 // The reader takes a cut or altered text as a shorter list; ParseDamage
 // says so, for whoever must not record or verify such a manifest.
+
 TEST(UpdateInfo, DamageOfATextThatIsNotWhole) {
+  const std::u16string kMd5 = u"5d41402abc4b2a76b9719d911017C592";
   const std::u16string head = u"<list style=\"0\" version=\"1.0\" text=\"\">\r\n";
-  const std::u16string item1 = u"<item action=\"0\" file=\"a\" size=\"1\" md5=\"M\" url=\"U\"/>\r\n";
-  const std::u16string item2 = u"<item action=\"0\" file=\"b\" size=\"2\" md5=\"M\" url=\"U\"/>\r\n";
+  const std::u16string item1 =
+      u"<item action=\"0\" file=\"a\" size=\"1\" md5=\"" + kMd5 + u"\" url=\"U\"/>\r\n";
+  const std::u16string item2 = ItemWith(u"2", kMd5);
   const std::u16string whole = head + item1 + item2 + u"</list>\r\n";
   struct Case {
     const char* what;
@@ -128,7 +137,7 @@ TEST(UpdateInfo, DamageOfATextThatIsNotWhole) {
   const Case cases[] = {
       {"whole", whole, 2, ""},
       {"no items", head + u"</list>\r\n", 0, ""},
-      {"a name holding <item", head + u"<item action=\"0\" file=\"x<item\" size=\"1\" md5=\"M\" "
+      {"a name holding <item", head + u"<item action=\"0\" file=\"x<item\" size=\"1\" md5=\"" + kMd5 + u"\" "
                                       u"url=\"U\"/>\r\n</list>\r\n",
        1, ""},
       {"cut after an item", head + item1, 1, "it ends before </list> (1 items read)"},
@@ -136,16 +145,34 @@ TEST(UpdateInfo, DamageOfATextThatIsNotWhole) {
        "item 2 cannot be read (1 read before it)"},
       {"cut inside the first item", head + item1.substr(0, 40), 0,
        "item 1 cannot be read (0 read before it)"},
-      {"a quote lost", head + u"<item action=\"0\" file=\"a\" size=\"1\" md5=\"M\" url=\"U/>\r\n" +
+      {"a quote lost", head + u"<item action=\"0\" file=\"a\" size=\"1\" md5=\"" + kMd5 + u"\" url=\"U/>\r\n" +
                            item2 + u"</list>\r\n",
        0, "item 1 cannot be read (0 read before it)"},
       {"an item's name altered", head + item1 + u"<item action=\"0\" file=\"b\" sizE=\"2\" "
-                                                 u"md5=\"M\" url=\"U\"/>\r\n</list>\r\n",
+                                                 u"md5=\"" + kMd5 + u"\" url=\"U\"/>\r\n</list>\r\n",
        2, "item 2 has no size"},
       {"the header's version altered", u"<list style=\"0\" versioN=\"1.0\" text=\"\">\r\n</list>",
        0, "the list has no version"},
       {"the header's style altered", u"<list stylE=\"0\" version=\"1.0\" text=\"\">\r\n</list>",
        0, "the list has no style"},
+      // Values the writer never writes: read as something else, a file
+      // would seem changed ("size differs") where the list is.
+      {"a size holding a letter", head + item1 + ItemWith(u"12x", kMd5) + u"</list>\r\n", 2,
+       "item 2 has size=\"12x\", not a number"},
+      {"an empty size", head + ItemWith(u"", kMd5) + u"</list>\r\n", 1,
+       "item 1 has size=\"\", not a number"},
+      {"a size past 32 bits", head + ItemWith(u"4294967296", kMd5) + u"</list>\r\n", 1,
+       "item 1 has size=\"4294967296\", not a number"},
+      {"a negative size, as the writer writes one past 2 GiB",
+       head + ItemWith(u"-2147483648", kMd5) + u"</list>\r\n", 1, ""},
+      {"an md5 holding a Z", head + ItemWith(u"2", u"5d41402abc4b2a76b9719d911017c59Z") +
+       u"</list>\r\n", 1, "item 1 has md5=\"5d41402abc4b2a76b9719d911017c59Z\", not 32 hex digits"},
+      {"an md5 one digit short", head + ItemWith(u"2", kMd5.substr(1)) + u"</list>\r\n", 1,
+       "item 1 has md5=\"d41402abc4b2a76b9719d911017C592\", not 32 hex digits"},
+      {"an action that is no number",
+       head + u"<item action=\"x\" file=\"b\" size=\"2\" md5=\"" + kMd5 + u"\" url=\"U\"/>\r\n" +
+           u"</list>\r\n",
+       1, "item 1 has action=\"x\", not a number"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

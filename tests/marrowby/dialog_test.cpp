@@ -697,6 +697,21 @@ void DialogTest::previewShowsCardOrMessage() {
   QVERIFY(card.pixel(20, 135) != card.pixel(400, 20));
   Type(kills, QStringLiteral("0"));  // 120
   QTRY_COMPARE(preview->Message(), QStringLiteral("击杀数只能小于100！"));
+
+  // Under the preview: the texts drawn condensed or cut, by their labels.
+  auto* note = Child<QLabel>(dialog, "previewNote");
+  const QString plain = note->text();
+  kills->clear();
+  Type(kills, QStringLiteral("0000000000000000005"));  // 5, in a place for two digits
+  QTRY_COMPARE(note->text(), QStringLiteral("太宽被截断：击杀数。"));
+  Type(Child(dialog, "name2Edit"), QStringLiteral("VeryLongTeammateName_01"));
+  QTRY_COMPARE(note->text(), QStringLiteral("太宽已压缩：游戏ID2；太宽被截断：击杀数。"));
+  kills->clear();
+  Type(kills, QStringLiteral("5"));
+  QTRY_COMPARE(note->text(), QStringLiteral("太宽已压缩：游戏ID2。"));
+  Child<QLineEdit>(dialog, "name2Edit")->clear();
+  Type(Child(dialog, "name1Edit"), QStringLiteral("a"));  // all fit: the note is back
+  QTRY_COMPARE(note->text(), plain);
 }
 
 void DialogTest::previewCanBeHidden() {

@@ -37,6 +37,12 @@ std::string Made(int row, int line, const std::string& file, int templateId, int
          "\n";
 }
 
+// A made row's line with the fields that did not fit: `fits` is what goes
+// before its closing brace, such as "\"clipped\":[\"kills\"]".
+std::string Fitted(std::string made, const std::string& fits) {
+  return made.substr(0, made.size() - 2) + "," + fits + "}\n";
+}
+
 std::string Failed(int row, int line, const std::string& error) {
   return "{\"row\":" + std::to_string(row) + ",\"line\":" + std::to_string(line) +
          ",\"error\":\"" + error + "\"}\n";
@@ -91,6 +97,17 @@ TEST_F(CardBatch, Runs) {
        {"--batch", "-", "--jobs", "1"}, "<rows ", no, 0,
        Made(1, 1, "Zoë_7.jpg", 145, 1) + Made(2, 3, "team.JPEG", 148, 0), "",
        {"Zoë_7.jpg", "rows", "team.JPEG"}, nullptr},
+      {"texts too wide for their place are named in their row's line",
+       rows("mode,name1,name2,kills,time\n"
+            "solo,ok,,5 kills lol,1\n"
+            "duo,ok,VeryLongTeammateName_01,5 kills lol,1\n"
+            "duo,ok,Rook,3,1\n"),
+       {"--batch", "rows"}, no, no, 0,
+       Fitted(Made(1, 2, "ok_5 kills lol.jpg", 145, 1), "\"clipped\":[\"kills\"]") +
+           Fitted(Made(2, 3, "ok_5 kills lol_2.jpg", 146, 1),
+                  "\"condensed\":[\"name2\"],\"clipped\":[\"kills\"]") +
+           Made(3, 4, "ok_3.jpg", 146, 1),
+       "", {"ok_3.jpg", "ok_5 kills lol.jpg", "ok_5 kills lol_2.jpg", "rows"}, nullptr},
       {"good and bad rows keep their order; each of the card's messages",
        rows("mode,name1,kills,time,output\n"
             "solo,ok,3,1,\n"

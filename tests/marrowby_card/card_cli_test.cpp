@@ -129,6 +129,20 @@ TEST_F(CardCli, Runs) {
         "1", "--output", "card.jpg"},
        no, no, 0, "card.jpg template=146 kill_score=61 rank_score=185 health_score=100 reward=346\n",
        "marrowby-card: --mode duo draws two names; not drawn: '丙'\n", {"card.jpg"}, nullptr},
+      // A text too wide for its place is drawn all the same, and said.
+      {"a kill text cut at the edge", none,
+       {"--name", "ok", "--kills", "5 kills lol", "--time", "1", "--output", "card.jpg"}, no, no,
+       0, "card.jpg" + summary1,
+       "marrowby-card: --kills '5 kills lol' is too wide for its place on the card even "
+       "condensed to half: it is cut at the edge\n",
+       {"card.jpg"}, nullptr},
+      {"a teammate condensed", none,
+       {"--mode", "duo", "--name", "ok", "--name", "VeryLongTeammateName_01", "--kills", "3",
+        "--time", "1", "--output", "card.jpg"},
+       no, no, 0, "card.jpg template=146 kill_score=61 rank_score=185 health_score=100 reward=346\n",
+       "marrowby-card: the second --name 'VeryLongTeammateName_01' is too wide for its place on "
+       "the card: it is drawn condensed\n",
+       {"card.jpg"}, nullptr},
       {"a device", none, {"--kills", "1", "--output", "/dev/null"}, no, no, 4, "",
        "marrowby-card: cannot write '/dev/null': not a regular file\n", {}, nullptr},
       {"a FIFO", [this] { ::mkfifo((dir_ / "fifo").c_str(), 0644); },

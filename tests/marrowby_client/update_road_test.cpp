@@ -213,10 +213,10 @@ TEST_F(UpdateRoad, StepsThatCannotHappenAreNamed) {
                            Path("home/.local/share/applications/漫步.desktop").string()),
               std::string::npos);
   }
-  // A root that cannot hold the folders.
+  // A root that cannot hold the folders (only install register makes them).
   Write("file", "not a folder");
   EXPECT_EQ(Tool({"--store", Path("reg.sqlite3").string(), "--root", Path("file").string(),
-                  "install", "unregister", record})
+                  "install", "register", record, "--dir", "product"})
                 .status,
             1);
 
@@ -268,11 +268,25 @@ TEST_F(UpdateRoad, DamagedManifestsAreRefusedBeforeAnything) {
   flipped[flipped.find(version) + 14] ^= 0x20;  // "versioN": the version is not found
   const std::string cut = whole.substr(0, 100);
   std::string twoCut = whole.substr(0, whole.rfind(std::string("<\0i\0t\0e\0m\0", 10)) + 30);
+  // A value the writer never writes, in an otherwise whole manifest: the
+  // first item's md5 with a 'Z' for its first digit, its size with an 'x'.
+  const auto altered = [&whole](const char* attribute, char to) {
+    std::string text = whole;
+    std::string key;
+    for (const char c : std::string(attribute) + "=\"") key += {c, '\0'};
+    text[text.find(key) + key.size()] = to;
+    return text;
+  };
+  const std::string badDigest = altered("md5", 'Z');
+  const std::string badSize = altered("size", 'x');
   Write("cut.xml", cut);
   Write("flipped.xml", flipped);
+  Write("bad-size.xml", badSize);
   test::LocalHttpServer server({{"/cut.xml", {{Served(cut)}}},
                                 {"/flipped.xml", {{Served(flipped)}}},
-                                {"/two-cut.xml", {{Served(twoCut)}}}});
+                                {"/two-cut.xml", {{Served(twoCut)}}},
+                                {"/bad-digest.xml", {{Served(badDigest)}}},
+                                {"/bad-size.xml", {{Served(badSize)}}}});
   struct Case {
     const char* what;
     std::vector<std::string> args;
@@ -281,6 +295,8 @@ TEST_F(UpdateRoad, DamagedManifestsAreRefusedBeforeAnything) {
   };
   const std::string cutRecord = Client(server.Url("/cut.xml")).string();
   fs::rename(cutRecord, Path("cut-client.txt"));
+  const std::string badSizeRecord = Client(server.Url("/bad-size.xml")).string();
+  fs::rename(badSizeRecord, Path("bad-size-client.txt"));
   const std::string twoCutRecord = Client(server.Url("/two-cut.xml")).string();
   const Case cases[] = {
       {"verify, cut", {"manifest", "verify", "cut.xml", "product"}, "cut.xml",
@@ -294,11 +310,18 @@ TEST_F(UpdateRoad, DamagedManifestsAreRefusedBeforeAnything) {
       {"register, an item cut",
        {"install", "register", twoCutRecord, "--dir", "product"}, "/two-cut.xml",
        "item 3 cannot be read (2 read before it)"},
+      {"fetch, an md5 holding a Z",
+       {"manifest", "fetch", platform::Utf16ToUtf8(server.Url("/bad-digest.xml"))},
+       "/bad-digest.xml", "item 1 has md5=\"Z"},
+      {"verify, a size holding an x", {"manifest", "verify", "bad-size.xml", "product"},
+       "bad-size.xml", "item 1 has size=\"x"},
+      {"check, a size holding an x", {"update", "check", "bad-size-client.txt"}, "/bad-size.xml",
+       "item 1 has size=\"x"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const ToolRun run = Placed(c.args);
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.status, 5) << "a damaged manifest, told from up to date (1)";
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find(c.named + ": damaged manifest: " + c.damage), std::string::npos)
         << run.err;
@@ -391,8 +414,10 @@ TEST_F(UpdateRoad, AStoreThatCannotBeUsedStopsBeforeTheFirstStep) {
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "marrowby-client: ro/reg.sqlite3: it cannot be made in its folder: "
                      "Permission denied: the registry store cannot be written\n");
-  EXPECT_TRUE(fs::is_empty(Path("desk/Desktop")));
-  EXPECT_TRUE(fs::is_empty(Path("desk/.local/share/applications")));
+  // Stopped before its first step, it made not even the folders.
+  for (const char* folder : {"desk/Desktop", "desk/.local/share/applications"}) {
+    EXPECT_TRUE(!fs::exists(Path(folder)) || fs::is_empty(Path(folder))) << folder;
+  }
 }
 
 // The manifest written into the tree it lists is not one of its files.
@@ -413,6 +438,65 @@ TEST_F(UpdateRoad, BuildLeavesItsOwnOutputOut) {
       << refused.err;
 }
 
+// A server that sends a byte now and then is given up on at the floor or
+// the deadline (set low here), the cause named; the same settings let a
+// good server through.
+TEST_F(UpdateRoad, SlowServersAreGivenUpOnWithTheCauseNamed) {
+  const std::string manifest = BuiltManifest();
+  const std::string served = Served(manifest);
+  test::ScriptedResponse trickle{{served.substr(0, served.size() - manifest.size())}};
+  for (std::size_t i = 0; i < 100; ++i) trickle.pieces.push_back(manifest.substr(i, 1));
+  trickle.pauseMs = 100;
+  test::LocalHttpServer server({{"/trickle.xml", trickle}, {"/m.xml", {{served}}}});
+  const std::string trickleUrl = platform::Utf16ToUtf8(server.Url("/trickle.xml"));
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"--min-rate", "100/1", "manifest", "fetch", trickleUrl}, 1,
+       trickleUrl + ": under 100 bytes/s for 1 s ("},
+      {{"--min-rate", "0", "--deadline", "1", "manifest", "fetch", trickleUrl}, 1,
+       trickleUrl + ": not done within 1 s; the fetch was ended"},
+      {{"--min-rate", "100/1", "--deadline", "1", "manifest", "fetch",
+        platform::Utf16ToUtf8(server.Url("/m.xml"))},
+       0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    const ToolRun run = Tool(c.args);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    if (c.err.empty()) {
+      EXPECT_EQ(run.err, "");
+    } else {
+      EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+    }
+  }
+}
+
+// Commands that only read make nothing: no --root folders, no store.
+TEST_F(UpdateRoad, ReadOnlyCommandsCreateNothing) {
+  test::LocalHttpServer server({{"/m.xml", {{Served(BuiltManifest())}}}});
+  const std::string record = Client(server.Url("/m.xml")).string();
+  Write("m.xml", BuiltManifest());
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"update", "check", record},
+           {"autorun", "status", record},
+           {"install", "unregister", record},
+           {"manifest", "verify", "m.xml", "product"},
+           {"manifest", "fetch", platform::Utf16ToUtf8(server.Url("/m.xml"))},
+           {"record", "show", record},
+           {"md5", record},
+       }) {
+    SCOPED_TRACE(args[0] + " " + args[1]);
+    const ToolRun run = Placed(args);
+    EXPECT_LT(run.status, 2) << run.err;
+    EXPECT_FALSE(fs::exists(Path("desk")));
+    EXPECT_FALSE(fs::exists(Path("reg.sqlite3")));
+  }
+}
+
 TEST_F(UpdateRoad, UsageErrors) {
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {"manifest", "build", "http://h"},
@@ -422,6 +506,11 @@ TEST_F(UpdateRoad, UsageErrors) {
            {"install", "register", "c"},
            {"autorun", "status"},
            {"--store"},
+           {"--min-rate", "1024", "manifest", "fetch", "http://h/m"},
+           {"--min-rate", "1024/0", "manifest", "fetch", "http://h/m"},
+           {"--min-rate", "x/30", "manifest", "fetch", "http://h/m"},
+           {"--deadline", "-1", "manifest", "fetch", "http://h/m"},
+           {"--deadline", "5s", "manifest", "fetch", "http://h/m"},
        }) {
     const ToolRun run = Tool(args);
     EXPECT_EQ(run.status, 2) << args[0] << " " << args.back();

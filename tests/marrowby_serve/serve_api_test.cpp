@@ -268,6 +268,8 @@ TEST_F(ServeApi, PlanAsJson) {
   EXPECT_EQ(plan["reward"], 346);
   EXPECT_EQ(plan["time"], 1765843200);
   EXPECT_EQ(plan["file_name"], "Tavi_小明_12.jpg");
+  EXPECT_FALSE(plan.contains("condensed")) << "every text fits";
+  EXPECT_FALSE(plan.contains("clipped")) << "every text fits";
   const std::string image = plan["image"];
   EXPECT_EQ(image,
             "/card/squad/Tavi_%E5%B0%8F%E6%98%8E/Rook/%E5%A4%9C%E8%A1%8C%E8%80%85/a%2Fb/"
@@ -275,6 +277,16 @@ TEST_F(ServeApi, PlanAsJson) {
   const HttpReply card = Get(image);
   EXPECT_EQ(card.status, 200);
   EXPECT_EQ(card.Header("content-type"), "image/jpeg");
+}
+
+// The texts the card draws condensed or cut are named in the plan.
+TEST_F(ServeApi, PlanNamesTextsTooWideForTheirPlace) {
+  const HttpReply reply =
+      Get("/card/duo/ok/VeryLongTeammateName_01/5%20kills%20lol.json?time=1765843200");
+  ASSERT_EQ(reply.status, 200);
+  const nlohmann::json plan = nlohmann::json::parse(reply.body);
+  EXPECT_EQ(plan["condensed"], nlohmann::json({"name2"}));
+  EXPECT_EQ(plan["clipped"], nlohmann::json({"kills"}));
 }
 
 TEST_F(ServeApi, ErrorsAreJsonAndEchoNothing) {

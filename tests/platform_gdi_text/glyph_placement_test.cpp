@@ -8,10 +8,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/gdi/font.h"
+#include "platform/gdi/harfbuzz_library.h"
 #include "platform/gdi/text.h"
 #include "platform/gdi/text_shaping.h"
 #include "text_fixture.h"
@@ -146,7 +149,7 @@ RECT ChangedBoxIn(const test::Canvas& canvas, const std::vector<std::uint8_t>& b
 // must lie over the base (not on a neighbour) and clear of the ink already
 // there, above it or below it by the mark's kind; the line keeps its width.
 // Ruda has U+0301 to U+0303 but no mark anchors for them; Noto Sans CJK has
-// U+0301 and not U+0302 or U+0303, so 张 with those marks takes them from two faces.
+// U+0301, so 张 takes its acute from the face that draws it.
 TEST_F(GlyphPlacement, StackedMarksSitOnTheirBase) {
   struct Case {
     const char* what;
@@ -162,8 +165,6 @@ TEST_F(GlyphPlacement, StackedMarksSitOnTheirBase) {
       {"a first mark", u"", u"q", u"\u0302", u"x", false},
       {"a mark below", u"", u"b", u"\u0323", u"lo", true},
       {"mark on a fallback base", u"Xu", u"\u5F20", u"\u0301", u"wei", false},
-      {"second mark from another face", u"Xu", u"\u5F20\u0301", u"\u0302", u"wei", false},
-      {"third mark from another face", u"Xu", u"\u5F20\u0301\u0302", u"\u0303", u"wei", false},
   };
   for (const int cell : {80, 15}) {
     test::CardFont font(u"Ruda", cell);
@@ -195,6 +196,152 @@ TEST_F(GlyphPlacement, StackedMarksSitOnTheirBase) {
         EXPECT_LE(added.bottom, baseInk.top + 1);
     };
     for (const Case& c : cases) check(c);
+  }
+}
+
+// HarfBuzz's own shaping of a whole text in one face, read afresh from the
+// face's file: glyphs and positions in font units.
+struct ReferenceShaping {
+  std::vector<hb_glyph_info_t> infos;
+  std::vector<hb_glyph_position_t> positions;
+};
+
+ReferenceShaping ShapeWithHarfBuzz(const gdi::FaceSource& source, std::u16string_view text) {
+  const gdi::HarfBuzzFunctions* hb = gdi::HarfBuzz();
+  std::ifstream in(source.path(), std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  hb_blob_t* blob = hb->blob_create(bytes.data(), unsigned(bytes.size()), HB_MEMORY_MODE_READONLY,
+                                    nullptr, nullptr);
+  hb_face_t* face = hb->face_create(blob, unsigned(source.index()));
+  hb_font_t* font = hb->font_create(face);
+  hb_buffer_t* buffer = hb->buffer_create();
+  hb->buffer_add_utf16(buffer, reinterpret_cast<const uint16_t*>(text.data()), int(text.size()), 0,
+                       int(text.size()));
+  hb->buffer_guess_segment_properties(buffer);
+  hb->shape(font, buffer, nullptr, 0);
+  unsigned count = 0;
+  const hb_glyph_info_t* infos = hb->buffer_get_glyph_infos(buffer, &count);
+  const hb_glyph_position_t* positions = hb->buffer_get_glyph_positions(buffer, nullptr);
+  ReferenceShaping shaped{{infos, infos + count}, {positions, positions + count}};
+  hb->buffer_destroy(buffer);
+  hb->font_destroy(font);
+  hb->face_destroy(face);
+  hb->blob_destroy(blob);
+  return shaped;
+}
+
+// Marks take the face's own positions: each mark's place relative to the
+// glyph it sits on (the nearest one before it that advances) is HarfBuzz's
+// for the same face and text, to a pixel of rounding. The card's rows draw
+// these in a fallback face (Ruda has no Devanagari); a mark moved by the
+// card's own stacking, or a cluster split across faces, shows as a
+// difference. गुरु and अर्जुन were drawn with ु above ग and ज.
+TEST_F(GlyphPlacement, MarksAreWhereTheFacePutsThem) {
+  ASSERT_NE(gdi::HarfBuzz(), nullptr) << gdi::HarfBuzzLoadError();
+  struct Case {
+    const char* what;
+    std::u16string text;
+  };
+  const Case cases[] = {
+      {"guru: u below ga", u"\u0917\u0941\u0930\u0941"},
+      {"arjun: a conjunct, u below ja", u"\u0905\u0930\u094D\u091C\u0941\u0928"},
+      {"ku: u below ka", u"\u0915\u0941"},
+      {"uu below ja, candrabindu above", u"\u091C\u0942\u0901"},
+      {"o with three marks above and three below",
+       u"o\u0302\u0303\u0308\u0323\u0324\u0330"},
+  };
+  for (const int cell : {80, 15}) {
+    auto font = gdi::RealizeFont({cell, 0, 400, false, u"Ruda"});
+    ASSERT_TRUE(font);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + " at cell " + std::to_string(cell));
+      const gdi::ShapedLine line = gdi::ShapeLine(*font, c.text);
+      ASSERT_FALSE(line.glyphs.empty());
+      gdi::RealizedFont* face = line.glyphs.front().font;
+      for (const gdi::PlacedGlyph& glyph : line.glyphs) ASSERT_EQ(glyph.font, face) << "split";
+      const ReferenceShaping reference = ShapeWithHarfBuzz(face->source(), c.text);
+      ASSERT_EQ(line.glyphs.size(), reference.infos.size());
+      std::size_t base = 0;
+      int advanceSinceBase = 0;  // font units, from the base's pen to this glyph's
+      for (std::size_t g = 0; g < line.glyphs.size(); ++g) {
+        const hb_glyph_position_t& pos = reference.positions[g];
+        EXPECT_EQ(line.glyphs[g].glyph, reference.infos[g].codepoint) << "glyph " << g;
+        if (g > 0 && pos.x_advance == 0) {
+          const hb_glyph_position_t& basePos = reference.positions[base];
+          const int dx = face->UnitsToPixelsX(advanceSinceBase + pos.x_offset - basePos.x_offset);
+          const int dy = -face->UnitsToPixelsY(pos.y_offset - basePos.y_offset);
+          EXPECT_NEAR(line.glyphs[g].x - line.glyphs[base].x, dx, 1) << "mark " << g;
+          EXPECT_NEAR(line.glyphs[g].y - line.glyphs[base].y, dy, 1) << "mark " << g;
+        } else {
+          base = g;
+          advanceSinceBase = 0;
+        }
+        advanceSinceBase += pos.x_advance;
+      }
+    }
+  }
+  // Noto Sans CJK has no U+0302: the cluster stays in the face of 张 (its
+  // missing glyph for the circumflex) rather than take a mark from another
+  // face, which has no anchor on 张.
+  auto font = gdi::RealizeFont({80, 0, 400, false, u"Ruda"});
+  const gdi::ShapedLine line = gdi::ShapeLine(*font, u"\u5F20\u0301\u0302");
+  for (const gdi::PlacedGlyph& glyph : line.glyphs) EXPECT_EQ(glyph.font, line.glyphs[0].font);
+}
+
+// A mark that would hang past the rectangle is moved back inside, not cut:
+// the rectangle ends two pixels above the dot below (U+0323), or starts two
+// pixels below the top of the breve above (U+0306; the line then stands on
+// the rectangle's bottom, DT_BOTTOM, so that only the top edge moves).
+// Neither has a precomposed form with x, so each stays a mark.
+TEST_F(GlyphPlacement, MarksPastTheRectangleAreMovedInsideNotCut) {
+  test::CardFont font(u"Ruda", 80);
+  struct Case {
+    const char* what;
+    std::u16string mark;
+    bool below;
+  };
+  const Case cases[] = {
+      {"dot below", u"\u0323", true},
+      {"breve above", u"\u0306", false},
+  };
+  const auto inked = [](const test::Canvas& canvas, const std::vector<std::uint8_t>& before) {
+    int count = 0;
+    for (std::size_t i = 0; i < before.size(); i += 4)
+      count += std::memcmp(canvas.bits() + i, before.data() + i, 4) != 0;
+    return count;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const UINT anchor = c.below ? 0u : UINT(DT_SINGLELINE | DT_BOTTOM);
+    const std::u16string with = u"x" + c.mark;
+    test::Canvas canvas(200, 240, kBackground);
+    const RECT free{20, 60, 180, 200};
+    const auto blank = canvas.Snapshot();
+    canvas.Draw(font.get(), kWhite, u"x", free, anchor | DT_NOCLIP);
+    const RECT baseInk = test::ChangedBox(canvas, blank);
+    const int baseCount = inked(canvas, blank);
+    std::memcpy(canvas.bits(), blank.data(), blank.size());
+    canvas.Draw(font.get(), kWhite, with.c_str(), free, anchor | DT_NOCLIP);
+    const RECT allInk = test::ChangedBox(canvas, blank);
+    const int markCount = inked(canvas, blank) - baseCount;
+    ASSERT_GT(markCount, 0);
+    ASSERT_TRUE(c.below ? allInk.bottom > baseInk.bottom : allInk.top < baseInk.top);
+
+    // Clipped to a rectangle that would cut the mark by two pixels: all of
+    // the mark is still drawn, its edge on the rectangle's.
+    RECT row = free;
+    if (c.below)
+      row.bottom = allInk.bottom - 2;
+    else
+      row.top = allInk.top + 2;
+    std::memcpy(canvas.bits(), blank.data(), blank.size());
+    canvas.Draw(font.get(), kWhite, with.c_str(), row, anchor);
+    const RECT clippedInk = test::ChangedBox(canvas, blank);
+    if (c.below)
+      EXPECT_EQ(clippedInk.bottom, row.bottom);
+    else
+      EXPECT_EQ(clippedInk.top, row.top);
+    EXPECT_EQ(inked(canvas, blank), baseCount + markCount) << "a mark cut, or run into its base";
   }
 }
 

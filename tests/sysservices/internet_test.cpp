@@ -30,6 +30,15 @@ std::string Declaring(const std::string& length) {
 
 const std::string kBody(40000, 'b');  // several reads of 16384 bytes
 
+// A byte every 100 ms, 600 of them: never quiet long enough to stall.
+ScriptedResponse Trickle() {
+  ScriptedResponse trickle{{Declaring("600")}};
+  trickle.pieces.resize(601, "t");
+  trickle.pieces[0] = Declaring("600");
+  trickle.pauseMs = 100;
+  return trickle;
+}
+
 std::map<std::string, ScriptedResponse> Routes() {
   return {
       {"/body", {{Ok(kBody)}}},
@@ -56,6 +65,7 @@ std::map<std::string, ScriptedResponse> Routes() {
       {"/redirect", {{Head("302 Found", "Location: /small\r\nContent-Length: 0\r\n")}}},
       {"/loop", {{Head("301 Moved", "Location: /loop\r\nContent-Length: 0\r\n")}}},
       {"/to-file", {{Head("302 Found", "Location: file:///etc/passwd\r\nContent-Length: 0\r\n")}}},
+      {"/trickle", Trickle()},
   };
 }
 
@@ -218,6 +228,35 @@ TEST_F(InternetTest, ServerThatStopsSendingTimesOut) {
   EXPECT_EQ(net.received, 10u);
   EXPECT_EQ(net.lastError, FetchError::Stalled);
   EXPECT_EQ(net.LastFailureText(), "no data came for 7 s; the fetch was ended");
+}
+
+// A server that sends a little now and then never stalls; the rate's floor
+// and the deadline end the fetch, each named. Set low, so each takes a
+// second or two.
+TEST_F(InternetTest, ATrickleEndsAtTheRateFloorOrTheDeadline) {
+  struct Case {
+    const char* what;
+    FetchLimits limits;
+    FetchError error;
+    std::string why;
+  };
+  const Case cases[] = {
+      {"under 100 bytes/s for 1 s", {100, 1, 0}, FetchError::TooSlow,
+       "under 100 bytes/s for 1 s ("},
+      {"not done in 2 s", {0, 1, 2}, FetchError::TooLate,
+       "not done within 2 s; the fetch was ended"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CInternet net;
+    net.limits = c.limits;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(net.FetchUrl(server_.Url("/trickle").c_str()));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(net.lastError, c.error);
+    EXPECT_EQ(net.LastFailureText().rfind(c.why, 0), 0u) << net.LastFailureText();
+    EXPECT_GT(net.received, 0u) << "bytes came, slowly";
+  }
 }
 
 // A CONNECT proxy of our own: answers the first tunnel request with "200

@@ -25,6 +25,7 @@ struct ScriptedResponse {
   std::vector<std::string> pieces;  // sent one after another, each in one write
   bool closeAfter = false;          // close at once; otherwise keep the connection
   bool stall = false;               // after the pieces, send nothing until stopped
+  int pauseMs = 20;                 // between pieces: each is a read of its own
 };
 
 class LocalHttpServer {
@@ -113,8 +114,15 @@ class LocalHttpServer {
       if (route == routes_.end()) break;
       const ScriptedResponse& r = route->second;
       for (const std::string& piece : r.pieces) {
-        if (send(fd, piece.data(), piece.size(), MSG_NOSIGNAL) < 0) open = false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // separate reads
+        if (send(fd, piece.data(), piece.size(), MSG_NOSIGNAL) < 0) {
+          open = false;
+          break;  // the client went away: a long trickle ends with it
+        }
+        std::unique_lock lock(mutex_);
+        if (wake_.wait_for(lock, std::chrono::milliseconds(r.pauseMs), [this] { return stopping_; })) {
+          open = false;
+          break;
+        }
       }
       if (r.stall) {
         std::unique_lock lock(mutex_);
