@@ -164,11 +164,12 @@ std::string TextFitNote(const CardCommandLine& options, const CardFieldFit& fit)
   const std::size_t n = std::size_t(fit.field) - std::size_t(CardField::Name1);
   const std::string option = kills ? "--kills" : std::string("the ") + Ordinal(n) + " --name";
   const std::string& value = kills ? options.kills : options.names[n];
-  return option + " " + cli::Quoted(value) +
-         (fit.fit == CardTextFit::Clipped
-              ? " is too wide for its place on the card even condensed to half: it is cut at "
-                "the edge"
-              : " is too wide for its place on the card: it is drawn condensed");
+  return cli::Fill(fit.fit == CardTextFit::Clipped
+                       ? cli::Tr("{0} {1} is too wide for its place on the card even condensed "
+                                 "to half: it is cut at the edge")
+                       : cli::Tr("{0} {1} is too wide for its place on the card: it is drawn "
+                                 "condensed"),
+                   {option, cli::Quoted(value)});
 }
 
 std::string CardUsage(std::string_view program) {

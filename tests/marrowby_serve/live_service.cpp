@@ -131,7 +131,10 @@ std::optional<HttpReply> Request(std::uint16_t port, std::string_view target,
   std::string request(method);
   request += " ";
   request += target;
-  request += " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+  request += " HTTP/1.1\r\n";
+  // HTTP/1.1 wants Host exactly once: a caller's own replaces ours.
+  const bool ownHost = extra.starts_with("Host:") || extra.find("\r\nHost:") != std::string_view::npos;
+  if (!ownHost) request += "Host: 127.0.0.1\r\n";
   request += extra;
   request += "Connection: close\r\n\r\n";
   if (!connection.Send(request)) return std::nullopt;
