@@ -9,7 +9,7 @@
 
 namespace marrowby::cli {
 
-// Made by cli/embed_catalog.cmake from po/zh_CN.po, compiled by msgfmt.
+// Made by cmake/embed_bytes.cmake from po/zh_CN.po, compiled by msgfmt.
 extern const unsigned char kChineseCatalog[];
 extern const std::size_t kChineseCatalogSize;
 

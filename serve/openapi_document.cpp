@@ -5,7 +5,7 @@
 
 namespace marrowby::serve {
 
-// serve/openapi.json, embedded at build time (embed_file.cmake).
+// serve/openapi.json, embedded at build time (cmake/embed_bytes.cmake).
 extern const unsigned char kOpenApiJson[];
 extern const std::size_t kOpenApiJsonSize;
 

@@ -1,24 +1,24 @@
-# cmake -DINPUT=<file> -DSYMBOL=<name> -DOUTPUT=<file.cpp> -P embed_file.cmake
+# cmake -DINPUT=<file> -DSYMBOL=<name> -DNAMESPACE=<ns> -DOUTPUT=<file.cpp> -P embed_bytes.cmake
 #
 # Writes one file as a byte array SYMBOL (with a NUL after it, not counted)
-# and its size SYMBOLSize, in namespace marrowby::serve: the OpenAPI document
-# rides in the program as the page's files do (embed_page.cmake).
+# and its size SYMBOLSize, in namespace NAMESPACE: files that ride in a
+# program (the OpenAPI document, the compiled message catalog).
 file(READ "${INPUT}" hex HEX)
 string(LENGTH "${hex}" digits)
 math(EXPR size "${digits} / 2")
 string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
 string(REGEX REPLACE "(0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,)" "\\1\n" bytes "${bytes}")
 get_filename_component(name "${INPUT}" NAME)
-file(WRITE "${OUTPUT}.new" "// Made by serve/embed_file.cmake from serve/${name}; do not edit.
+file(WRITE "${OUTPUT}.new" "// Made by cmake/embed_bytes.cmake from ${name}; do not edit.
 #include <cstddef>
 
-namespace marrowby::serve {
+namespace ${NAMESPACE} {
 
 extern const unsigned char ${SYMBOL}[] = {
 ${bytes}0};
 extern const std::size_t ${SYMBOL}Size = ${size};
 
-}  // namespace marrowby::serve
+}  // namespace ${NAMESPACE}
 ")
 file(COPY_FILE "${OUTPUT}.new" "${OUTPUT}" ONLY_IF_DIFFERENT)
 file(REMOVE "${OUTPUT}.new")
